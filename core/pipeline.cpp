@@ -1,0 +1,209 @@
+// The line rendering pipeline: device-level segments pass through a chain
+// of stages -- viewport clipping, software dashes, software widths -- and
+// reach the interface's dev_line.  setup_pipeline picks the chain once per
+// attribute change; each stage does its part and hands on to the next.
+//
+// All arithmetic is integer with truncating division.  Products are formed
+// before the division, in 64 bits, so that nothing wraps on devices with
+// large extents.
+#include <cstdint>
+#include <cstdlib>
+
+#include "core.h"
+#include "core_state.h"
+#include "device.h"
+
+// Dash elements per line style 1..9, in pattern units; even positions are
+// gaps, odd positions dashes.
+static const int dash_table[9][8] = {
+    {5, 8, 5, 8, 5, 8, 5, 8},     {5, 3, 5, 3, 5, 3, 5, 3},     {4, 1, 4, 1, 4, 1, 4, 1},
+    {4, 8, 4, 1, 4, 8, 4, 1},     {4, 9, 4, 1, 4, 1, 0, 0},     {4, 10, 4, 1, 4, 1, 4, 1},
+    {4, 10, 4, 10, 4, 1, 0, 0},   {4, 10, 4, 10, 4, 1, 4, 1},   {10, 15, 10, 15, 10, 15, 0, 0},
+};
+
+static inline void next_stage(int at, int x0, int y0, int x1, int y1) {
+    core.chain[at + 1](at + 1, x0, y0, x1, y1);
+}
+
+int64_t approx_length(int64_t dx, int64_t dy) {
+    int64_t ax = dx < 0 ? -dx : dx;
+    int64_t ay = dy * core.aspect10;
+    if (ay < 0) ay = -ay;
+    if (10 * ax < ay) return (ay / 2 + (((25 * ax) / ay) * ax / 6) * 5) / 5;
+    if (ax == 0) return 0;  // no length: the caller draws nothing
+    return ((ay / 24) * (ay / ax) + 10 * ax) / 10;
+}
+
+static void clip_stage(int at, int x0, int y0, int x1, int y1) {
+    const int64_t x_lo = core.device_viewport[0], x_hi = core.device_viewport[1];
+    const int64_t y_lo = core.device_viewport[2], y_hi = core.device_viewport[3];
+    int64_t ax = x0, ay = y0, bx = x1, by = y1, t;
+    core.swapped = 0;
+    if (ax > bx) {
+        t = ax, ax = bx, bx = t;
+        t = ay, ay = by, by = t;
+        core.swapped = 1;
+    }
+    if (ax < x_lo) {
+        if (bx < x_lo) return;
+        ay = ((x_lo - bx) * ay + (ax - x_lo) * by) / (ax - bx);
+        ax = x_lo;
+    }
+    if (bx > x_hi) {
+        if (ax > x_hi) return;
+        by = ((x_hi - ax) * by + (bx - x_hi) * ay) / (bx - ax);
+        bx = x_hi;
+    }
+    if (ay > by) {
+        t = ax, ax = bx, bx = t;
+        t = ay, ay = by, by = t;
+        core.swapped ^= 1;
+    }
+    if (ay < y_lo) {
+        if (by < y_lo) return;
+        ax = ((y_lo - by) * ax + (ay - y_lo) * bx) / (ay - by);
+        ay = y_lo;
+    }
+    if (by > y_hi) {
+        if (ay > y_hi) return;
+        bx = ((y_hi - ay) * bx + (by - y_hi) * ax) / (by - ay);
+        by = y_hi;
+    }
+    next_stage(at, static_cast<int>(ax), static_cast<int>(ay), static_cast<int>(bx),
+               static_cast<int>(by));
+}
+
+static void dash_stage(int at, int x0, int y0, int x1, int y1) {
+    if (core.swapped) {
+        // Lay the pattern out in the direction the caller drew the line.
+        int t = x0;
+        x0 = x1, x1 = t;
+        t = y0, y0 = y1, y1 = t;
+        core.swapped = 0;
+    }
+    if (core.hardware_dashes) {
+        next_stage(at, x0, y0, x1, y1);
+        return;
+    }
+    const int64_t dx = static_cast<int64_t>(x1) - x0, dy = static_cast<int64_t>(y1) - y0;
+    const int64_t L = approx_length(dx, dy);
+    if (L == 0) return;
+    int64_t R = L;
+    int px = x0, py = y0;
+    while (core.dash_left < R) {
+        R -= core.dash_left;
+        int qx = static_cast<int>(x1 - (R * dx) / L);
+        int qy = static_cast<int>(y1 - (R * dy) / L);
+        if (core.dash_index & 1)
+            next_stage(at, px, py, qx, qy);
+        else
+            px = qx, py = qy;
+        core.dash_index = (core.dash_index + 1) & 7;
+        core.dash_left = core.dash_pattern[core.dash_index];
+    }
+    if (core.dash_index & 1) next_stage(at, px, py, x1, y1);
+    core.dash_left -= R;
+}
+
+static void width_stage(int at, int x0, int y0, int x1, int y1) {
+    const int64_t W = core.line_width, A = core.aspect10;
+    const int64_t U = dev_width_unit > 0 ? dev_width_unit : 1;
+    const int64_t dx = static_cast<int64_t>(x1) - x0, dy = static_cast<int64_t>(y1) - y0;
+    const int64_t L = approx_length(dx, dy);
+    if (L == 0) return;
+    const int64_t h = L / 2;
+    int64_t ox = (((((A * dy) / 10) * A) / 10) * W + (dy > 0 ? h : -h)) / L * U;
+    int64_t oy = -(((W * dx + (dx > 0 ? h : -h)) / L) * U);
+    if (ox < 0) ox = -ox, oy = -oy;
+    const int64_t oys = oy;
+    int64_t sx0 = x0 - ox / 2, sx1 = x1 - ox / 2, sy0 = y0 - oy / 2, sy1 = y1 - oy / 2;
+    const int64_t ex = sx1, ey = sy1;
+    int64_t ystep = U;
+    if (oy < 0) ystep = -U, oy = -oy;
+    int64_t n = ox + oy;
+    int64_t err = (ox - oy) / 2;
+    if (U != 1) {
+        n = n / U;
+        next_stage(at, static_cast<int>(sx0 + ((W - 1) * ox) / W),
+                   static_cast<int>(sy0 + ((W - 1) * oys) / W), static_cast<int>(sx0),
+                   static_cast<int>(sy0));
+    }
+    for (int64_t k = 0; k < n; k++) {
+        next_stage(at, static_cast<int>(sx0), static_cast<int>(sy0), static_cast<int>(sx1),
+                   static_cast<int>(sy1));
+        if (err < 0) {
+            err += ox;
+            sy0 += ystep, sy1 += ystep;
+        } else {
+            err -= oy;
+            sx0 += U, sx1 += U;
+        }
+    }
+    if (U != 1)
+        next_stage(at, static_cast<int>(ex), static_cast<int>(ey),
+                   static_cast<int>(ex + ((W - 1) * ox) / W),
+                   static_cast<int>(ey + ((W - 1) * oys) / W));
+}
+
+static void device_stage(int, int x0, int y0, int x1, int y1) {
+    dev_table.dev_line(x0, y0, x1, y1);
+}
+
+void setup_pipeline() {
+    open_device(0);
+    const int width = core.line_width, style = core.line_style;
+
+    bool hardware_width = false;
+    if (dev_set_linewidth) {
+        if (width == 1 || style == 0 || dev_set_linestyle) {
+            dev_set_linewidth(width);
+            hardware_width = true;
+        } else {
+            dev_set_linewidth(1);
+        }
+    }
+    if (dev_set_linestyle) {
+        if (width == 1 || style == 0 || dev_set_linewidth)
+            dev_set_linestyle(style);
+        else
+            dev_set_linestyle(0);
+    }
+
+    double a = 10.0 * dev_ndc_height * dev_x_pixels / (dev_y_pixels * dev_ndc_width);
+    core.aspect10 = to_device(a);
+    if (core.aspect10 < 10) core.aspect10 = 10;
+
+    int64_t pattern_sum = 0;
+    if (style >= 1) {
+        for (int j = 0; j < 8; j++) {
+            int64_t c = dash_table[style - 1][j];
+            core.dash_pattern[j] =
+                c != 0 ? ((c + width) * dev_width_unit * core.aspect10) / 10 : 0;
+            pattern_sum += core.dash_pattern[j];
+        }
+    }
+    core.dash_index = 1;
+    core.dash_left = core.dash_pattern[0];
+
+    // A pattern with no length at all could never advance: draw it solid.
+    const bool dashes = style != 0 && pattern_sum > 0;
+    int k = 0;
+    if (width <= 1 || hardware_width) {
+        if (core.window_clipping) core.chain[k++] = clip_stage;
+        if (dashes) core.chain[k++] = dash_stage;
+        core.chain[k++] = device_stage;
+        core.hardware_dashes = dev_set_linestyle != nullptr;
+    } else {
+        if (dashes) core.chain[k++] = dash_stage;
+        core.chain[k++] = width_stage;
+        if (core.window_clipping) core.chain[k++] = clip_stage;
+        core.chain[k++] = device_stage;
+        core.hardware_dashes = 0;
+    }
+    core.chain_length = k;
+}
+
+void pipeline_entry(int x0, int y0, int x1, int y1) {
+    if (!core.device_open || core.chain_length == 0) setup_pipeline();
+    core.chain[0](0, x0, y0, x1, y1);
+}

@@ -1,0 +1,19 @@
+// Text output: a string at the current position, in the device's own
+// size, font and direction.  Only the reference point is clipped.
+#include "core.h"
+#include "core_state.h"
+#include "device.h"
+
+static bool is_blank_char(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+void text(const char* s) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+    while (*p && is_blank_char(*p)) p++;
+    if (*p == 0) return;
+    if (!current_device_point_visible()) return;
+    if (!core.device_open) setup_pipeline();
+    dev_move(core.device_position[0], core.device_position[1]);
+    dev_table.dev_text(s);
+}

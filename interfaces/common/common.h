@@ -1,0 +1,114 @@
+// What the output interfaces share: the console dialogue, the output file,
+// escape expansion in set-up strings, the nearer-end rule for segments,
+// inch-to-unit conversion, and the page questions of the page printers.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// ---- console dialogue ------------------------------------------------------
+
+// Reads one whole answer line from standard input, without its line end,
+// whatever its length.  When input has ended the answer is empty.
+std::string console_read_line();
+
+// Reads one character; -1 when input has ended.
+int console_read_char();
+
+// True once a read has met the end of the console input.
+bool console_ended();
+
+// Called before a question is asked again after a rejected answer: with the
+// console input ended the same answer would come back for ever, so the run
+// ends with a message, status 1 and no output file left behind.
+void console_before_reask();
+
+// Resets the end-of-input state (tests).
+void console_reset();
+
+// ---- output file -----------------------------------------------------------
+
+// Creates the output file `name` for writing.  An existing regular file (or
+// link) of that name is removed first; a device, FIFO or socket (a printer
+// port) is opened as it is and never removed.  If it cannot be created:
+// "can't open output file %s" and exit status 1.
+FILE* open_output(const char* name);
+
+// The output-file steps of every interface: the configured name, else
+// PLOT_PORT, else dev_output_name with `extension`; the question (prompt:
+// a format with the default name) or "output written to"; then the file is
+// created.  With preset_name_clears_question a configured or PLOT_PORT name
+// is used without asking.
+FILE* settle_output(const char* extension, int16_t& ask_file, char*& output_file,
+                    const char* prompt, bool preset_name_clears_question);
+
+// Closes the output; a write error or a failed close is reported on
+// standard error, the half-written file removed, and the run ends with
+// status 1.
+void close_output(FILE* out);
+
+// Closes and removes the output this run created (when the run cannot
+// finish it).
+void abandon_output();
+
+// ---- strings ---------------------------------------------------------------
+
+// $e becomes ESC; a backslash followed by n, t or r becomes a line feed,
+// tab or carriage return, followed by any other character that character.
+// A single trailing backslash stays a backslash.  In place: it only shortens.
+void expand_escapes(char* s);
+
+// The default output name: dev_output_name cut at its first "." and the
+// extension (such as ".ps") appended.
+std::string default_output_name(const char* extension);
+
+// The value of an environment variable, or null.
+const char* environment(const char* name);
+
+// ---- geometry --------------------------------------------------------------
+
+// Orders a segment so that it starts at the end nearer the pen (distance:
+// the larger of the x and y differences) and returns the start's distance.
+// With may_swap false the direction is kept and the distance of the first
+// end is returned.
+int64_t nearer_end(int pen_x, int pen_y, int& x0, int& y0, int& x1, int& y1,
+                   bool may_swap = true);
+
+// An inch value in device units: divided by the unit in extended precision
+// and truncated toward zero (a whole number of inches so gives one unit less
+// than the exact product).  Clamped to the int range; NaN gives 0.
+int inch_units(long double inches, double unit);
+
+// A double truncated toward zero into an int, clamped; NaN gives 0.
+int trunc_int(double v);
+
+int clamp_int(int64_t v, int lo, int hi);
+
+// Hundredths of an inch: floor(v * 100 + 0.5) / 100.
+double round_hundredths(double v);
+
+// ---- the page printers' questions (PostScript and LIPS) -------------------
+
+struct page_setup {
+    int16_t ask_orientation, ask_margins, ask_size;
+    int16_t portrait, landscape;
+    double margin[2];  // left L and top T, inches (one array: the configuration fills both)
+    double size[2];    // plot width W and height H, inches
+};
+
+// Orientation question; with portrait and landscape both 0 (the question
+// switched off) the page is laid out and checked as landscape.
+void page_ask_orientation(page_setup& p);
+
+// The margin loop; default_line is the second prompt line's format.
+void page_ask_margins(page_setup& p, const char* default_line);
+
+// The plot size loop with its proposals.
+void page_ask_size(page_setup& p, const char* default_line);
+
+// ---- the pen plotters' size question (HP 7470A and DMP) -------------------
+
+// Width and height in inches, each up to `limit`; a rejected size is asked
+// again with the default 8.0 by 6.25.
+void plotter_ask_size(int16_t& ask_size, double& W, double& H, double limit);

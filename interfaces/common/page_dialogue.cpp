@@ -1,0 +1,124 @@
+// The set-up questions of the page printers: orientation, margins and plot
+// size on an 8.5 by 11 inch page, usable 10.75 along the long side and 8.15
+// along the short side.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "common.h"
+
+static const double long_side = 10.75, short_side = 8.15;
+static const double margin_limit = 8.25, min_size = 0.1;
+static const double built_in_left = 1.5, built_in_top = 1.125;
+
+void page_ask_orientation(page_setup& p) {
+    if (p.ask_orientation) {
+        printf("Portrait or landscape orientation? ('p' or 'l', default %c): ",
+               p.portrait == 1 ? 'p' : 'l');
+        std::string answer = console_read_line();
+        if (!answer.empty())
+            p.portrait = answer.find_first_of("pP") != std::string::npos ? 1 : 0;
+        p.landscape = 1 - p.portrait;
+    }
+    // Neither orientation chosen: lay the page out, and check it, as landscape.
+    if (p.portrait == 0 && p.landscape == 0) p.landscape = 1;
+}
+
+void page_ask_margins(page_setup& p, const char* default_line) {
+    double& L = p.margin[0];
+    double& T = p.margin[1];
+    for (;;) {
+        if (p.ask_margins) {
+            printf("\nEnter left and top margin in inches \n");
+            printf(default_line, L, T);
+            std::string answer = console_read_line();
+            if (!answer.empty()) sscanf(answer.c_str(), "%lf %lf", &L, &T);
+        }
+        // Written so that a margin that is not a number is rejected too.
+        if (!(L >= 0 && L <= long_side))
+            printf("left margin outside valid range 0-10.75\n");
+        else if (!(T >= 0 && T <= long_side))
+            printf("top margin outside valid range 0-10.75\n");
+        else if ((p.portrait && L > margin_limit) || (p.landscape && T > margin_limit) ||
+                 (L > margin_limit && T > margin_limit))
+            printf("no room left for plot!\n");
+        else
+            return;
+        console_before_reask();
+        p.ask_margins = 1;
+        L = built_in_left;
+        T = built_in_top;
+    }
+}
+
+void page_ask_size(page_setup& p, const char* default_line) {
+    const double L = p.margin[0], T = p.margin[1];
+    double& W = p.size[0];
+    double& H = p.size[1];
+    for (;;) {
+        if (p.ask_size) {
+            printf("\nEnter width and height of plot area in inches \n");
+            if (p.portrait == 0)
+                printf("maximum for landscape orientation, %5.3f by %5.3f\n", long_side - L,
+                       short_side - T);
+            if (p.landscape == 0)
+                printf("maximum for portrait orientation,  %5.3f by %5.3f\n", short_side - L,
+                       long_side - T);
+            printf(default_line, W, H);
+            std::string answer = console_read_line();
+            if (!answer.empty()) sscanf(answer.c_str(), "%lf %lf", &W, &H);
+        }
+        double Hmax = (p.landscape ? short_side : long_side) - T;
+        double Wmax = (p.portrait ? short_side : long_side) - L;
+        Hmax = round_hundredths(Hmax);
+        Wmax = round_hundredths(Wmax);
+        H = round_hundredths(H);
+        W = round_hundredths(W);
+        if (!(W >= min_size && W <= Wmax))
+            printf("width outside valid range 0.1 to %2.3f\n", Wmax);
+        else if (!(H >= min_size && H <= Hmax))
+            printf("height outside valid range 0.1 to %2.3f\n", Hmax);
+        else if (W + L > short_side && H + T > short_side)
+            printf("either width or height must be reduced\n");
+        else
+            return;
+        console_before_reask();
+        if (p.portrait == 0 && T < 7.375) {
+            H = 8.5 - T - 1.125;
+            W = L < 9.5 ? 11.0 - L - 1.5 : 11.0 - L;
+        } else if (p.landscape == 0 && L < 7.375) {
+            W = 7.375 - L;
+            H = T < 9.5 ? 11.0 - T - 1.5 : 11.0 - T;
+        } else if (p.portrait == 0 && T < short_side) {
+            H = short_side - T;
+            W = long_side - L;
+        } else {
+            H = long_side - T;
+            W = short_side - L;
+        }
+        p.ask_size = 1;
+    }
+}
+
+void plotter_ask_size(int16_t& ask_size, double& W, double& H, double limit) {
+    for (;;) {
+        if (ask_size) {
+            printf("\nEnter width and height of plot area in inches \n");
+            printf("                             (default, %5.3f by %5.3f): ", W, H);
+            std::string answer = console_read_line();
+            if (!answer.empty()) sscanf(answer.c_str(), "%lf %lf", &W, &H);
+        }
+        H = round_hundredths(H);
+        W = round_hundredths(W);
+        if (!(W >= min_size && W <= limit))
+            printf("width outside valid range 0.1 to %2.3f\n", limit);
+        else if (!(H >= min_size && H <= limit))
+            printf("height outside valid range 0.1 to %2.3f\n", limit);
+        else
+            return;
+        console_before_reask();
+        ask_size = 1;
+        W = 8.0;
+        H = 6.25;
+    }
+}

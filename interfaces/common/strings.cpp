@@ -1,0 +1,31 @@
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common.h"
+#include "device.h"
+
+void expand_escapes(char* s) {
+    char* out = s;
+    for (const char* in = s; *in; in++) {
+        if (in[0] == '$' && in[1] == 'e') {
+            *out++ = 27;
+            in++;
+        } else if (in[0] == '\\' && in[1] != 0) {
+            in++;
+            *out++ = *in == 'n' ? '\n' : *in == 't' ? '\t' : *in == 'r' ? '\r' : *in;
+        } else {
+            *out++ = *in;
+        }
+    }
+    *out = 0;
+}
+
+std::string default_output_name(const char* extension) {
+    std::string name = dev_output_name ? dev_output_name : "";
+    size_t dot = name.find('.');
+    if (dot != std::string::npos) name.resize(dot);
+    return name + extension;
+}
+
+const char* environment(const char* name) { return getenv(name); }

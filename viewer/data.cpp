@@ -1,0 +1,233 @@
+// The data file reader: command line and data files become the point
+// arrays, the label table, the data box and the view quantities.
+#include <fcntl.h>
+#include <stdio_ext.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core.h"
+#include "device.h"
+#include "viewer.h"
+
+const char* dev_output_name = "";
+
+static char empty_label[1] = "";
+
+// A double outside float's range becomes an infinity, as IEEE rounding
+// would make it, instead of an undefined conversion.
+static float to_float(double v) {
+    if (v > FLT_MAX) return INFINITY;
+    if (v < -FLT_MAX) return -INFINITY;
+    return static_cast<float>(v);
+}
+
+struct running_ranges {
+    double min[3] = {1e100, 1e100, 1e100};
+    double max[3] = {-1e100, -1e100, -1e100};
+    // Values that are not finite are stored but take no part in the ranges.
+    void update(float x, float y, float z) {
+        const float v[3] = {x, y, z};
+        for (int k = 0; k < 3; k++) {
+            if (!std::isfinite(v[k])) continue;
+            if (v[k] < min[k]) min[k] = v[k];
+            if (v[k] > max[k]) max[k] = v[k];
+        }
+    }
+};
+
+static void set_output_name(const char* file) {
+    const char* dot = strchr(file, '.');
+    size_t keep = dot ? static_cast<size_t>(dot - file) : strlen(file);
+    char* name = static_cast<char*>(malloc(keep + 3));
+    if (!name) return;
+    memcpy(name, file, keep);
+    memcpy(name + keep, ".f", 3);
+    dev_output_name = name;
+}
+
+static void add_label(const char* line, int skip_fields) {
+    const char* p = line;
+    for (int f = 0; f < skip_fields; f++) {
+        while (*p == ' ') p++;
+        while (*p && *p != ' ') p++;
+    }
+    while (*p == ' ') p++;
+    if (*p == 0 || viewer.label_count >= MAX_LABELS) return;
+    const char* start = p;
+    const char* end;
+    if (*p == '"') {
+        start = p + 1;
+        end = strchr(start, '"');
+    } else {
+        end = strchr(start, ' ');
+    }
+    size_t len = end ? static_cast<size_t>(end - start) : strlen(start);
+    char* text = static_cast<char*>(malloc(len + 1));
+    if (!text) return;
+    memcpy(text, start, len);
+    text[len] = 0;
+    viewer.labels[viewer.label_count].point = static_cast<int16_t>(viewer.n);
+    viewer.labels[viewer.label_count].text = text;
+    viewer.label_count++;
+}
+
+static bool blank_line(const char* s) {
+    for (; *s; s++)
+        if (!isspace(static_cast<unsigned char>(*s))) return false;
+    return true;
+}
+
+// Coordinates a line does not supply keep the previous line's values; the
+// first line's missing ones are 0.
+static double last_x = 0, last_y = 0, last_z = 0;
+
+static void read_stream(FILE* f, running_ranges& ranges) {
+    char line[LINE_BUFFER];
+    viewer_state& v = viewer;
+    while (v.n < MAX_POINTS && fgets(line, LINE_BUFFER, f)) {
+        if (line[0] == ';') continue;
+        size_t len = strlen(line);
+        while (len > 1 && (line[len - 1] == '\r' || line[len - 1] == '\n')) line[--len] = 0;
+        if (blank_line(line)) continue;
+        if (v.auto_abscissa) {
+            last_x = v.abscissa_start;
+            v.abscissa_start += v.abscissa_step;
+            sscanf(line, "%lf %lf", &last_y, &last_z);
+        } else {
+            sscanf(line, "%lf %lf %lf", &last_x, &last_y, &last_z);
+        }
+        v.x[v.n] = to_float(last_x);
+        v.y[v.n] = to_float(last_y);
+        v.z[v.n] = to_float(last_z);
+        add_label(line, v.auto_abscissa ? 2 : 3);
+        ranges.update(v.x[v.n], v.y[v.n], v.z[v.n]);
+        if (v.label_count == MAX_LABELS) break;
+        v.n++;
+    }
+}
+
+// The key commands read the keyboard once the data have come through
+// standard input.  Where there is no terminal the answers read as empty.
+static void reattach_console() {
+    __fpurge(stdin);
+    int fd = open("/dev/tty", O_RDONLY);
+    if (fd < 0) fd = open("/dev/null", O_RDONLY);
+    if (fd >= 0 && fd != 0) {
+        dup2(fd, 0);
+        close(fd);
+    }
+    clearerr(stdin);
+}
+
+static FILE* open_data_file(const char* name) {
+    FILE* f = fopen(name, "r");
+    struct stat st;
+    if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        fclose(f);
+        f = nullptr;
+    }
+    if (!f) {
+        printf("file %s not found\n", name);
+        exit(1);
+    }
+    return f;
+}
+
+[[noreturn]] static void cannot_size(const char* what) {
+    printf("%s\n", what);
+    exit(1);
+}
+
+void read_data(int argc, char** argv) {
+    viewer_state& v = viewer;
+    running_ranges ranges;
+    v.x = static_cast<float*>(malloc(MAX_POINTS * sizeof(float)));
+    v.y = static_cast<float*>(malloc(MAX_POINTS * sizeof(float)));
+    v.z = static_cast<float*>(malloc(MAX_POINTS * sizeof(float)));
+    if (!v.x || !v.y || !v.z) {
+        puts("can't allocate buffer");
+        exit(1);
+    }
+    if (argc > 1 && argv[1][0] == '?') print_usage();
+    v.labels[0].point = -1;
+    std::vector<const char*> files = parse_command_line(argc, argv);
+    if (!dev_hardcopy) printf("after data is plotted, type 'Q' to exit or '?' for help display");
+    if (v.auto_abscissa && v.abscissa_given == 0 && v.x_given >= 1) v.abscissa_start = v.x_min;
+
+    last_x = last_y = last_z = 0;
+    if (files.empty()) {
+        read_stream(stdin, ranges);
+        reattach_console();
+    }
+    for (size_t k = 0; k < files.size(); k++) {
+        FILE* f = open_data_file(files[k]);
+        if (dev_output_name[0] == 0) set_output_name(files[k]);
+        read_stream(f, ranges);
+        fclose(f);
+        if (k + 1 < files.size()) {
+            // Each file's points form their own polylines.
+            v.break_after_label = 1;
+            if (v.n >= 1 && v.label_count < MAX_LABELS &&
+                !(v.label_count > 0 && v.labels[v.label_count - 1].point == v.n - 1)) {
+                v.labels[v.label_count].point = static_cast<int16_t>(v.n - 1);
+                v.labels[v.label_count].text = empty_label;
+                v.label_count++;
+            }
+        }
+    }
+    v.last = v.n - 1;
+
+    double* mins[3] = {&v.x_min, &v.y_min, &v.z_min};
+    double* maxs[3] = {&v.x_max, &v.y_max, &v.z_max};
+    const int given[3] = {v.x_given, v.y_given, v.z_given};
+    for (int k = 0; k < 3; k++) {
+        if (given[k] == 0) *mins[k] = ranges.min[k];
+        if (given[k] <= 1) *maxs[k] = ranges.max[k];
+    }
+    double dx = v.x_max - v.x_min, dy = v.y_max - v.y_min, dz = v.z_max - v.z_min;
+
+    if (v.fill_cube) {
+        if (dx == 0 || dy == 0 || dz == 0)
+            cannot_size("can't scale the data to fill a cube: an axis range has no extent");
+        const double rx = 1 / dx, ry = 1 / dy, rz = 1 / dz;
+        for (int i = 0; i < v.n; i++) {
+            v.x[i] = to_float(v.x[i] * rx);
+            v.y[i] = to_float(v.y[i] * ry);
+            v.z[i] = to_float(v.z[i] * rz);
+        }
+        v.x_min *= rx, v.x_max *= rx;
+        v.y_min *= ry, v.y_max *= ry;
+        v.z_min *= rz, v.z_max *= rz;
+        dx = dy = dz = 1;
+    }
+
+    v.window_base = sqrt(dx * dx + dy * dy + dz * dz) / 2.0 / dev_ndc_height;
+    v.window_scale = v.window_base / v.scale_factor;
+    set_view_reference_point((v.x_min + v.x_max) / 2, (v.y_min + v.y_max) / 2,
+                             (v.z_min + v.z_max) / 2);
+    const double W = dev_ndc_width, H = dev_ndc_height;
+    set_window(-v.window_scale * W, v.window_scale * W, -v.window_scale * H, v.window_scale * H);
+    v.height_step = v.window_scale;
+
+    const double s = v.height_step;
+    switch (v.observer_given) {
+        case 0: v.ox = 2.0 * s; [[fallthrough]];
+        case 1: v.oy = sqrt(3.0) * (-2.0) * s; [[fallthrough]];
+        case 2: v.oz = s; break;
+        default: break;
+    }
+
+    if (v.n < 2) {
+        puts("no data points found \n");
+        print_usage();
+    }
+    // A window without size (or with no finite size) cannot be drawn.
+    if (!(v.window_scale > 0 && std::isfinite(v.window_scale)))
+        cannot_size("can't size the plot: the data box has no extent or is not finite");
+}

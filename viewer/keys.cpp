@@ -1,0 +1,307 @@
+// Interactive viewpoint control: the key commands of a screen device, the
+// status and help screen, reading keys from the terminal, and the
+// program's normal end.
+#include <errno.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core.h"
+#include "device.h"
+#include "viewer.h"
+
+void quit_viewer() {
+    terminate_view_surface(1);
+    printf("last viewpoint was (%f, %f, %f),\n", viewer.ox, viewer.oy, viewer.oz);
+    printf("scale factor %f\n", viewer.scale_factor);
+    fflush(stdout);
+    exit(0);
+}
+
+// ---- reading keys ---------------------------------------------------------
+
+static int terminal_byte() {
+    unsigned char c;
+    for (;;) {
+        ssize_t r = read(0, &c, 1);
+        if (r == 1) return c;
+        if (r == 0) return -1;
+        if (errno != EINTR) return -1;
+    }
+}
+
+static bool terminal_key_waiting() {
+    struct pollfd p = {0, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
+key_source keys = {terminal_byte, terminal_key_waiting};
+
+// Extended keys: pairs of PC scan code and key code, first match wins.
+static const int scan_table[][2] = {
+    {72, 30},   {80, 31},   {75, 29},   {77, 28},   {71, 200},  {79, 201},  {73, 202},
+    {81, 203},  {119, 204}, {117, 205}, {82, 206},  {83, 207},  {116, 208}, {115, 209},
+    {59, 210},  {60, 211},  {61, 212},  {62, 213},  {63, 214},  {64, 215},  {65, 216},
+    {66, 217},  {67, 218},  {68, 219},  {217, 220}, {218, 221}, {94, 222},  {95, 223},
+    {96, 224},  {97, 225},  {98, 226},  {99, 227},  {100, 228}, {101, 229}, {102, 230},
+    {103, 231}, {104, 234}, {105, 235}, {106, 236}, {107, 237}, {108, 238}, {109, 239},
+    {110, 240}, {111, 241}, {112, 242}, {113, 243},
+};
+
+static int scan_code_key(int scan) {
+    for (const auto& e : scan_table)
+        if (e[0] == scan) return e[1];
+    return -1;
+}
+
+// Scan codes of a terminal key: plain, with Ctrl, with Alt (0: none).
+struct key_codes {
+    int plain, ctrl, alt;
+};
+
+// The final letter of CSI/SS3 sequences (ESC [ A, ESC O P, ESC [ 1 ; 5 C).
+static key_codes letter_key(int c) {
+    switch (c) {
+        case 'A': return {72, 0, 0};
+        case 'B': return {80, 0, 0};
+        case 'C': return {77, 116, 0};
+        case 'D': return {75, 115, 0};
+        case 'H': return {71, 119, 0};
+        case 'F': return {79, 117, 0};
+        case 'P': return {59, 94, 104};
+        case 'Q': return {60, 95, 105};
+        case 'R': return {61, 96, 106};
+        case 'S': return {62, 97, 107};
+        default: return {0, 0, 0};
+    }
+}
+
+// The number of ESC [ n ~ sequences.
+static key_codes tilde_key(int n) {
+    switch (n) {
+        case 1: case 7: return {71, 119, 0};
+        case 4: case 8: return {79, 117, 0};
+        case 2: return {82, 0, 0};
+        case 3: return {83, 0, 0};
+        case 5: return {73, 0, 0};
+        case 6: return {81, 0, 0};
+        case 11: return {59, 94, 104};
+        case 12: return {60, 95, 105};
+        case 13: return {61, 96, 106};
+        case 14: return {62, 97, 107};
+        case 15: return {63, 98, 108};
+        case 17: return {64, 99, 109};
+        case 18: return {65, 100, 110};
+        case 19: return {66, 101, 111};
+        case 20: return {67, 102, 112};
+        case 21: return {68, 103, 113};
+        case 23: return {133, 137, 139};  // F11: not in the key table
+        case 24: return {134, 138, 140};  // F12
+        default: return {0, 0, 0};
+    }
+}
+
+static int pick(const key_codes& k, int modifier) {
+    // xterm modifiers: 2 shift, 3 alt, 5 ctrl.
+    int scan = modifier == 5 ? k.ctrl : modifier == 3 ? k.alt : modifier <= 1 ? k.plain : 0;
+    return scan ? scan_code_key(scan) : -1;
+}
+
+int decode_key(int (*next_byte)(), bool (*more_waiting)()) {
+    int c = next_byte();
+    if (c < 0) return KEY_END;
+    if (c == 0) return -1;  // a NUL from the terminal is no key of the table
+    if (c != 27) return c;
+    if (!more_waiting()) return 27;  // a lone Escape key
+    int c2 = next_byte();
+    if (c2 == 'O') {
+        int c3 = next_byte();
+        return pick(letter_key(c3), 1);
+    }
+    if (c2 != '[') return -1;
+    int params[2] = {0, 0}, count = 0;
+    int ch = next_byte();
+    while (ch >= 0 && ((ch >= '0' && ch <= '9') || ch == ';')) {
+        if (ch == ';') {
+            if (count < 1) count++;
+        } else if (params[count] < 1000) {
+            params[count] = params[count] * 10 + (ch - '0');
+        }
+        ch = next_byte();
+    }
+    const int modifier = count ? params[1] : 1;
+    if (ch == '~') return pick(tilde_key(params[0]), modifier);
+    return pick(letter_key(ch), modifier);
+}
+
+static bool scripted_or_terminal_waiting() { return keys.key_waiting && keys.key_waiting(); }
+
+int read_key() {
+    struct termios saved, raw;
+    const bool tty = isatty(0) && tcgetattr(0, &saved) == 0;
+    if (tty) {
+        raw = saved;
+        raw.c_lflag &= ~(ICANON | ECHO);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        tcsetattr(0, TCSANOW, &raw);
+    }
+    fflush(stdout);
+    int k = decode_key(keys.next_byte, scripted_or_terminal_waiting);
+    if (tty) tcsetattr(0, TCSANOW, &saved);
+    return k;
+}
+
+// ---- key commands ---------------------------------------------------------
+
+static void recompute_angle() {
+    viewer.angle_sin = sin(viewer.angle_step);
+    viewer.angle_cos = cos(viewer.angle_step);
+}
+
+static void update_window() {
+    viewer_state& v = viewer;
+    v.window_scale = v.window_base / v.scale_factor;
+    const double W = dev_ndc_width, H = dev_ndc_height;
+    set_window(-v.window_scale * W, v.window_scale * W, -v.window_scale * H, v.window_scale * H);
+}
+
+static void log_illegal_key(int c) {
+    FILE* f = fopen("debug", "a");
+    if (f) {
+        fprintf(f, "illegal character %d = %02xH\n", c, c);
+        fclose(f);
+    }
+    putchar(7);
+    printf("\n");
+}
+
+void key_command() {
+    viewer_state& v = viewer;
+    const float step_factor = 4.0f;
+    for (;;) {
+        int k = read_key();
+        // Input that has ended can give no more keys: it ends the program as Q would.
+        if (k == KEY_END || k == 'Q' || k == 'q') quit_viewer();
+        if (k == '+') {
+            v.angle_step *= step_factor;
+            v.height_step *= step_factor;
+            v.step_multiplier *= step_factor;
+            v.zoom_factor *= v.zoom_factor;
+            v.zoom_factor *= v.zoom_factor;
+            recompute_angle();
+            printf("\n");
+            continue;
+        }
+        if (k == '-') {
+            v.angle_step /= step_factor;
+            v.height_step /= step_factor;
+            v.step_multiplier /= step_factor;
+            v.zoom_factor = sqrt(sqrt(v.zoom_factor));
+            recompute_angle();
+            printf("\n");
+            continue;
+        }
+        if (k == '?') {
+            show_help();
+            return;
+        }
+        const int c = k & 255;
+        const double cs = v.angle_cos, sn = v.angle_sin;
+        switch (c) {
+            case 30: case 5: v.oz += v.height_step; return;
+            case 31: case 24: v.oz -= v.height_step; return;
+            case 28: case 4: {
+                double ox = v.ox * cs - v.oy * sn, oy = v.ox * sn + v.oy * cs;
+                v.ox = ox, v.oy = oy;
+                return;
+            }
+            case 29: case 19: {
+                double ox = v.ox * cs + v.oy * sn, oy = -v.ox * sn + v.oy * cs;
+                v.ox = ox, v.oy = oy;
+                return;
+            }
+            case 202:
+                if (v.perspective) {
+                    v.ox /= v.zoom_factor, v.oy /= v.zoom_factor, v.oz /= v.zoom_factor;
+                    v.height_step /= v.zoom_factor;
+                    return;
+                }
+                [[fallthrough]];
+            case 200:
+                v.scale_factor *= v.zoom_factor;
+                update_window();
+                return;
+            case 203:
+                if (v.perspective) {
+                    v.ox *= v.zoom_factor, v.oy *= v.zoom_factor, v.oz *= v.zoom_factor;
+                    v.height_step *= v.zoom_factor;
+                    return;
+                }
+                [[fallthrough]];
+            case 201:
+                v.scale_factor /= v.zoom_factor;
+                update_window();
+                return;
+            default: log_illegal_key(c);
+        }
+    }
+}
+
+void show_help() {
+    viewer_state& v = viewer;
+    const double W = dev_ndc_width, H = dev_ndc_height, s = v.window_scale;
+    const double left = (v.x_max + v.x_min) / 2.0 - s * W;
+    double z = (v.z_max + v.z_min) / 2.0 + s * H * 0.7;
+    const double line_step = s / 24.0;
+    new_frame();
+    set_projection_parallel(0, -1.0, 0);
+    set_view_plane_normal(0, 1, 0);
+    create_temporary_segment(1);
+    char viewpoint[200], angle[200], steps[200];
+    snprintf(viewpoint, sizeof viewpoint, "current viewpoint is (%f, %f, %f)\n", v.ox, v.oy,
+             v.oz);
+    snprintf(angle, sizeof angle, "                  or %3.2f degrees right of the x axis",
+             atan2(v.oy, v.ox) / 0.017453292519444445);
+    snprintf(steps, sizeof steps, "current step sizes are %f and %3.2f degrees  (default * %3.2f)",
+             v.height_step, v.angle_step / 0.017453292519444445, v.step_multiplier);
+    const char* const lines[] = {
+        "            --- Status ---",
+        "",
+        viewpoint,
+        angle,
+        steps,
+        "",
+        "",
+        "            --- Key Commands ---",
+        "",
+        "cursor keys     move observer along a cylinder: higher, ",
+        "                lower, around to left, or around to right.",
+        "   pg up        move closer",
+        "   pg dn        move back",
+        "    home        enlarge",
+        "    end         shrink",
+        "     +          enlarge cursor key steps by a factor of 4",
+        "     -          shrink cursor key steps by a factor of 4",
+        "     Q          exit program",
+        "",
+        "     ?          print this help menu",
+        "",
+        "",
+        "   <press any key to continue>",
+        nullptr,
+    };
+    for (int i = 0; lines[i]; i++) {
+        move_abs_3(left, 0, z);
+        text(lines[i]);
+        z -= line_step;
+    }
+    int k = read_key();
+    if (k == KEY_END || (k >= 0 && k < 256 && tolower(k) == 'q')) quit_viewer();
+    close_temporary_segment();
+}

@@ -1,0 +1,254 @@
+// Program entry, the command line, and the main sequence with its frame loop.
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core.h"
+#include "device.h"
+#include "viewer.h"
+
+static const char* const viewer_version = "1.51";
+
+viewer_state viewer;
+
+void viewer_reset() {
+    viewer_state s{};
+    s.perspective = 1;
+    s.draw_frame = 1;
+    s.abscissa_step = 1.0;
+    s.abscissa_start = 0.0;
+    s.scale_factor = 1.0;
+    s.angle_step = 3.14159 / 12;
+    s.step_multiplier = 1.0;
+    s.zoom_factor = 1.414;
+    s.labels[0].point = -1;
+    viewer = s;
+}
+
+static int viewer_initialised = [] {
+    viewer_reset();
+    return 1;
+}();
+
+static const char* const usage_lines[] = {
+    "display 3D vector graphics\n",
+    "sample usage:   zelk  alpha.dat  [options]\n",
+    "options are:\n",
+    "   -a [step [start]] automatic abscissas \n",
+    "   -b     break graph after each label\n",
+    "   -f     omit frame around plot \n",
+    "   -m  n1 n2 n3...    n positive for line styles: n = WCS, \n",
+    "                      where W=width, C=color, S=dash style,\n",
+    "                      or n = -CS for markers \n",
+    "   -o  ox oy oz       specify initial observer location\n",
+    "   -p     use parallel rather than perspective projection\n",
+    "   -s     scale data to fill a cube\n",
+    "   -s  num            enlarge display by factor num\n",
+    "   -t     draw line from each data point to the XY plane\n",
+    "   -x  NUM1 NUM2      let x axis extend from NUM1 to NUM2\n",
+    "   -y  NUM1 NUM2      let y axis extend from NUM1 to NUM2\n",
+    "   -z  NUM1 NUM2      let z axis extend from NUM1 to NUM2\n\n",
+    "ZELK is free software and comes with no warranty.\n",
+    "Data files: one point per line, x y z (or y z with -a), then an optional label.\n",
+    nullptr,
+};
+
+void print_usage() {
+    (void)viewer_initialised;
+    printf("ZELK   version %s, interface %s for %s \n", viewer_version, dev_version, dev_name);
+    for (int i = 0; usage_lines[i]; i++) fputs(usage_lines[i], stdout);
+    fflush(stdout);
+    exit(0);
+}
+
+void reject_argument(const char* arg) {
+    printf("%s\n", arg);
+    printf(" isn't a legal argument \n");
+    printf("\n");
+    print_usage();
+}
+
+bool option_matches(const char* arg, const char* name) {
+    for (; *arg; arg++, name++)
+        if (*arg != *name) return false;
+    return true;
+}
+
+bool is_number_arg(const char* text) {
+    for (; *text; text++)
+        if (!strchr("0123456789+-.eE", *text)) return false;
+    return true;
+}
+
+bool is_style_arg(const char* text) {
+    if (is_number_arg(text)) return true;
+    bool digit = false;
+    for (; *text; text++) {
+        int c = toupper(static_cast<unsigned char>(*text));
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))
+            digit = true;
+        else if (c != '*' && c != '-')
+            return false;
+    }
+    return digit;
+}
+
+int16_t parse_hex(const char* text) {
+    while (*text == ' ' || *text == '\t') text++;
+    bool negative = false;
+    if (*text == '-') {
+        negative = true;
+        text++;
+    }
+    uint16_t value = 0;  // 16-bit arithmetic: wraps like the style code it is
+    for (;; text++) {
+        int c = static_cast<unsigned char>(*text), digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else
+            break;
+        value = static_cast<uint16_t>(value * 16 + digit);
+    }
+    if (negative) value = static_cast<uint16_t>(0u - value);
+    return static_cast<int16_t>(value);
+}
+
+// atoi as the C library has it (strtol, then narrowed), without its
+// undefined behaviour for numbers out of range.
+static int atoi_int(const char* s) {
+    long v = strtol(s, nullptr, 10);
+    return static_cast<int>(v);
+}
+
+int read_option_numbers(int remaining, char** args, int at_most, double* out1, double* out2,
+                        double* out3) {
+    double* outs[3] = {out1, out2, out3};
+    int count = 0;
+    while (count < at_most && 1 + count < remaining && is_number_arg(args[1 + count])) {
+        *outs[count] = atof(args[1 + count]);
+        count++;
+    }
+    return 1 + count;
+}
+
+static int parse_styles(int remaining, char** args) {
+    viewer.style_count = 0;
+    int used = 1;
+    while (used < remaining && is_style_arg(args[used]) && viewer.style_count < MAX_STYLES) {
+        const char* arg = args[used++];
+        style_entry& e = viewer.styles[viewer.style_count++];
+        const char* star = strchr(arg, '*');
+        if (star) {
+            e.repeat = static_cast<int16_t>(atoi_int(arg));
+            e.code = parse_hex(star + 1);
+        } else {
+            e.repeat = 1;
+            e.code = parse_hex(arg);
+        }
+    }
+    if (viewer.style_count > 1 || (viewer.style_count == 1 && viewer.styles[0].repeat > 1))
+        viewer.break_after_label = 1;
+    return used;
+}
+
+int parse_option(int remaining, char** args) {
+    static const char* const names[] = {"-x", "-y", "-z", "-a", "-b", "-d",
+                                        "-f", "-m", "-o", "-p", "-s", "-t"};
+    int k = 0;
+    while (k < 12 && !option_matches(args[0], names[k])) k++;
+    int used = 1;
+    viewer_state& v = viewer;
+    switch (k) {
+        case 0:
+            used = read_option_numbers(remaining, args, 2, &v.x_min, &v.x_max, nullptr);
+            v.x_given = used - 1;
+            break;
+        case 1:
+            used = read_option_numbers(remaining, args, 2, &v.y_min, &v.y_max, nullptr);
+            v.y_given = used - 1;
+            break;
+        case 2:
+            used = read_option_numbers(remaining, args, 2, &v.z_min, &v.z_max, nullptr);
+            v.z_given = used - 1;
+            break;
+        case 3:
+            v.auto_abscissa = 1;
+            used = read_option_numbers(remaining, args, 2, &v.abscissa_step, &v.abscissa_start,
+                                       nullptr);
+            v.abscissa_given = used - 1;
+            break;
+        case 4: v.break_after_label = 1; break;
+        case 5: break;
+        case 6: v.draw_frame = 0; break;
+        case 7: used = parse_styles(remaining, args); break;
+        case 8:
+            used = read_option_numbers(remaining, args, 3, &v.ox, &v.oy, &v.oz);
+            v.observer_given = used - 1;
+            break;
+        case 9: v.perspective = 0; break;
+        case 10:
+            used = read_option_numbers(remaining, args, 1, &v.scale_factor, nullptr, nullptr);
+            if (!(v.scale_factor > 0)) v.scale_factor = 1.0;
+            if (used == 1) v.fill_cube = 1;
+            break;
+        case 11: v.drop_lines = 1; break;
+        default: reject_argument(args[0]);
+    }
+    return used;
+}
+
+std::vector<const char*> parse_command_line(int argc, char** argv) {
+    std::vector<const char*> files;
+    for (int i = 1; i < argc;) {
+        if (argv[i][0] == '&') {
+            dev_config_name = argv[i] + 1;
+            i++;
+        } else if (argv[i][0] == '-') {
+            i += parse_option(argc - i, argv + i);
+        } else {
+            files.push_back(argv[i]);
+            i++;
+        }
+    }
+    return files;
+}
+
+void setup_view() {
+    set_coordinate_system_type(1);
+    set_ndc_space_2(dev_ndc_width, dev_ndc_height);
+    set_viewport_3(0, dev_ndc_width, 0, dev_ndc_height, 0, 1);
+    set_window_clipping(1);
+    set_view_up_3(0, 0, 1);
+    viewer.angle_step = 3.14159 / 12;
+    viewer.angle_sin = sin(viewer.angle_step);
+    viewer.angle_cos = cos(viewer.angle_step);
+}
+
+int viewer_main(int argc, char** argv) {
+    if (argc < 2 || argv[1][0] == 0 || strcmp(argv[1], "?") == 0) print_usage();
+    read_data(argc, argv);
+    initialize_core(0, 0, 3);
+    initialize_view_surface(1);
+    prepare_markers(1);
+    setup_view();
+    for (;;) {
+        if (!dev_hardcopy) new_frame();
+        if (viewer.perspective)
+            set_projection_perspective(viewer.ox, viewer.oy, viewer.oz);
+        else
+            set_projection_parallel(viewer.ox, viewer.oy, viewer.oz);
+        set_view_plane_normal(-viewer.ox, -viewer.oy, -viewer.oz);
+        create_temporary_segment(1);
+        draw_axes();
+        draw_data();
+        close_temporary_segment();
+        if (dev_hardcopy) quit_viewer();
+        key_command();
+    }
+}

@@ -1,0 +1,108 @@
+// The viewer: command line, data files, the picture, the viewpoint, and
+// the program's start and end.  Its settings live in one record, `viewer`,
+// shared by the option parser, the data reader, the scene drawing and the
+// key commands.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int MAX_POINTS = 3000;
+constexpr int MAX_LABELS = 200;
+constexpr int MAX_STYLES = 50;
+constexpr int LINE_BUFFER = 200;
+
+struct style_entry {
+    int16_t code;
+    int16_t repeat;
+};
+
+struct label_entry {
+    int16_t point;
+    char* text;  // owned copy; "" for a break marker
+};
+
+struct viewer_state {
+    // Command-line settings.
+    int perspective;
+    int draw_frame;
+    int drop_lines;
+    int fill_cube;
+    int break_after_label;
+    int auto_abscissa;
+    double abscissa_step;
+    double abscissa_start;
+    int abscissa_given;
+    double x_min, x_max, y_min, y_max, z_min, z_max;
+    int x_given, y_given, z_given;
+    double ox, oy, oz;
+    int observer_given;
+    double scale_factor;
+    style_entry styles[MAX_STYLES];
+    int style_count;
+
+    // Data.
+    float* x;
+    float* y;
+    float* z;
+    int n;     // points kept
+    int last;  // n - 1
+    label_entry labels[MAX_LABELS];
+    int label_count;
+
+    // View.
+    double window_base;
+    double window_scale;
+    double height_step;
+    double angle_step;
+    double angle_sin, angle_cos;
+    double step_multiplier;
+    double zoom_factor;
+};
+
+extern viewer_state viewer;
+
+// Restores the settings to their values at program start (for tests).
+void viewer_reset();
+
+// Program entry and options.
+int viewer_main(int argc, char** argv);
+std::vector<const char*> parse_command_line(int argc, char** argv);
+int parse_option(int remaining, char** args);
+bool option_matches(const char* arg, const char* name);
+bool is_number_arg(const char* text);
+bool is_style_arg(const char* text);
+int16_t parse_hex(const char* text);
+int read_option_numbers(int remaining, char** args, int at_most, double* out1, double* out2,
+                        double* out3);
+[[noreturn]] void print_usage();
+[[noreturn]] void reject_argument(const char* arg);
+void setup_view();
+
+// Data files and ranges.
+void read_data(int argc, char** argv);
+
+// Scene drawing.
+void draw_axes();
+void draw_data();
+
+// Viewpoint control.
+[[noreturn]] void quit_viewer();
+void key_command();
+void show_help();
+int read_key();
+
+// Where key presses come from; the terminal by default, a script in tests.
+struct key_source {
+    int (*next_byte)();     // blocks; -1 when no more input
+    bool (*key_waiting)();  // never blocks
+};
+extern key_source keys;
+
+// read_key's answer when the key input has ended.
+constexpr int KEY_END = -2;
+
+// Decodes the terminal's bytes for one key press into the key codes of the
+// key table (extended keys through their PC scan codes).
+int decode_key(int (*next_byte)(), bool (*more_waiting)());
