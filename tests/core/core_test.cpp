@@ -1,0 +1,692 @@
+// The graphics core against the recording device: control and attributes,
+// the viewing transformation, primitives and clipping, the line pipeline
+// and text.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "core.h"
+#include "core_state.h"
+#include "device.h"
+#include "recording_device.h"
+
+namespace {
+
+struct line_t {
+    int x0, y0, x1, y1;
+    bool operator==(const line_t&) const = default;
+};
+
+std::vector<line_t> drawn() {
+    std::vector<line_t> out;
+    for (const auto& c : rec.lines()) out.push_back({c.a, c.b, c.c, c.d});
+    return out;
+}
+
+void PrintTo(const line_t& l, std::ostream* os) {
+    *os << "(" << l.x0 << "," << l.y0 << ")-(" << l.x1 << "," << l.y1 << ")";
+}
+
+class Core : public ::testing::Test {
+protected:
+    void SetUp() override { fresh(); }
+    static void fresh(bool has_style = true, bool has_width = true, int unit = 3) {
+        core_reset();
+        recording_reset(has_style, has_width, unit);
+    }
+    // Everything at its initial value, parallel projection, device open.
+    static void initial_parallel_segment() {
+        create_temporary_segment(1);
+        rec.calls.clear();
+    }
+    // The perspective example: NDC space 1 x 1, window -1..1, eye 10 units
+    // in front of the origin along +z, looking down -z.
+    static void perspective_example(bool window_clipping) {
+        set_ndc_space_2(1, 1);
+        set_viewport_3(0, 1, 0, 1, 0, 1);
+        set_window(-1, 1, -1, 1);
+        set_view_reference_point(0, 0, 0);
+        set_view_plane_normal(0, 0, -1);
+        set_view_up_3(0, 1, 0);
+        set_projection_perspective(0, 0, 10);
+        set_window_clipping(window_clipping);
+        create_temporary_segment(1);
+        rec.calls.clear();
+    }
+    // The device point of a world point, as text output places it.
+    static std::pair<int, int> device_point(double x, double y, double z) {
+        rec.calls.clear();
+        move_abs_3(x, y, z);
+        text("p");
+        for (const auto& c : rec.calls)
+            if (c.what == "move") return {c.a, c.b};
+        return {-99999, -99999};
+    }
+};
+
+// ---- control, attributes, inquiry -----------------------------------------
+
+TEST_F(Core, AttributesAreClampedNeverRejected) {
+    struct {
+        void (*set)(int);
+        int (*get)(int*);
+        int given, stored;
+    } cases[] = {
+        {set_linestyle, inquire_linestyle, -3, 0},    {set_linestyle, inquire_linestyle, 12, 9},
+        {set_linestyle, inquire_linestyle, 4, 4},     {set_linewidth, inquire_linewidth, 0, 1},
+        {set_linewidth, inquire_linewidth, 40, 25},   {set_linewidth, inquire_linewidth, 7, 7},
+        {set_marker_symbol, inquire_marker_symbol, 0, 1},
+        {set_marker_symbol, inquire_marker_symbol, 10, 9},
+    };
+    for (const auto& c : cases) {
+        c.set(c.given);
+        int out = -1;
+        EXPECT_EQ(c.get(&out), c.stored) << "given " << c.given;
+        EXPECT_EQ(out, c.stored);
+    }
+}
+
+TEST_F(Core, LineWidthIsZeroUntilFirstSet) {
+    int w = -1;
+    EXPECT_EQ(inquire_linewidth(&w), 0);
+    EXPECT_EQ(w, 0);
+}
+
+TEST_F(Core, DeviceIsInitialisedOnceAndReopenedAfterTermination) {
+    initialize_core(0, 0, 3);
+    initialize_view_surface(1);
+    prepare_markers(1);
+    set_window_clipping(1);
+    EXPECT_EQ(rec.init_count, 1);
+    terminate_view_surface(1);
+    terminate_view_surface(1);
+    terminate_core();
+    EXPECT_EQ(rec.close_count, 1);
+    // The next drawing call opens the device again.
+    line_abs_3(0.5, 0.5, 0);
+    EXPECT_EQ(rec.init_count, 2);
+    EXPECT_GE(rec.count("line"), 1);
+}
+
+TEST_F(Core, NewFrameCallsEndPageEvenOnClosedDevice) {
+    new_frame();
+    EXPECT_EQ(rec.count("end_page"), 1);
+    EXPECT_EQ(rec.init_count, 0);
+}
+
+TEST_F(Core, LevelWarningOnlyAboveLevelOne) {
+    char path[] = "/tmp/zelk_core_inXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "xy", 2), 2);
+    close(fd);
+    ASSERT_TRUE(freopen(path, "r", stdin));
+
+    testing::internal::CaptureStdout();
+    initialize_core(1, 1, 3);
+    fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    testing::internal::CaptureStdout();
+    initialize_core(2, 0, 3);
+    fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "WARNING: no retained segments or input primitives supported\n\n");
+    EXPECT_EQ(getchar(), 'y') << "exactly one character is consumed";
+    EXPECT_EQ(rec.init_count, 1);
+    remove(path);
+}
+
+TEST_F(Core, SegmentOpenBetweenCreateAndClose) {
+    EXPECT_EQ(inquire_open_temporary_segment(), 0);
+    create_temporary_segment(1);
+    EXPECT_EQ(inquire_open_temporary_segment(), 1);
+    close_temporary_segment();
+    EXPECT_EQ(inquire_open_temporary_segment(), 0);
+}
+
+TEST_F(Core, SegmentStartsSolidAndThinAtTheOrigin) {
+    set_linestyle(3);
+    set_linewidth(5);
+    move_abs_3(4, 5, 6);
+    create_temporary_segment(1);
+    int s, w;
+    EXPECT_EQ(inquire_linestyle(&s), 0);
+    EXPECT_EQ(inquire_linewidth(&w), 1);
+    double x, y, z;
+    inquire_current_position_3(&x, &y, &z);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(z, 0);
+}
+
+// ---- viewing transformation ------------------------------------------------
+
+TEST_F(Core, InitialValuesParallelExample) {
+    initial_parallel_segment();
+    const int* vp = core.device_viewport;
+    EXPECT_EQ(vp[0], 0);
+    EXPECT_EQ(vp[1], 2375);
+    EXPECT_EQ(vp[2], 0);
+    EXPECT_EQ(vp[3], 2549);
+    move_abs_3(0, 0, 0);
+    EXPECT_NEAR(core.current.X, 0, 1e-9);
+    EXPECT_NEAR(core.current.Y, 2549, 1e-9);
+    move_abs_3(1, 1, 0);
+    EXPECT_NEAR(core.current.X, 2375.28, 1e-9);
+    EXPECT_NEAR(core.current.Y, 0, 1e-9);
+    EXPECT_EQ(core.device_position[0], 2375);
+    EXPECT_EQ(core.device_position[1], 0);
+}
+
+TEST_F(Core, NdcSpaceOfDeviceShapeUsesSecondBranch) {
+    set_ndc_space_2(1, 0.72);
+    set_viewport_3(0, 1, 0, 0.72, 0, 1);
+    create_temporary_segment(1);
+    EXPECT_EQ(core.device_viewport[1], 3299);
+    EXPECT_NEAR(core.device_viewport[3], 2549, 1);
+    // The window's top right corner lands on the device's top right corner.
+    move_abs_3(1, 1, 0);
+    EXPECT_NEAR(core.current.X, 3299, 1e-6);
+    EXPECT_NEAR(core.current.Y, 0, 1e-6);
+}
+
+TEST_F(Core, PerspectiveExampleMatrixAndPoints) {
+    perspective_example(true);
+    const double(*M)[4] = core.view_matrix;
+    const double expected[3][4] = {{-1187.64, 0, -118.764, 1187.64},
+                                   {0, -1274.5, -127.45, 1274.5},
+                                   {0, 0, -0.1, 1}};
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 4; c++) EXPECT_NEAR(M[r][c], expected[r][c], 1e-9) << r << "," << c;
+    EXPECT_EQ(device_point(0, 0, 0), std::make_pair(1187, 1274));
+    EXPECT_EQ(device_point(0, 1, 0), std::make_pair(1187, 0));
+    EXPECT_EQ(device_point(1, 0, 0), std::make_pair(0, 1274));
+    EXPECT_EQ(device_point(1, 0, -10), std::make_pair(593, 1274));
+}
+
+TEST_F(Core, ViewportToleranceAndItsMessage) {
+    set_viewport_3(0, 1.0005, 0, 1, 0, 1);
+    testing::internal::CaptureStdout();
+    create_temporary_segment(1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    set_viewport_3(0, 1.002, 0, 1, 0, 1);
+    testing::internal::CaptureStdout();
+    create_temporary_segment(1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "invalid viewport\n"
+              "\n need 0 <= 0.000000=vp_xmin < 1.002000=vp_xmax <= 1.000000=ndc_width"
+              "\n  and 0 <= 0.000000=vp_ymin < 1.000000=vp_ymax <= 1.000000=ndc_height");
+    double x0, x1, y0, y1;
+    inquire_viewport_2(&x0, &x1, &y0, &y1);
+    EXPECT_EQ(x1, 1.0);
+}
+
+TEST_F(Core, SubstitutesPersistOrApplyToOneSegment) {
+    // An up vector without length is replaced for good.
+    set_view_up_3(0, 0, 0);
+    testing::internal::CaptureStdout();
+    create_temporary_segment(1);
+    create_temporary_segment(1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "up vector has no length\n\n");
+    EXPECT_EQ(core.view_up.y, 1.0);
+
+    // A normal along the up vector is replaced in each segment only.
+    set_view_plane_normal(0, 1, 0);
+    testing::internal::CaptureStdout();
+    create_temporary_segment(1);
+    create_temporary_segment(1);
+    const std::string same = "view plane normal and up vector are in same direction\n\n";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), same + same);
+    EXPECT_EQ(core.view_plane_normal.y, 1.0);
+
+    // u = (1, 0, 0), v = (0, 1, 0): the parallel initial mapping.
+    move_abs_3(1, 1, 0);
+    EXPECT_EQ(core.device_position[0], 2375);
+}
+
+TEST_F(Core, BadParameterMessagesExactly) {
+    struct {
+        const char* name;
+        void (*setup)();
+        const char* message;
+    } cases[] = {
+        {"normal", [] { set_view_plane_normal(0, 0, 0); }, "view plane normal has no length\n\n"},
+        {"projection", [] { set_projection_perspective(0, 0, 0); },
+         "parallel/perspective vector has no length\n\n"},
+        {"ndc",
+         [] {
+             set_ndc_space_2(0, 1);
+             set_viewport_3(0, 1, 0, 1, 0, 1);
+         },
+         "invalid ndc coordinate limits\n"},
+        {"unprojectable",
+         [] {
+             set_view_plane_normal(0, 0, 1);
+             set_projection_perspective(1, 0, 0);
+         },
+         "can't project view reference point onto view plane \n\n"},
+        {"centre in plane",
+         [] {
+             set_view_plane_normal(0, 0, -1);
+             set_projection_perspective(0, 0, 10);
+             set_view_plane_distance(-10);
+         },
+         "center of projection is in view plane \n\n"},
+        {"window", [] { set_window(1, 1, 0, 1); }, "window has no width or height\n\n"},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        c.setup();
+        testing::internal::CaptureStdout();
+        create_temporary_segment(1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message) << c.name;
+        // Whatever the substitute, the transformation stays finite.
+        for (auto& row : core.view_matrix)
+            for (double m : row) EXPECT_TRUE(std::isfinite(m)) << c.name;
+    }
+    // The projection vector substitute is stored.
+    fresh();
+    set_projection_perspective(0, 0, 0);
+    testing::internal::CaptureStdout();
+    create_temporary_segment(1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(core.projection_vector.z, 1.0);
+}
+
+TEST_F(Core, CoordinateSystemTypeNegatesDirections) {
+    set_coordinate_system_type(1);
+    set_view_plane_normal(0, 0, 1);
+    EXPECT_EQ(core.view_plane_normal.z, -1.0);
+    set_coordinate_system_type(0);
+    set_view_plane_normal(0, 0, 1);
+    EXPECT_EQ(core.view_plane_normal.z, 1.0);
+}
+
+TEST_F(Core, NdcSpaceShrinksViewport) {
+    set_viewport_3(0, 1, 0, 1, 0, 1);
+    set_ndc_space_2(1, 0.5);
+    double x0, x1, y0, y1;
+    inquire_viewport_2(&x0, &x1, &y0, &y1);
+    EXPECT_EQ(x1, 1.0);
+    EXPECT_EQ(y1, 0.5);
+}
+
+// ---- primitives and clipping -----------------------------------------------
+
+TEST_F(Core, ClipPlaneMovesOutsideEndToThePlane) {
+    clip_plane_t plane{1, 0, 0, 1};
+    hpoint p{0.5, 3, 1}, q{2, 6, 4};
+    EXPECT_FALSE(clip_plane(p, q, plane));
+    EXPECT_DOUBLE_EQ(p.X, 1.0);
+    EXPECT_DOUBLE_EQ(p.Y, 4.0);
+    EXPECT_DOUBLE_EQ(p.Z, 2.0);
+    EXPECT_DOUBLE_EQ(q.X, 2.0);
+
+    // The same with the ends given the other way round.
+    hpoint a{2, 6, 4}, b{0.5, 3, 1};
+    EXPECT_FALSE(clip_plane(a, b, plane));
+    EXPECT_DOUBLE_EQ(b.X, 1.0);
+    EXPECT_DOUBLE_EQ(a.X, 2.0);
+
+    hpoint in0{1.5, 0, 0}, in1{3, 0, 0};
+    EXPECT_FALSE(clip_plane(in0, in1, plane));
+    EXPECT_EQ(in0.X, 1.5);
+
+    // An endpoint exactly on the plane counts as outside when both are.
+    hpoint out0{0.5, 0, 0}, on{1, 0, 0};
+    EXPECT_TRUE(clip_plane(out0, on, plane));
+}
+
+TEST_F(Core, FrontPlaneStrictForMarkersNotForLines) {
+    // Parallel projection along -z: the depth is the distance along the
+    // view plane normal (0, 0, 1) from the view reference point, here z.
+    set_view_depth(0.5, 10);
+    set_front_plane_clipping(1);
+    set_marker_symbol(1);
+    initial_parallel_segment();
+    marker_abs_3(0.3, 0.3, 0.5);
+    EXPECT_EQ(rec.count("line"), 0);
+    marker_abs_3(0.3, 0.3, 0.6);
+    EXPECT_EQ(rec.count("line"), 1);
+    rec.calls.clear();
+    move_abs_3(0.2, 0.2, 0.5);
+    line_abs_3(0.4, 0.4, 1);
+    ASSERT_EQ(rec.count("line"), 1);
+    EXPECT_EQ(drawn()[0], (line_t{475, 2039, 950, 1529}));
+    // A line from z = 0 to z = 1 keeps only its part beyond z = 0.5.
+    rec.calls.clear();
+    move_abs_3(0, 0, 0);
+    line_abs_3(0.4, 0.4, 1);
+    ASSERT_EQ(rec.count("line"), 1);
+    EXPECT_EQ(drawn()[0], (line_t{475, 2039, 950, 1529}));
+}
+
+TEST_F(Core, DroppedLineLeavesCurrentPositionAtItsEnd) {
+    set_view_depth(0.5, 10);
+    set_front_plane_clipping(1);
+    initial_parallel_segment();
+    move_abs_3(0.1, 0.1, 0);
+    line_abs_3(0.2, 0.2, 0.1);  // both ends in front of the front plane
+    EXPECT_EQ(rec.count("line"), 0);
+    line_abs_3(0.2, 0.2, 1);  // starts from the unclipped end (0.2, 0.2, 0.1)
+    ASSERT_EQ(rec.count("line"), 1);
+    EXPECT_EQ(drawn()[0].x0, 475);
+    EXPECT_EQ(drawn()[0].x1, 475);
+}
+
+TEST_F(Core, MarkerScalingExample) {
+    prepare_markers(1);
+    const marker_stroke* m = marker_strokes();
+    // Symbol 2 (plus): strokes 1 and 2.
+    EXPECT_EQ(m[1].y0, -12);
+    EXPECT_EQ(m[1].y1, 12);
+    EXPECT_EQ(m[2].x0, -11);
+    EXPECT_EQ(m[2].x1, 11);
+    prepare_markers(1);  // once per run
+    EXPECT_EQ(m[2].x0, -11);
+}
+
+TEST_F(Core, MarkerOnlyItsPositionIsClipped) {
+    prepare_markers(1);
+    set_window_clipping(1);
+    set_marker_symbol(1);
+    initial_parallel_segment();
+    const double per_unit = 2375.28;  // device x per world x in this set-up
+    marker_abs_3(2375.5 / per_unit, 0.5, 0);
+    ASSERT_EQ(rec.count("line"), 1);
+    EXPECT_EQ(drawn()[0].x0, 2375);
+    EXPECT_EQ(drawn()[0].x0, drawn()[0].x1) << "symbol 1 is one zero-length stroke";
+    rec.calls.clear();
+    marker_abs_3(2376.5 / per_unit, 0.5, 0);
+    EXPECT_EQ(rec.count("line"), 0);
+    // Its strokes may reach past the viewport.
+    set_marker_symbol(2);
+    marker_abs_3(2375.5 / per_unit, 0.5, 0);
+    ASSERT_EQ(rec.count("line"), 2);
+    EXPECT_EQ(drawn()[1].x1, 2375 + 11);
+}
+
+TEST_F(Core, MarkerIsDrawnSolidOnDashingDevice) {
+    initial_parallel_segment();
+    set_linestyle(2);
+    set_marker_symbol(5);
+    rec.calls.clear();
+    marker_abs_3(0.5, 0.5, 0);
+    ASSERT_GE(rec.calls.size(), 4u);
+    EXPECT_EQ(rec.calls[0].what, "linestyle");
+    EXPECT_EQ(rec.calls[0].a, 0);
+    EXPECT_EQ(rec.calls[1].what, "line");
+    EXPECT_EQ(rec.calls[2].what, "line");
+    bool restored = false;
+    for (size_t i = 3; i < rec.calls.size(); i++)
+        restored |= rec.calls[i].what == "linestyle" && rec.calls[i].a == 2;
+    EXPECT_TRUE(restored);
+}
+
+TEST_F(Core, PolygonRelativeToCurrentPosition) {
+    initial_parallel_segment();
+    const double ax[] = {1, 2, 1}, ay[] = {1, 1, 2}, az[] = {1, 1, 1};
+    polygon_abs_3(ax, ay, az, 3);
+    auto expected = drawn();
+    ASSERT_EQ(expected.size(), 3u);
+    rec.calls.clear();
+    move_abs_3(1, 1, 1);
+    const double dx[] = {0, 1, 0}, dy[] = {0, 0, 1}, dz[] = {0, 0, 0};
+    polygon_rel_3(dx, dy, dz, 3);
+    EXPECT_EQ(drawn(), expected);
+    double x, y, z;
+    inquire_current_position_3(&x, &y, &z);
+    EXPECT_EQ(x, 1);
+    EXPECT_EQ(y, 1);
+    EXPECT_EQ(z, 1);
+}
+
+TEST_F(Core, PolylineRelativeStepsFromPreviousPoint) {
+    initial_parallel_segment();
+    const double ax[] = {0.1, 0.2, 0.4}, ay[] = {0.1, 0.2, 0.4}, az[] = {0, 0, 0};
+    polyline_abs_3(ax, ay, az, 3);
+    auto expected = drawn();
+    rec.calls.clear();
+    move_abs_3(0.05, 0.05, 0);
+    const double dx[] = {0.05, 0.1, 0.2}, dy[] = {0.05, 0.1, 0.2}, dz[] = {0, 0, 0};
+    polyline_rel_3(dx, dy, dz, 3);
+    EXPECT_EQ(drawn(), expected);
+}
+
+TEST_F(Core, LineThroughTheEyeIsCutByTheViewingPyramid) {
+    perspective_example(true);
+    move_abs_3(0, 0, 0);
+    line_abs_3(5, 0, 20);  // ends behind the centre of projection
+    ASSERT_EQ(rec.count("line"), 1);
+    line_t l = drawn()[0];
+    const int* vp = core.device_viewport;
+    // The visible part runs from the middle to the edge of the viewport.
+    bool from_middle = (l.x0 == 1187 && l.y0 == 1274) || (l.x1 == 1187 && l.y1 == 1274);
+    EXPECT_TRUE(from_middle);
+    for (int x : {l.x0, l.x1}) EXPECT_TRUE(x >= vp[0] && x <= vp[1]);
+    EXPECT_TRUE(l.x0 == vp[0] || l.x1 == vp[0] || l.x0 == vp[1] || l.x1 == vp[1]);
+
+    fresh();
+    perspective_example(false);
+    move_abs_3(0, 0, 0);
+    line_abs_3(5, 0, 20);
+    EXPECT_EQ(rec.count("line"), 0);
+}
+
+TEST_F(Core, BackClippingNeverDividesByEyeDepth) {
+    perspective_example(true);
+    set_view_depth(0, 100);
+    set_back_plane_clipping(1);
+    rec.calls.clear();
+    move_abs_3(0, 0, 0);
+    line_abs_3(0, 0, 10);  // reaches the centre of projection (Z = 0)
+    line_abs_3(0, 0, 30);  // wholly behind it
+    EXPECT_EQ(rec.count("line"), 0);
+}
+
+// ---- line pipeline -----------------------------------------------------------
+
+TEST_F(Core, ApproxLength) {
+    core.aspect10 = 10;
+    EXPECT_EQ(approx_length(100, 0), 100);
+    EXPECT_EQ(approx_length(0, 100), 100);
+    EXPECT_EQ(approx_length(30, 40), 45);
+    EXPECT_EQ(approx_length(-30, -40), 45);
+    EXPECT_EQ(approx_length(0, 0), 0);
+}
+
+TEST_F(Core, AspectIsRaisedToTen) {
+    setup_pipeline();  // 10 * 0.72 * 3300 / 2550 = 9.3
+    EXPECT_EQ(core.aspect10, 10);
+    rec.x_pixels = 6000;
+    terminate_core();
+    setup_pipeline();  // 10 * 0.72 * 6000 / 2550 = 16.9
+    EXPECT_EQ(core.aspect10, 16);
+}
+
+TEST_F(Core, SoftwareDashExample) {
+    fresh(false, true, 3);
+    set_linewidth(1);
+    set_linestyle(1);
+    for (int j = 0; j < 8; j++) EXPECT_EQ(core.dash_pattern[j], j % 2 ? 27 : 18);
+    rec.calls.clear();
+    pipeline_entry(0, 0, 100, 0);
+    EXPECT_EQ(drawn(), (std::vector<line_t>{{0, 0, 18, 0}, {36, 0, 63, 0}, {81, 0, 100, 0}}));
+    EXPECT_EQ(core.dash_left, 8);
+    EXPECT_EQ(core.dash_index, 5);
+    // The pattern runs on into the next segment: 8 more units of dash.
+    rec.calls.clear();
+    pipeline_entry(100, 0, 200, 0);
+    ASSERT_FALSE(drawn().empty());
+    EXPECT_EQ(drawn()[0], (line_t{100, 0, 108, 0}));
+}
+
+TEST_F(Core, SoftwareWidthExample) {
+    fresh(true, false, 3);
+    set_linestyle(0);
+    set_linewidth(2);
+    rec.calls.clear();
+    pipeline_entry(0, 0, 100, 0);
+    EXPECT_EQ(drawn(), (std::vector<line_t>{
+                           {0, 0, 0, 3}, {0, 3, 100, 3}, {0, 0, 100, 0}, {100, 3, 100, 0}}));
+}
+
+TEST_F(Core, HardwareOrSoftwareForEachDevice) {
+    struct {
+        bool has_style, has_width;
+        int style, width;
+        int expect_linestyle;  // last value sent, -1: entry never called
+        int expect_linewidth;
+        bool software;  // the line reaches the device as several pieces
+    } cases[] = {
+        {true, true, 2, 3, 2, 3, false},     // both in hardware
+        {true, false, 2, 3, 0, -1, true},    // wide dashed: all in software
+        {true, false, 2, 1, 2, -1, false},   // thin dashed: hardware dashes
+        {false, true, 2, 3, -1, 1, true},    // wide dashed: all in software
+        {false, true, 0, 3, -1, 3, false},   // wide solid: hardware width
+        {false, false, 2, 1, -1, -1, true},  // software dashes
+        {false, false, 0, 4, -1, -1, true},  // software width
+        {false, false, 0, 1, -1, -1, false},
+    };
+    for (const auto& c : cases) {
+        fresh(c.has_style, c.has_width, 3);
+        set_linewidth(c.width);
+        set_linestyle(c.style);
+        int style_sent = -1, width_sent = -1;
+        for (const auto& call : rec.calls) {
+            if (call.what == "linestyle") style_sent = call.a;
+            if (call.what == "linewidth") width_sent = call.a;
+        }
+        rec.calls.clear();
+        pipeline_entry(0, 0, 1000, 0);
+        const char* label = c.has_style ? (c.has_width ? "both" : "style only")
+                                        : (c.has_width ? "width only" : "neither");
+        SCOPED_TRACE(std::string(label) + " style " + std::to_string(c.style) + " width " +
+                     std::to_string(c.width));
+        EXPECT_EQ(style_sent, c.expect_linestyle);
+        EXPECT_EQ(width_sent, c.expect_linewidth);
+        EXPECT_EQ(rec.count("line") > 1, c.software);
+    }
+}
+
+TEST_F(Core, ClippedSegmentsArriveTopDown) {
+    set_window_clipping(1);
+    initial_parallel_segment();
+    pipeline_entry(100, 200, 50, 10);
+    pipeline_entry(100, 5, 50, 5);
+    EXPECT_EQ(drawn(), (std::vector<line_t>{{50, 10, 100, 200}, {50, 5, 100, 5}}));
+}
+
+TEST_F(Core, ViewportClippingCutsWithTruncatingDivision) {
+    set_window_clipping(1);
+    initial_parallel_segment();
+    pipeline_entry(-10, 0, -1, 30);  // wholly left of x_lo
+    pipeline_entry(-10, 0, 20, 31);
+    pipeline_entry(2000, 2000, 3000, 3000);  // crosses the right and bottom edges
+    EXPECT_EQ(drawn(), (std::vector<line_t>{{0, 10, 20, 31}, {2000, 2000, 2375, 2375}}));
+}
+
+TEST_F(Core, ClippedRightToLeftDashesStartAtCallersStart) {
+    fresh(false, true, 3);
+    set_window_clipping(1);
+    initial_parallel_segment();
+    set_linestyle(1);
+    rec.calls.clear();
+    pipeline_entry(110, 10, -10, 10);
+    EXPECT_EQ(drawn(),
+              (std::vector<line_t>{{110, 10, 92, 10}, {74, 10, 47, 10}, {29, 10, 2, 10}}));
+}
+
+TEST_F(Core, ZeroLengthSegmentsMakeNoDashesOrStrokes) {
+    fresh(false, false, 3);
+    set_linestyle(1);
+    set_linewidth(1);
+    rec.calls.clear();
+    pipeline_entry(5, 5, 5, 5);
+    EXPECT_EQ(rec.count("line"), 0);
+    set_linestyle(0);
+    set_linewidth(3);
+    rec.calls.clear();
+    pipeline_entry(5, 5, 5, 5);
+    EXPECT_EQ(rec.count("line"), 0);
+}
+
+TEST_F(Core, LargeDevicesDoNotWrap) {
+    fresh(false, false, 12);
+    rec.x_pixels = 30000;
+    rec.y_pixels = 21600;
+    set_linewidth(25);
+    set_linestyle(9);
+    rec.calls.clear();
+    pipeline_entry(0, 100, 30000, 100);
+    // Dashes of (10 + 25) * 12 = 420 units and more, each a bundle of 25
+    // strokes 12 units apart with two caps.
+    auto lines = drawn();
+    ASSERT_FALSE(lines.empty());
+    for (const auto& l : lines) {
+        EXPECT_GE(l.x0, 0);
+        EXPECT_LE(l.x1, 30000);
+        EXPECT_LE(std::abs(l.y0 - 100), 150);
+    }
+    set_linestyle(0);
+    rec.calls.clear();
+    pipeline_entry(0, 100, 30000, 100);
+    EXPECT_EQ(rec.count("line"), 25 + 2);
+}
+
+TEST_F(Core, DeviceCoordinatesAreClampedNotWrapped) {
+    EXPECT_EQ(to_device(1e12), DEV_COORD_LIMIT);
+    EXPECT_EQ(to_device(-1e12), -DEV_COORD_LIMIT);
+    EXPECT_EQ(to_device(NAN), 0);
+    EXPECT_EQ(to_device(-12.9), -12);
+    EXPECT_EQ(to_device(40000.7), 40000);
+}
+
+// ---- text ------------------------------------------------------------------
+
+TEST_F(Core, BlankTextDrawsNothing) {
+    initial_parallel_segment();
+    move_abs_3(0.5, 0.5, 0);
+    text("");
+    text("  \t");
+    EXPECT_TRUE(rec.calls.empty());
+    text("  a");
+    ASSERT_EQ(rec.calls.size(), 2u);
+    EXPECT_EQ(rec.calls[0].what, "move");
+    EXPECT_EQ(rec.calls[1].what, "text");
+    EXPECT_EQ(rec.calls[1].text, "  a");
+}
+
+TEST_F(Core, TextReferencePointIsClipped) {
+    set_window_clipping(1);
+    initial_parallel_segment();
+    const double per_unit = 2375.28;
+    move_abs_3(2375.5 / per_unit, 0.5, 0);
+    text("edge");
+    EXPECT_EQ(rec.count("text"), 1);
+    move_abs_3(2376.5 / per_unit, 0.5, 0);
+    text("past");
+    EXPECT_EQ(rec.count("text"), 1);
+}
+
+TEST_F(Core, TextBehindTheEyeIsNotDrawn) {
+    perspective_example(true);
+    move_abs_3(0, 0, 20);
+    text("behind");
+    EXPECT_EQ(rec.count("text"), 0);
+}
+
+TEST_F(Core, TextKeepsCurrentPosition) {
+    initial_parallel_segment();
+    move_abs_3(0.25, 0.25, 0);
+    text("label");
+    line_abs_3(0.5, 0.25, 0);
+    ASSERT_EQ(rec.count("line"), 1);
+    EXPECT_EQ(drawn()[0].x0, 593);
+}
+
+}  // namespace
