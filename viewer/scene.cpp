@@ -6,7 +6,7 @@
 #include "device.h"
 #include "viewer.h"
 
-static double axis_origin(double lo, double hi) { return (lo <= 0 && 0 <= hi) ? 0 : lo; }
+double axis_origin(double lo, double hi) { return (lo <= 0 && 0 <= hi) ? 0 : lo; }
 
 void draw_axes() {
     const viewer_state& v = viewer;

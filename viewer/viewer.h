@@ -84,6 +84,7 @@ void setup_view();
 void read_data(int argc, char** argv);
 
 // Scene drawing.
+double axis_origin(double lo, double hi);  // 0 when the range holds it, else the minimum
 void draw_axes();
 void draw_data();
 

@@ -1,0 +1,700 @@
+// The viewer against the recording device: the command line, the data
+// reader, the scene and the key commands.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "core.h"
+#include "core_state.h"
+#include "device.h"
+#include "recording_device.h"
+#include "scratch.h"
+#include "viewer.h"
+
+namespace {
+
+// argv for the parser: the program name first.
+struct args {
+    std::vector<std::string> words;
+    std::vector<char*> argv;
+    args(std::initializer_list<const char*> list) {
+        words.push_back("zelk");
+        for (const char* w : list) words.push_back(w);
+        for (auto& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(words.size()); }
+};
+
+class Viewer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        viewer_reset();
+        core_reset();
+        recording_reset();
+        dev_output_name = "";
+        dev_hardcopy = 1;
+    }
+    void TearDown() override { dev_hardcopy = 1; }
+
+    std::vector<const char*> parse(args a) {
+        held.push_back(std::move(a));
+        args& h = held.back();
+        return parse_command_line(h.argc(), h.argv.data());
+    }
+    void read(args a) {
+        held.push_back(std::move(a));
+        args& h = held.back();
+        read_data(h.argc(), h.argv.data());
+    }
+    std::vector<args> held;  // argv strings stay alive (labels, names point into them)
+};
+
+// ---- command line ------------------------------------------------------------
+
+TEST_F(Viewer, NumberAndStyleArguments) {
+    struct {
+        const char* text;
+        bool number, style;
+    } cases[] = {
+        {"12", true, true},      {"-1.5e+3", true, true}, {"", true, true},
+        {"face", false, true},   {"3*12", false, true},   {"-25", true, true},
+        {"abc.dat", false, false}, {"*", false, false},   {"**-", false, false},
+        {"1x", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(is_number_arg(c.text), c.number) << c.text;
+        EXPECT_EQ(is_style_arg(c.text), c.style) << c.text;
+    }
+}
+
+TEST_F(Viewer, ParseHexIn16Bits) {
+    struct {
+        const char* text;
+        int value;
+    } cases[] = {
+        {"213", 0x213}, {"-25", -0x25}, {" \t-1f", -31}, {"ffff", -1}, {"10000", 0},
+        {"xyz", 0},     {"12g4", 0x12}, {"face", static_cast<int16_t>(0xface)},
+        {"-", 0},       {"8000", -32768},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_hex(c.text), c.value) << c.text;
+}
+
+TEST_F(Viewer, OptionMatchesPrefixes) {
+    EXPECT_TRUE(option_matches("-", "-x"));
+    EXPECT_TRUE(option_matches("-x", "-x"));
+    EXPECT_FALSE(option_matches("-xy", "-x"));
+    EXPECT_FALSE(option_matches("-y", "-x"));
+}
+
+TEST_F(Viewer, OptionsTakeEffectInOrder) {
+    auto files = parse({"-x", "0", "10", "-x", "5", "data.dat", "-o", "1", "-a", "0.5", "-d",
+                        "&my.cfg", "-p", "-t", "-f", "more.dat"});
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_STREQ(files[0], "data.dat");
+    EXPECT_STREQ(files[1], "more.dat");
+    EXPECT_EQ(viewer.x_min, 5);
+    EXPECT_EQ(viewer.x_given, 1);
+    EXPECT_EQ(viewer.ox, 1);
+    EXPECT_EQ(viewer.observer_given, 1);
+    EXPECT_EQ(viewer.abscissa_step, 0.5);
+    EXPECT_EQ(viewer.abscissa_start, 0.0);
+    EXPECT_EQ(viewer.abscissa_given, 1);
+    EXPECT_EQ(viewer.auto_abscissa, 1);
+    EXPECT_STREQ(dev_config_name, "my.cfg");
+    EXPECT_EQ(viewer.perspective, 0);
+    EXPECT_EQ(viewer.drop_lines, 1);
+    EXPECT_EQ(viewer.draw_frame, 0);
+}
+
+TEST_F(Viewer, LoneDashIsX) {
+    parse({"-", "1", "2"});
+    EXPECT_EQ(viewer.x_given, 2);
+    EXPECT_EQ(viewer.x_min, 1);
+    EXPECT_EQ(viewer.x_max, 2);
+}
+
+TEST_F(Viewer, ScaleOption) {
+    struct {
+        std::initializer_list<const char*> argv;
+        double scale;
+        int cube;
+    } cases[] = {
+        {{"-s", "0"}, 1.0, 0},       {{"-s", "-2"}, 1.0, 0},     {{"-s", "2.5"}, 2.5, 0},
+        {{"-s", "a.dat"}, 1.0, 1},   {{"-s", "3", "-s"}, 3.0, 1},
+    };
+    for (const auto& c : cases) {
+        viewer_reset();
+        parse(args(c.argv));
+        EXPECT_EQ(viewer.scale_factor, c.scale);
+        EXPECT_EQ(viewer.fill_cube, c.cube);
+    }
+}
+
+TEST_F(Viewer, StyleCodes) {
+    parse({"-m", "2*13", "22", "face"});
+    ASSERT_EQ(viewer.style_count, 3);
+    EXPECT_EQ(viewer.styles[0].code, 0x13);
+    EXPECT_EQ(viewer.styles[0].repeat, 2);
+    EXPECT_EQ(viewer.styles[1].code, 0x22);
+    EXPECT_EQ(viewer.styles[1].repeat, 1);
+    EXPECT_EQ(viewer.styles[2].code, static_cast<int16_t>(0xface));
+    EXPECT_EQ(viewer.break_after_label, 1);
+
+    viewer_reset();
+    parse({"-m", "13"});
+    EXPECT_EQ(viewer.style_count, 1);
+    EXPECT_EQ(viewer.break_after_label, 0);
+
+    viewer_reset();
+    parse({"-m", "3*12"});
+    EXPECT_EQ(viewer.break_after_label, 1);
+
+    viewer_reset();
+    auto files = parse({"-m"});
+    EXPECT_EQ(viewer.style_count, 0);
+    EXPECT_TRUE(files.empty());
+}
+
+TEST_F(Viewer, FiftyFirstStyleCodeIsNotConsumed) {
+    std::vector<std::string> words = {"-m"};
+    for (int i = 0; i < 51; i++) words.push_back("12");
+    std::vector<char*> argv = {const_cast<char*>("zelk")};
+    for (auto& w : words) argv.push_back(w.data());
+    auto files = parse_command_line(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(viewer.style_count, 50);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_STREQ(files[0], "12");
+
+    viewer_reset();
+    words.back() = "-12";
+    argv = {const_cast<char*>("zelk")};
+    for (auto& w : words) argv.push_back(w.data());
+    EXPECT_EXIT(parse_command_line(static_cast<int>(argv.size()), argv.data()),
+                ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Viewer, IllegalArgumentEndsWithUsage) {
+    EXPECT_EXIT(parse({"-xy"}), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(parse({"-q"}), ::testing::ExitedWithCode(0), "");
+}
+
+// ---- data files --------------------------------------------------------------
+
+TEST_F(Viewer, LabelsAndPartialLines) {
+    scratch_dir dir;
+    write_file("data.dat",
+               "1 2 3 apex\n"
+               "4 5 6 \"top of cone\" extra\n"
+               "7 8\n"
+               "; 1 1 1 comment\n"
+               "\n"
+               "   \t\n"
+               " ;1 2 3\n"
+               "hello\n"
+               "1\t2\t3\tnolabel\n"
+               "9 9 9 \"open quote to the end\r\n");
+    read({"data.dat"});
+    ASSERT_EQ(viewer.n, 7);
+    const float expect[7][3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 6}, {7, 8, 6},
+                                {7, 8, 6}, {1, 2, 3}, {9, 9, 9}};
+    for (int i = 0; i < 7; i++) {
+        EXPECT_EQ(viewer.x[i], expect[i][0]) << i;
+        EXPECT_EQ(viewer.y[i], expect[i][1]) << i;
+        EXPECT_EQ(viewer.z[i], expect[i][2]) << i;
+    }
+    ASSERT_EQ(viewer.label_count, 3);
+    EXPECT_EQ(viewer.labels[0].point, 0);
+    EXPECT_STREQ(viewer.labels[0].text, "apex");
+    EXPECT_EQ(viewer.labels[1].point, 1);
+    EXPECT_STREQ(viewer.labels[1].text, "top of cone");
+    EXPECT_EQ(viewer.labels[2].point, 6);
+    EXPECT_STREQ(viewer.labels[2].text, "open quote to the end");
+    EXPECT_STREQ(dev_output_name, "data.f");
+}
+
+TEST_F(Viewer, AutomaticAbscissas) {
+    scratch_dir dir;
+    write_file("run1", "4 5\n6 7 lab\n");
+    read({"-a", "0.5", "10", "run1"});
+    ASSERT_EQ(viewer.n, 2);
+    EXPECT_EQ(viewer.x[0], 10);
+    EXPECT_EQ(viewer.y[0], 4);
+    EXPECT_EQ(viewer.z[0], 5);
+    EXPECT_EQ(viewer.x[1], 10.5);
+    EXPECT_EQ(viewer.z[1], 7);
+    ASSERT_EQ(viewer.label_count, 1);
+    EXPECT_STREQ(viewer.labels[0].text, "lab");
+    EXPECT_STREQ(dev_output_name, "run1.f");
+}
+
+TEST_F(Viewer, AbscissasStartAtGivenXMinimum) {
+    scratch_dir dir;
+    write_file("d", "4 5\n6 7\n");
+    read({"-a", "-x", "3", "d"});
+    EXPECT_EQ(viewer.x[0], 3);
+    EXPECT_EQ(viewer.x[1], 4);
+}
+
+TEST_F(Viewer, FirstLineWithoutCoordinatesTakesZero) {
+    scratch_dir dir;
+    write_file("d", "5\n1 1 1\n");
+    read({"d"});
+    EXPECT_EQ(viewer.x[0], 5);
+    EXPECT_EQ(viewer.y[0], 0);
+    EXPECT_EQ(viewer.z[0], 0);
+}
+
+TEST_F(Viewer, TwoFilesAreBrokenApart) {
+    scratch_dir dir;
+    write_file("a.dat", "0 0 0\n1 1 1\n");
+    write_file("b.dat", "2 2 2\n3 3 3 end\n");
+    read({"a.dat", "b.dat"});
+    EXPECT_EQ(viewer.n, 4);
+    EXPECT_EQ(viewer.break_after_label, 1);
+    ASSERT_EQ(viewer.label_count, 2);
+    EXPECT_EQ(viewer.labels[0].point, 1);
+    EXPECT_STREQ(viewer.labels[0].text, "");
+    EXPECT_EQ(viewer.labels[1].point, 3);
+    EXPECT_STREQ(dev_output_name, "a.f");
+}
+
+TEST_F(Viewer, RangesFromDataAndCommandLine) {
+    scratch_dir dir;
+    write_file("d", "2 -1 4\n5 3 9\n");
+    read({"-x", "0", "-z", "1", "20", "d"});
+    EXPECT_EQ(viewer.x_min, 0);
+    EXPECT_EQ(viewer.x_max, 5);
+    EXPECT_EQ(viewer.y_min, -1);
+    EXPECT_EQ(viewer.y_max, 3);
+    EXPECT_EQ(viewer.z_min, 1);
+    EXPECT_EQ(viewer.z_max, 20);
+}
+
+TEST_F(Viewer, CubeScalingKeepsOrigin) {
+    scratch_dir dir;
+    write_file("d", "2 0 0\n4 2 8\n");
+    read({"-s", "d"});
+    EXPECT_EQ(viewer.x[0], 1);
+    EXPECT_EQ(viewer.x[1], 2);
+    EXPECT_EQ(viewer.x_min, 1);
+    EXPECT_EQ(viewer.x_max, 2);
+    EXPECT_EQ(viewer.z[1], 1);
+    // Window from a unit cube: half diagonal sqrt(3)/2 over the NDC height.
+    EXPECT_DOUBLE_EQ(viewer.window_base, sqrt(3.0) / 2.0 / 0.72);
+}
+
+TEST_F(Viewer, DefaultObserverFromTheDataBox) {
+    scratch_dir dir;
+    write_file("d", "0 0 0\n3 4 12\n");
+    read({"d"});
+    const double s = 13.0 / 2.0 / 0.72;
+    EXPECT_DOUBLE_EQ(viewer.height_step, s);
+    EXPECT_DOUBLE_EQ(viewer.ox, 2.0 * s);
+    EXPECT_DOUBLE_EQ(viewer.oy, sqrt(3.0) * (-2.0) * s);
+    EXPECT_DOUBLE_EQ(viewer.oz, s);
+    EXPECT_EQ(core.view_reference_point.x, 1.5);
+    EXPECT_EQ(core.view_reference_point.z, 6);
+    EXPECT_DOUBLE_EQ(core.umax, s);
+    EXPECT_DOUBLE_EQ(core.vmax, s * 0.72);
+
+    viewer_reset();
+    read({"-o", "1", "2", "d"});
+    EXPECT_EQ(viewer.ox, 1);
+    EXPECT_EQ(viewer.oy, 2);
+    EXPECT_DOUBLE_EQ(viewer.oz, s);
+}
+
+TEST_F(Viewer, NonFiniteValuesAreStoredButNotRanged) {
+    scratch_dir dir;
+    write_file("d", "nan 0 0\n1 inf 1\n2 1e308 2\n3 3 -1e308\n0 0 0\n");
+    read({"d"});
+    EXPECT_EQ(viewer.n, 5);
+    EXPECT_TRUE(std::isnan(viewer.x[0]));
+    EXPECT_TRUE(std::isinf(viewer.y[2]));
+    EXPECT_EQ(viewer.x_min, 0);
+    EXPECT_EQ(viewer.x_max, 3);
+    EXPECT_EQ(viewer.y_max, 3);
+    EXPECT_EQ(viewer.z_min, 0);
+}
+
+TEST_F(Viewer, PointAndLabelLimits) {
+    scratch_dir dir;
+    std::string many;
+    for (int i = 0; i < 3010; i++) many += std::to_string(i) + " 1 2\n";
+    write_file("many", many);
+    read({"many"});
+    EXPECT_EQ(viewer.n, MAX_POINTS);
+    EXPECT_EQ(viewer.x[2999], 2999);
+
+    viewer_reset();
+    std::string labelled;
+    for (int i = 0; i < 250; i++) labelled += std::to_string(i) + " 1 2 L" + std::to_string(i) + "\n";
+    write_file("labelled", labelled);
+    write_file("later", "500 1 2\n600 1 2\n");
+    read({"labelled", "later"});
+    EXPECT_EQ(viewer.label_count, MAX_LABELS);
+    EXPECT_EQ(viewer.n, 199);  // the line that filled the table is not counted
+    EXPECT_EQ(viewer.x_max, 500) << "uncounted lines still enter the ranges";
+}
+
+TEST_F(Viewer, DataErrorsEndTheProgram) {
+    scratch_dir dir;
+    write_file("one", "1 2 3\n");
+    write_file("same", "1 2 3\n1 2 3\n");
+    EXPECT_EXIT(read({"missing.dat"}), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(read({"one"}), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(read({"-s", "one"}), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(read({"same"}), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(read({"?"}), ::testing::ExitedWithCode(0), "");
+}
+
+// ---- scene ---------------------------------------------------------------------
+
+class Scene : public Viewer {
+protected:
+    // The main sequence up to the drawing, with the recording device.
+    void start(args a, const std::string& data) {
+        write_file("scene.dat", data);
+        a.words.push_back("scene.dat");
+        a.argv.clear();
+        for (auto& w : a.words) a.argv.push_back(w.data());
+        a.argv.push_back(nullptr);
+        read(std::move(a));
+        initialize_core(0, 0, 3);
+        initialize_view_surface(1);
+        prepare_markers(1);
+        setup_view();
+        set_projection_perspective(viewer.ox, viewer.oy, viewer.oz);
+        set_view_plane_normal(-viewer.ox, -viewer.oy, -viewer.oz);
+        create_temporary_segment(1);
+        rec.calls.clear();
+    }
+    std::vector<device_call> of(const std::string& what) {
+        std::vector<device_call> out;
+        for (const auto& c : rec.calls)
+            if (c.what == what) out.push_back(c);
+        return out;
+    }
+    scratch_dir dir;
+};
+
+TEST_F(Scene, AxisOrigin) {
+    EXPECT_EQ(axis_origin(-2, 5), 0);
+    EXPECT_EQ(axis_origin(3, 8), 3);
+    EXPECT_EQ(axis_origin(-8, -3), -8);
+    EXPECT_EQ(axis_origin(0, 0), 0);
+}
+
+TEST_F(Scene, AxesAndFrame) {
+    start({}, "0 0 0\n1 1 1\n");
+    draw_axes();
+    EXPECT_EQ(rec.count("line"), 3 + 15);
+    auto texts = of("text");
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0].text, "x");
+    EXPECT_EQ(texts[1].text, "y");
+    EXPECT_EQ(texts[2].text, "z");
+    auto colors = of("color");
+    ASSERT_EQ(colors.size(), 2u);
+    EXPECT_EQ(colors[0].a, 1);
+    EXPECT_EQ(colors[1].a, 5);
+}
+
+TEST_F(Scene, NoFrameWithF) {
+    start({"-f"}, "0 0 0\n1 1 1\n");
+    draw_axes();
+    EXPECT_EQ(rec.count("line"), 3);
+    EXPECT_EQ(rec.count("text"), 3);
+}
+
+TEST_F(Scene, DefaultStyleIsOneThinSolidPolyline) {
+    start({}, "0 0 0\n0.5 0.2 0.3\n1 1 1\n0.2 0.9 0.5\n");
+    draw_data();
+    EXPECT_EQ(rec.count("line"), 4);  // the first point is a zero-length line
+    auto l = rec.lines();
+    EXPECT_EQ(l[0].a, l[0].c);
+    EXPECT_EQ(l[0].b, l[0].d);
+    // One path: each line shares an end with the one before (the clipping
+    // stage may hand a line on the other way round).
+    for (size_t i = 1; i < l.size(); i++) {
+        bool shared = (l[i].a == l[i - 1].c && l[i].b == l[i - 1].d) ||
+                      (l[i].c == l[i - 1].c && l[i].d == l[i - 1].d) ||
+                      (l[i].a == l[i - 1].a && l[i].b == l[i - 1].b) ||
+                      (l[i].c == l[i - 1].a && l[i].d == l[i - 1].b);
+        EXPECT_TRUE(shared) << i;
+    }
+    for (const auto& c : of("linestyle")) EXPECT_EQ(c.a, 0);
+    EXPECT_EQ(of("color").front().a, 0);
+    EXPECT_EQ(of("linewidth").front().a, 1);
+}
+
+TEST_F(Scene, StyleCodesSelectStyleColourWidthAndMarker) {
+    struct {
+        const char* code;
+        int style, color, width, marker;  // marker 0: a line style
+    } cases[] = {
+        {"213", 2, 1, 2, 0}, {"1", 0, 0, 1, 0}, {"-25", -1, 2, -1, 5},
+        {"-20", -1, 2, -1, 6}, {"0", -1, 0, -1, 6},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        scratch_dir d;
+        start({"-m", c.code}, "0 0 0\n1 1 1\n");
+        draw_data();
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(of("color").front().a, c.color);
+        if (c.marker == 0) {
+            // The values in force when the piece's first line is drawn.
+            int style = -1, width = -1;
+            for (const auto& call : rec.calls) {
+                if (call.what == "line") break;
+                if (call.what == "linestyle") style = call.a;
+                if (call.what == "linewidth") width = call.a;
+            }
+            EXPECT_EQ(style, c.style);
+            EXPECT_EQ(width, c.width);
+        } else {
+            int m;
+            EXPECT_EQ(inquire_marker_symbol(&m), c.marker);
+        }
+    }
+}
+
+TEST_F(Scene, RepeatCountsAndTheLastCode) {
+    // Labels on points 1, 3, 5 break the line; 2*12 styles two pieces,
+    // then 21 every later one; a 0 repeat count is passed over.
+    start({"-m", "2*12", "0*33", "21"}, "0 0 0\n1 0 0 a\n0 1 0\n1 1 0 b\n0 0 1\n1 0 1 c\n0 1 1\n1 1 1\n");
+    draw_data();
+    std::vector<int> colors;
+    for (const auto& c : of("color")) colors.push_back(c.a);
+    EXPECT_EQ(colors, (std::vector<int>{1, 1, 2, 2, 0}));
+
+    SetUp();
+    scratch_dir d;
+    start({"-m", "-1*12", "21"}, "0 0 0\n1 0 0 a\n0 1 0\n1 1 0 b\n0 0 1\n");
+    draw_data();
+    colors.clear();
+    for (const auto& c : of("color")) colors.push_back(c.a);
+    EXPECT_EQ(colors, (std::vector<int>{1, 1, 1, 0})) << "a negative count styles every piece";
+}
+
+TEST_F(Scene, PointsOutsideRangesAreLeftOut) {
+    // The third point lies outside -x 0 1; the line resumes with a move.
+    start({"-x", "0", "1"}, "0 0 0\n1 0 0\n2 0.5 0\n1 1 1\n0 1 1\n");
+    draw_data();
+    auto l = rec.lines();
+    ASSERT_EQ(l.size(), 4u);  // 0-1, then (after the gap) 3 as a new start, 3-4
+    EXPECT_EQ(l[2].a, l[2].c) << "the piece after the gap starts with a zero-length line";
+    EXPECT_FALSE(l[2].a == l[1].c && l[2].b == l[1].d);
+}
+
+TEST_F(Scene, DropLines) {
+    start({"-t", "-m", "-12"}, "0 0 1\n1 1 0.5\n");
+    draw_data();
+    EXPECT_EQ(rec.count("line"), 2 * 2 + 2) << "two plus-signs and one drop line each";
+
+    SetUp();
+    scratch_dir d;
+    start({"-t"}, "0 0 1\n1 1 0.5\n");
+    draw_data();
+    // Per point: the point, the drop line; from the second on the foot line.
+    EXPECT_EQ(rec.count("line"), 2 + 2 + 1);
+}
+
+TEST_F(Scene, LabelBreaksTheLineWithB) {
+    const char* data = "0 0 0\n1 0 0 mid\n1 1 0\n0 1 1\n";
+    start({}, data);
+    draw_data();
+    EXPECT_EQ(rec.count("line"), 4);
+    ASSERT_EQ(of("text").size(), 1u);
+    EXPECT_EQ(of("text")[0].text, "mid");
+
+    SetUp();
+    scratch_dir d;
+    start({"-b"}, data);
+    draw_data();
+    auto l = rec.lines();
+    ASSERT_EQ(l.size(), 4u);  // 0, 0-1, then 2 anew (zero length), 2-3
+    EXPECT_EQ(l[2].a, l[2].c);
+    EXPECT_EQ(l[2].b, l[2].d);
+}
+
+TEST_F(Scene, BreakMarkerDrawsNothingButEndsThePiece) {
+    write_file("first.dat", "0 0 0\n1 0 0\n");
+    start({"first.dat"}, "1 1 0\n0 1 1\n");
+    draw_data();
+    EXPECT_EQ(rec.count("text"), 0);
+    auto l = rec.lines();
+    ASSERT_EQ(l.size(), 4u);
+    EXPECT_EQ(l[2].a, l[2].c);
+}
+
+// ---- key commands --------------------------------------------------------------
+
+std::string script;
+size_t script_at;
+int script_byte() { return script_at < script.size() ? static_cast<unsigned char>(script[script_at++]) : -1; }
+bool script_waiting() { return script_at < script.size(); }
+
+class Keys : public Scene {
+protected:
+    void SetUp() override {
+        Scene::SetUp();
+        keys = {script_byte, script_waiting};
+        dev_hardcopy = 0;
+    }
+    void press(const std::string& bytes) {
+        script = bytes;
+        script_at = 0;
+    }
+    // The step-size line of the status screen.
+    std::string status_line(const char* starting) {
+        for (const auto& c : of("text"))
+            if (c.text.rfind(starting, 0) == 0) return c.text;
+        return "";
+    }
+};
+
+TEST_F(Keys, DecodesTerminalKeys) {
+    struct {
+        const char* bytes;
+        int code;
+    } cases[] = {
+        {"a", 'a'},        {"\x1b[A", 30},     {"\x1b[B", 31},    {"\x1b[D", 29},
+        {"\x1b[C", 28},    {"\x1b[H", 200},    {"\x1bOF", 201},   {"\x1b[1~", 200},
+        {"\x1b[4~", 201},  {"\x1b[5~", 202},   {"\x1b[6~", 203},  {"\x1b[1;5H", 204},
+        {"\x1b[1;5F", 205}, {"\x1b[2~", 206},  {"\x1b[3~", 207},  {"\x1b[1;5C", 208},
+        {"\x1b[1;5D", 209}, {"\x1bOP", 210},   {"\x1b[21~", 219}, {"\x1b[1;5P", 222},
+        {"\x1b[21;5~", 231}, {"\x1b[1;3P", 234}, {"\x1b[21;3~", 243}, {"\x1b[23~", -1},
+        {"\x1b", 27},      {"\xe9", 0xe9},     {"", KEY_END},
+    };
+    for (const auto& c : cases) {
+        press(c.bytes);
+        EXPECT_EQ(decode_key(script_byte, script_waiting), c.code) << "sequence " << c.bytes + 1;
+    }
+}
+
+TEST_F(Keys, TwelveRightStepsReachTheOppositeSide) {
+    start({}, "0 0 0\n3 4 12\n");
+    const double ox = viewer.ox, oy = viewer.oy, oz = viewer.oz;
+    const double r = std::hypot(ox, oy);
+    for (int i = 0; i < 12; i++) {
+        press("\x1b[C");
+        key_command();
+    }
+    EXPECT_NEAR(viewer.ox, -ox, 1e-4 * r);
+    EXPECT_NEAR(viewer.oy, -oy, 1e-4 * r);
+    EXPECT_EQ(viewer.oz, oz);
+    EXPECT_NEAR(std::hypot(viewer.ox, viewer.oy), r, 1e-9 * r);
+    for (int i = 0; i < 12; i++) {
+        press("\x04");  // Ctrl+D turns right as well
+        key_command();
+    }
+    EXPECT_NEAR(viewer.ox, ox, 1e-4 * r);
+    EXPECT_NEAR(viewer.oy, oy, 1e-4 * r);
+}
+
+TEST_F(Keys, ControlKeysActLikeArrows) {
+    start({}, "0 0 0\n3 4 12\n");
+    const double oz = viewer.oz, h = viewer.height_step;
+    press("\x05");
+    key_command();
+    EXPECT_DOUBLE_EQ(viewer.oz, oz + h);
+    press("\x18");
+    key_command();
+    EXPECT_DOUBLE_EQ(viewer.oz, oz);
+    const double ox = viewer.ox;
+    press("\x13");  // Ctrl+S: left
+    key_command();
+    press("\x1b[C");
+    key_command();
+    EXPECT_NEAR(viewer.ox, ox, 1e-9 * std::fabs(ox));
+}
+
+TEST_F(Keys, PlusEnlargesStepsAndStatusShowsThem) {
+    start({}, "0 0 0\n3 4 12\n");
+    press("+?x");  // + waits for the next key; ? shows the status screen
+    testing::internal::CaptureStdout();
+    key_command();
+    testing::internal::GetCapturedStdout();
+    std::string steps = status_line("current step sizes are");
+    EXPECT_NE(steps.find("and 60.00 degrees  (default * 4.00)"), std::string::npos) << steps;
+
+    press("+?x");
+    rec.calls.clear();
+    testing::internal::CaptureStdout();
+    key_command();
+    testing::internal::GetCapturedStdout();
+    steps = status_line("current step sizes are");
+    EXPECT_NE(steps.find("and 240.00 degrees  (default * 16.00)"), std::string::npos) << steps;
+    EXPECT_NEAR(viewer.zoom_factor, std::pow(1.414, 16), 1e-6);
+}
+
+TEST_F(Keys, PageUpInParallelEnlarges) {
+    start({"-p"}, "0 0 0\n3 4 12\n");
+    const double ox = viewer.ox;
+    press("\x1b[5~");
+    key_command();
+    EXPECT_EQ(viewer.ox, ox);
+    EXPECT_DOUBLE_EQ(viewer.scale_factor, 1.414);
+    EXPECT_DOUBLE_EQ(core.umax, viewer.window_base / 1.414 * dev_ndc_width);
+}
+
+TEST_F(Keys, PageUpInPerspectiveMovesCloser) {
+    start({}, "0 0 0\n3 4 12\n");
+    const double ox = viewer.ox, h = viewer.height_step;
+    press("\x1b[5~");
+    key_command();
+    EXPECT_DOUBLE_EQ(viewer.ox, ox / 1.414);
+    EXPECT_DOUBLE_EQ(viewer.height_step, h / 1.414);
+    EXPECT_EQ(viewer.scale_factor, 1.0);
+}
+
+TEST_F(Keys, HomeThenEndRestoresScale) {
+    start({}, "0 0 0\n3 4 12\n");
+    press("\x1b[H");
+    key_command();
+    press("\x1b[F");
+    key_command();
+    EXPECT_NEAR(viewer.scale_factor, 1.0, 1e-12);
+}
+
+TEST_F(Keys, IllegalKeysAreLogged) {
+    start({}, "0 0 0\n3 4 12\n");
+    press("\x1b[23~\x1bOP\x1b[A");  // F11, F1, then Up to return
+    testing::internal::CaptureStdout();
+    key_command();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(read_file("debug"), "illegal character 255 = ffH\nillegal character 210 = d2H\n");
+    EXPECT_EQ(out, "\a\n\a\n");
+}
+
+TEST_F(Keys, QuitOnStatusScreen) {
+    start({}, "0 0 0\n3 4 12\n");
+    press("?Q");
+    EXPECT_EXIT(key_command(), ::testing::ExitedWithCode(0), "");
+    press("?x");
+    key_command();  // any other key returns to the scene
+    EXPECT_EQ(inquire_open_temporary_segment(), 0);
+}
+
+TEST_F(Keys, EndOfKeyInputQuits) {
+    start({}, "0 0 0\n3 4 12\n");
+    press("");
+    EXPECT_EXIT(key_command(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Keys, WaitingKeyStopsDrawing) {
+    start({}, "0 0 0\n1 0 0 a\n0 1 0\n");
+    press("x");
+    draw_data();
+    EXPECT_EQ(rec.count("line"), 0);
+    EXPECT_EQ(script_at, 0u) << "the key is left for the key commands";
+}
+
+}  // namespace
