@@ -1,0 +1,175 @@
+// What the interfaces share: escapes, conversions, the nearer-end rule,
+// output files and the console dialogue.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <string>
+
+#include "common.h"
+#include "device.h"
+#include "scratch.h"
+
+const char* dev_output_name = "";
+
+namespace {
+
+TEST(Escapes, Expand) {
+    struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"$e.R", "\033.R"},     {"a\\nb\\tc\\rd", "a\nb\tc\rd"},
+        {"\\q\\\\", "q\\"},     {"$x$", "$x$"},
+        {"end\\", "end\\"},     {"", ""},
+        {" DF; \033.R ", " DF; \033.R "},
+    };
+    for (const auto& c : cases) {
+        std::string s = c.in;
+        expand_escapes(s.data());
+        EXPECT_STREQ(s.c_str(), c.out) << c.in;
+    }
+}
+
+TEST(Conversions, InchUnitsTruncateInExtendedPrecision) {
+    const double ps = 1.0 / 300, hp = 0.001, dmp = 0.005;
+    struct {
+        double inches, unit;
+        int units;
+    } cases[] = {
+        {8.0, ps, 2399},  {6.25, ps, 1874}, {5.88, ps, 1763}, {8.38, ps, 2514},
+        {8.0, hp, 7999},  {1.5, hp, 1499},  {1.0, hp, 999},   {6.2, hp, 6200},
+        {8.0, dmp, 1599}, {6.25, dmp, 1249}, {1.5, dmp, 299}, {1.125, dmp, 224},
+        {-4, dmp, -799},  {16, dmp, 3199},
+    };
+    for (const auto& c : cases) EXPECT_EQ(inch_units(c.inches, c.unit), c.units) << c.inches;
+    EXPECT_EQ(inch_units(8.5L - 1.3 - 6.2, hp), 999);
+    EXPECT_EQ(inch_units(NAN, hp), 0);
+    EXPECT_EQ(inch_units(1e300, hp), INT_MAX);
+    EXPECT_EQ(trunc_int(-1e300), INT_MIN);
+    EXPECT_EQ(trunc_int(38.9), 38);
+}
+
+TEST(Conversions, RoundHundredths) {
+    EXPECT_EQ(round_hundredths(5.875), 5.88);
+    EXPECT_EQ(round_hundredths(8.375), 8.38);
+    EXPECT_EQ(round_hundredths(8.004), 8.0);
+}
+
+TEST(NearerEnd, StartsAtTheEndNearerThePen) {
+    int x0 = 10, y0 = 10, x1 = 0, y1 = 1;
+    EXPECT_EQ(nearer_end(0, 0, x0, y0, x1, y1), 1);
+    EXPECT_EQ(x0, 0);
+    EXPECT_EQ(y0, 1);
+    EXPECT_EQ(x1, 10);
+    // Equal distances keep the order.
+    int a = 5, b = 0, c = -5, d = 0;
+    EXPECT_EQ(nearer_end(0, 0, a, b, c, d), 5);
+    EXPECT_EQ(a, 5);
+    // Kept when the direction matters.
+    int e = 10, f = 10, g = 0, h = 0;
+    EXPECT_EQ(nearer_end(0, 0, e, f, g, h, false), 10);
+    EXPECT_EQ(e, 10);
+    // Far coordinates do not overflow.
+    int m = INT_MAX, n = INT_MIN, o = 0, p = 0;
+    EXPECT_EQ(nearer_end(INT_MIN, INT_MAX, m, n, o, p, false), 4294967295LL);
+}
+
+TEST(OutputName, CutAtFirstDot) {
+    struct {
+        const char* viewer_name;
+        const char* ext;
+        const char* name;
+    } cases[] = {
+        {"alpha.f", ".hp", "alpha.hp"},
+        {"./data/x.f", ".hp", ".hp"},
+        {"", ".ps", ".ps"},
+        {"run1.f", ".li", "run1.li"},
+    };
+    for (const auto& c : cases) {
+        dev_output_name = c.viewer_name;
+        EXPECT_EQ(default_output_name(c.ext), c.name);
+    }
+    std::string long_name(300, 'n');
+    long_name += ".f";
+    dev_output_name = long_name.c_str();
+    EXPECT_EQ(default_output_name(".ps"), std::string(300, 'n') + ".ps") << "names are used whole";
+    dev_output_name = "";
+}
+
+TEST(Output, ReplacesRegularFilesOnly) {
+    scratch_dir dir;
+    write_file("plot.ps", "old contents that must go");
+    FILE* f = open_output("plot.ps");
+    fputs("new", f);
+    close_output(f);
+    EXPECT_EQ(read_file("plot.ps"), "new");
+
+    // A FIFO (a printer port) is written as it is, never removed.
+    ASSERT_EQ(mkfifo("port", 0600), 0);
+    int reader = open("port", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    f = open_output("port");
+    fputs("to the port", f);
+    close_output(f);
+    char got[32] = {};
+    EXPECT_EQ(read(reader, got, sizeof got - 1), 11);
+    EXPECT_STREQ(got, "to the port");
+    close(reader);
+    struct stat st;
+    ASSERT_EQ(lstat("port", &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST(Output, CannotCreate) {
+    scratch_dir dir;
+    EXPECT_EXIT(open_output("missing/dir/plot.ps"), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(open_output(""), ::testing::ExitedWithCode(1), "");
+}
+
+TEST(Output, WriteErrorIsNotSuccess) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full on this machine";
+    EXPECT_EXIT(
+        {
+            FILE* f = open_output("/dev/full");
+            for (int i = 0; i < 10000; i++) fputs("0123456789", f);
+            close_output(f);
+        },
+        ::testing::ExitedWithCode(1), "error writing output file /dev/full");
+}
+
+TEST(Console, WholeLinesAndTheirEnd) {
+    scratch_dir dir;
+    std::string long_answer(5000, 'a');
+    feed_stdin("first\n" + long_answer + "\r\nlast");
+    console_reset();
+    EXPECT_EQ(console_read_line(), "first");
+    EXPECT_EQ(console_read_line(), long_answer);
+    EXPECT_FALSE(console_ended());
+    EXPECT_EQ(console_read_line(), "last");
+    EXPECT_TRUE(console_ended());
+    EXPECT_EQ(console_read_line(), "");
+    EXPECT_EQ(console_read_char(), -1);
+}
+
+TEST(Console, RejectedAnswerAfterEndOfInputEndsTheRun) {
+    scratch_dir dir;
+    feed_stdin("");
+    console_reset();
+    console_before_reask();  // nothing read yet: the question may be asked
+    EXPECT_EQ(console_read_line(), "");
+    EXPECT_EXIT(
+        {
+            FILE* f = open_output("partial.ps");
+            fputs("half", f);
+            console_before_reask();
+        },
+        ::testing::ExitedWithCode(1), "console input ended");
+    EXPECT_FALSE(file_exists("partial.ps"));
+}
+
+}  // namespace
