@@ -17,7 +17,22 @@
 
 const char* dev_output_name = "";
 
-static char empty_label[1] = "";
+static char empty_label[1] = "";     // the text of every break marker
+static char* made_output_name = nullptr;
+
+void release_data() {
+    viewer_state& v = viewer;
+    free(v.x);
+    free(v.y);
+    free(v.z);
+    v.x = v.y = v.z = nullptr;
+    for (int i = 0; i < v.label_count; i++)
+        if (v.labels[i].text != empty_label) free(v.labels[i].text);
+    v.label_count = 0;
+    if (dev_output_name == made_output_name) dev_output_name = "";
+    free(made_output_name);
+    made_output_name = nullptr;
+}
 
 // A double outside float's range becomes an infinity, as IEEE rounding
 // would make it, instead of an undefined conversion.
@@ -48,7 +63,7 @@ static void set_output_name(const char* file) {
     if (!name) return;
     memcpy(name, file, keep);
     memcpy(name + keep, ".f", 3);
-    dev_output_name = name;
+    dev_output_name = made_output_name = name;
 }
 
 static void add_label(const char* line, int skip_fields) {

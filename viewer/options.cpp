@@ -14,6 +14,7 @@ static const char* const viewer_version = "1.51";
 viewer_state viewer;
 
 void viewer_reset() {
+    release_data();
     viewer_state s{};
     s.perspective = 1;
     s.draw_frame = 1;

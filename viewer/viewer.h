@@ -82,6 +82,7 @@ void setup_view();
 
 // Data files and ranges.
 void read_data(int argc, char** argv);
+void release_data();  // frees what read_data allocated (tests read many times)
 
 // Scene drawing.
 double axis_origin(double lo, double hi);  // 0 when the range holds it, else the minimum

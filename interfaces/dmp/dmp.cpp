@@ -89,6 +89,8 @@ void dmp_reset() {
     origin[0] = 1.5, origin[1] = 1.125;
     plot_size[0] = 8.0, plot_size[1] = 6.25;
     pen_velocity = 8.0;
+    free(output_file);  // configured or PLOT_PORT copies
+    free(plotter_name);
     output_file = nullptr;
     plotter_name = nullptr;
 }

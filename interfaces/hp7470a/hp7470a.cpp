@@ -85,6 +85,7 @@ void hp_reset() {
     margins[0] = 1.5, margins[1] = 1.3;
     plot_size[0] = 8.0, plot_size[1] = 6.2;
     pen_velocity = 38.0;
+    free(output_file);  // a configured or PLOT_PORT copy
     output_file = nullptr;
 }
 

@@ -71,6 +71,7 @@ void lips_reset() {
     page_dirty = 0;
     page = page_setup{1, 1, 1, 0, 1, {1.5, 1.125}, {8.0, 6.25}};
     ask_file = 0;
+    free(output_file);  // a configured or PLOT_PORT copy
     output_file = nullptr;
 }
 

@@ -1,6 +1,7 @@
 // The configuration file reader against a table like the interfaces' own.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "config.h"
@@ -37,7 +38,10 @@ const config_param table[] = {
 
 class Config : public ::testing::Test {
 protected:
-    void SetUp() override { s = settings{}; }
+    void SetUp() override {
+        free(s.file);
+        s = settings{};
+    }
     void read(const std::string& contents) {
         write_file("t.cfg", contents);
         char buffer[80];

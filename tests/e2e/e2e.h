@@ -1,0 +1,59 @@
+// Shared by the end-to-end tests: the built programs, a scratch directory
+// per test, and readers for what the programs write.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+#include "scratch.h"
+
+// Paths of the built programs and the shipped examples (set by CMake).
+inline const std::string zelkps = ZELKPS_PATH;
+inline const std::string zelkhp = ZELKHP_PATH;
+inline const std::string zelkhi = ZELKHI_PATH;
+inline const std::string zelkli = ZELKLI_PATH;
+inline const std::string examples = EXAMPLES_DIR;
+
+// No set-up variables from the calling environment.
+inline std::map<std::string, std::string> clean_env(std::map<std::string, std::string> extra = {}) {
+    std::map<std::string, std::string> env = {
+        {"PLOT_PORT", "<unset>"}, {"PLOT_SETUP", "<unset>"}, {"PLOTTER", "<unset>"}};
+    for (auto& [k, v] : extra) env[k] = v;
+    return env;
+}
+
+struct segment {
+    long x0, y0, x1, y1;
+};
+
+// The drawing of a PostScript file: every "l" command as a segment from the
+// current point, the texts shown, and the dash and width commands.
+struct ps_drawing {
+    std::vector<segment> segments;
+    std::vector<std::string> texts;
+    int dash_commands = 0;
+    int width_commands = 0;
+};
+ps_drawing parse_ps(const std::string& file);
+
+// Renders a PostScript file with Ghostscript into a grey map at `dpi`;
+// returns false (with the tool's messages in `log`) when it fails.
+struct grey_image {
+    int width = 0, height = 0;
+    std::vector<unsigned char> pixels;
+    int ink() const;  // pixels darker than mid-grey
+};
+bool render_ps(const std::string& file, int dpi, grey_image& image, std::string& log);
+
+// Skips the test loudly when a tool is missing.
+#define REQUIRE_TOOL(path, name)                                                        \
+    do {                                                                                \
+        if ((path).empty()) {                                                           \
+            GTEST_SKIP() << "*** " name " is not installed: this test was SKIPPED; "   \
+                            "run `make test` as root to install it ***";               \
+        }                                                                               \
+    } while (0)
