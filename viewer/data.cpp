@@ -98,6 +98,48 @@ static bool blank_line(const char* s) {
     return true;
 }
 
+// The numbers at the start of a line, exactly as sscanf(line, "%lf %lf %lf")
+// (or "%lf %lf") reads them.  Plain decimal numbers, the usual case, are
+// converted with strtod directly: for a blank-delimited token that strtod
+// consumes whole, scanf collects the same characters and converts them with
+// the same function.  Anything else goes to sscanf itself.
+static inline bool scan_space(char ch) {
+    return ch == ' ' || (ch >= '\t' && ch <= '\r');  // isspace in the C locale
+}
+
+static inline bool number_char(char ch) {
+    return (ch >= '0' && ch <= '9') || ch == '.' || ch == '-' || ch == '+' || ch == 'e' ||
+           ch == 'E';
+}
+
+void scan_numbers(const char* line, double* a, double* b, double* c) {
+    double* const out[3] = {a, b, c};
+    const int want = c ? 3 : 2;
+    double value[3];
+    int got = 0;
+    const char* p = line;
+    for (; got < want; got++) {
+        while (scan_space(*p)) p++;
+        if (*p == 0) break;
+        const char* q = p;
+        for (; *q && !scan_space(*q); q++)
+            if (!number_char(*q)) goto general;
+        {
+            char* end;
+            value[got] = strtod(p, &end);
+            if (end != q) goto general;
+        }
+        p = q;
+    }
+    for (int k = 0; k < got; k++) *out[k] = value[k];
+    return;
+general:
+    if (c)
+        sscanf(line, "%lf %lf %lf", a, b, c);
+    else
+        sscanf(line, "%lf %lf", a, b);
+}
+
 // Coordinates a line does not supply keep the previous line's values; the
 // first line's missing ones are 0.
 static double last_x = 0, last_y = 0, last_z = 0;
@@ -113,9 +155,9 @@ static void read_stream(FILE* f, running_ranges& ranges) {
         if (v.auto_abscissa) {
             last_x = v.abscissa_start;
             v.abscissa_start += v.abscissa_step;
-            sscanf(line, "%lf %lf", &last_y, &last_z);
+            scan_numbers(line, &last_y, &last_z, nullptr);
         } else {
-            sscanf(line, "%lf %lf %lf", &last_x, &last_y, &last_z);
+            scan_numbers(line, &last_x, &last_y, &last_z);
         }
         v.x[v.n] = to_float(last_x);
         v.y[v.n] = to_float(last_y);

@@ -83,6 +83,8 @@ void setup_view();
 // Data files and ranges.
 void read_data(int argc, char** argv);
 void release_data();  // frees what read_data allocated (tests read many times)
+// Reads numbers exactly as sscanf(line, "%lf %lf %lf") (c null: "%lf %lf").
+void scan_numbers(const char* line, double* a, double* b, double* c);
 
 // Scene drawing.
 double axis_origin(double lo, double hi);  // 0 when the range holds it, else the minimum

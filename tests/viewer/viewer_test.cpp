@@ -698,3 +698,35 @@ TEST_F(Keys, WaitingKeyStopsDrawing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fast number reader must agree with sscanf on every line, the odd ones
+// included.
+TEST(ScanNumbers, AgreesWithSscanf) {
+    const char* lines[] = {
+        "1 2 3",        "  -1.5e+3\t2.25 .5 label", "1e 2 3",     "1ex 2 3",   "+-1 2 3",
+        "1-2 3 4",      "1.2.3 4",                  "0x1p3 2 3",  "nan inf -inf", "1e999 -1e-999 0",
+        "7 8",          "hello",                    " ;1 2 3",    "",          "   ",
+        "1,2,3",        "3 4 5e",                   "5. -.5 +.5", "1e+ 2 3",   "- 1 2",
+        "12345678901234567890123 1 2",
+    };
+    for (const char* line : lines) {
+        for (bool three : {true, false}) {
+            double a1 = 11, b1 = 12, c1 = 13, a2 = 11, b2 = 12, c2 = 13;
+            scan_numbers(line, &a1, &b1, three ? &c1 : nullptr);
+            if (three)
+                sscanf(line, "%lf %lf %lf", &a2, &b2, &c2);
+            else
+                sscanf(line, "%lf %lf", &a2, &b2);
+            for (auto [x, y] : {std::pair{a1, a2}, std::pair{b1, b2}, std::pair{c1, c2}}) {
+                if (std::isnan(y))
+                    EXPECT_TRUE(std::isnan(x)) << line;
+                else
+                    EXPECT_EQ(x, y) << line;
+            }
+        }
+    }
+}
+
+}  // namespace
