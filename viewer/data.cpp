@@ -14,6 +14,7 @@
 #include "core.h"
 #include "device.h"
 #include "viewer.h"
+#include "program_exit.h"
 
 const char* dev_output_name = "";
 
@@ -191,14 +192,14 @@ static FILE* open_data_file(const char* name) {
     }
     if (!f) {
         printf("file %s not found\n", name);
-        exit(1);
+        zelk_exit(1);
     }
     return f;
 }
 
 [[noreturn]] static void cannot_size(const char* what) {
     printf("%s\n", what);
-    exit(1);
+    zelk_exit(1);
 }
 
 void read_data(int argc, char** argv) {
@@ -209,7 +210,7 @@ void read_data(int argc, char** argv) {
     v.z = static_cast<float*>(malloc(MAX_POINTS * sizeof(float)));
     if (!v.x || !v.y || !v.z) {
         puts("can't allocate buffer");
-        exit(1);
+        zelk_exit(1);
     }
     if (argc > 1 && argv[1][0] == '?') print_usage();
     v.labels[0].point = -1;

@@ -14,13 +14,14 @@
 #include "core.h"
 #include "device.h"
 #include "viewer.h"
+#include "program_exit.h"
 
 void quit_viewer() {
     terminate_view_surface(1);
     printf("last viewpoint was (%f, %f, %f),\n", viewer.ox, viewer.oy, viewer.oz);
     printf("scale factor %f\n", viewer.scale_factor);
     fflush(stdout);
-    exit(0);
+    zelk_exit(0);
 }
 
 // ---- reading keys ---------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "core.h"
 #include "device.h"
 #include "viewer.h"
+#include "program_exit.h"
 
 static const char* const viewer_version = "1.51";
 
@@ -61,7 +62,7 @@ void print_usage() {
     printf("ZELK   version %s, interface %s for %s \n", viewer_version, dev_version, dev_name);
     for (int i = 0; usage_lines[i]; i++) fputs(usage_lines[i], stdout);
     fflush(stdout);
-    exit(0);
+    zelk_exit(0);
 }
 
 void reject_argument(const char* arg) {

@@ -52,6 +52,9 @@ void close_output(FILE* out);
 // finish it).
 void abandon_output();
 
+// Forgets the output file, closing it if it is still open (tests, fuzzers).
+void output_reset();
+
 // ---- strings ---------------------------------------------------------------
 
 // $e becomes ESC; a backslash followed by n, t or r becomes a line feed,

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common.h"
+#include "program_exit.h"
 
 static bool input_ended = false;
 
@@ -33,7 +34,7 @@ void console_before_reask() {
     fflush(stdout);
     fprintf(stderr, "\nconsole input ended before the set-up answers were accepted\n");
     abandon_output();
-    exit(1);
+    zelk_exit(1);
 }
 
 void console_reset() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common.h"
+#include "program_exit.h"
 
 static FILE* current = nullptr;
 static std::string current_name;
@@ -23,7 +24,7 @@ FILE* open_output(const char* name) {
     if (!f) {
         printf("can't open output file %s", name);
         fflush(stdout);
-        exit(1);
+        zelk_exit(1);
     }
     struct stat st;
     current = f;
@@ -63,7 +64,7 @@ void close_output(FILE* out) {
         fflush(stdout);
         fprintf(stderr, "error writing output file %s\n", current_name.c_str());
         if (current_regular) remove(current_name.c_str());
-        exit(1);
+        zelk_exit(1);
     }
 }
 
@@ -72,4 +73,11 @@ void abandon_output() {
     fclose(current);
     current = nullptr;
     if (current_regular) remove(current_name.c_str());
+}
+
+void output_reset() {
+    if (current) fclose(current);
+    current = nullptr;
+    current_name.clear();
+    current_regular = false;
 }

@@ -1,11 +1,15 @@
 #include "config.h"
+#include "program_exit.h"
 
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,7 +43,7 @@ struct tokenizer {
 
 [[noreturn]] void illegal_parameter(const std::string& token, const char* name) {
     fprintf(stderr, "illegal parameter %s in configuration file %s\n", token.c_str(), name);
-    exit(1);
+    zelk_exit(1);
 }
 
 int16_t leading_int(const char* s) {
@@ -49,14 +53,22 @@ int16_t leading_int(const char* s) {
     return static_cast<int16_t>(v);
 }
 
-void store(const config_param& p, int i, const std::string& token) {
+// `copies` holds the string variables this reading has filled, so that a
+// parameter given again replaces its copy instead of losing it.
+void store(const config_param& p, int i, const std::string& token, std::vector<char**>& copies) {
     switch (p.type) {
         case CFG_INT: static_cast<int16_t*>(p.value)[i] = leading_int(token.c_str()); break;
         case CFG_CHAR: static_cast<char*>(p.value)[i] = token[0]; break;
         case CFG_STRING: {
             // Without memory for the copy the variable keeps what it had.
             char* copy = strdup(token.c_str());
-            if (copy) static_cast<char**>(p.value)[i] = copy;
+            if (!copy) break;
+            char** slot = static_cast<char**>(p.value) + i;
+            if (std::find(copies.begin(), copies.end(), slot) != copies.end())
+                free(*slot);
+            else
+                copies.push_back(slot);
+            *slot = copy;
             break;
         }
         case CFG_DOUBLE: static_cast<double*>(p.value)[i] = atof(token.c_str()); break;
@@ -68,15 +80,14 @@ void store(const config_param& p, int i, const std::string& token) {
 
 void read_config(const char* name, const config_param* table, char* buffer, int length) {
     if (!name || length < 2) return;
-    FILE* file = fopen(name, "r");
+    // Closed on every way out, the end of the program included.
+    std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(name, "r"), fclose);
     if (!file) return;
     struct stat st;
-    if (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
-        fclose(file);
-        return;
-    }
-    tokenizer t{file, buffer, length};
+    if (fstat(fileno(file.get()), &st) != 0 || S_ISDIR(st.st_mode)) return;
+    tokenizer t{file.get(), buffer, length};
     std::string token;
+    std::vector<char**> copies;
     while (t.next_config_token(token)) {
         if (token[0] != '+' && token[0] != '-') illegal_parameter(token, name);
         const int16_t sign = token[0] == '+' ? 1 : 0;
@@ -88,12 +99,8 @@ void read_config(const char* name, const config_param* table, char* buffer, int 
             *static_cast<int16_t*>(p->value) = (token.size() > 2 && token[2] == '-') ? 0 : 1;
         for (int i = 0; i < p->count; i++) {
             std::string value;
-            if (!t.next_config_token(value)) {
-                fclose(file);
-                return;
-            }
-            store(*p, i, value);
+            if (!t.next_config_token(value)) return;
+            store(*p, i, value, copies);
         }
     }
-    fclose(file);
 }

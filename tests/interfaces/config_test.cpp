@@ -129,6 +129,15 @@ TEST_F(Config, ValueConversions) {
     EXPECT_EQ(s.margin[1], 2.0);
 }
 
+// Found by fuzzing: a repeated string parameter lost the first copy.  The
+// sanitizer pass reports the leak if it comes back.
+TEST_F(Config, RepeatedStringParameterKeepsOneCopy) {
+    read("+f first.ps\n+f second.ps -f third.ps\n");
+    ASSERT_NE(s.file, nullptr);
+    EXPECT_STREQ(s.file, "third.ps");
+    EXPECT_EQ(s.ask_file, 0);
+}
+
 TEST_F(Config, EndOfFileInsideValues) {
     read("-o 3");
     EXPECT_EQ(s.margin[0], 3);

@@ -1,0 +1,46 @@
+// The command line and the data file reader, then the scene drawn through
+// the core into the recording device.  Input: arguments (one per line), NUL,
+// the data file.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core.h"
+#include "core_state.h"
+#include "device.h"
+#include "fuzz_support.h"
+#include "recording_device.h"
+#include "viewer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    enter_fuzz_dir();
+    auto part = sections(data, size, 2);
+    write_text("d.dat", part[1]);
+    std::vector<std::string> args = {"zelk"};
+    for (auto& w : words(part[0], 16)) args.push_back(w);
+    args.push_back("d.dat");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    viewer_reset();
+    core_reset();
+    recording_reset();
+    run_to_end([&] {
+        read_data(static_cast<int>(args.size()), argv.data());
+        initialize_core(0, 0, 3);
+        initialize_view_surface(1);
+        prepare_markers(1);
+        setup_view();
+        if (viewer.perspective)
+            set_projection_perspective(viewer.ox, viewer.oy, viewer.oz);
+        else
+            set_projection_parallel(viewer.ox, viewer.oy, viewer.oz);
+        set_view_plane_normal(-viewer.ox, -viewer.oy, -viewer.oz);
+        create_temporary_segment(1);
+        draw_axes();
+        draw_data();
+        close_temporary_segment();
+    });
+    return 0;
+}

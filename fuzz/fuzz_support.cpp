@@ -1,0 +1,50 @@
+#include "fuzz_support.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "program_exit.h"
+
+void zelk_exit(int status) { throw program_ended{status}; }
+
+void enter_fuzz_dir() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    char tmpl[] = "/tmp/zelk_fuzzXXXXXX";
+    if (!mkdtemp(tmpl) || chdir(tmpl) != 0) abort();
+    if (!freopen("/dev/null", "w", stdout)) abort();
+}
+
+std::vector<std::string> sections(const uint8_t* data, size_t size, size_t count) {
+    std::vector<std::string> out(count);
+    size_t k = 0;
+    for (size_t i = 0; i < size; i++) {
+        if (data[i] == 0 && k + 1 < count) {
+            k++;
+            continue;
+        }
+        out[k] += static_cast<char>(data[i]);
+    }
+    return out;
+}
+
+std::vector<std::string> words(const std::string& section, size_t most) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= section.size() && out.size() < most && !section.empty()) {
+        size_t end = section.find('\n', start);
+        if (end == std::string::npos) end = section.size();
+        out.push_back(section.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+void write_text(const char* name, const std::string& contents) {
+    std::ofstream f(name, std::ios::binary | std::ios::trunc);
+    f << contents;
+}

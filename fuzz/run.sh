@@ -1,0 +1,38 @@
+#!/bin/sh
+# Builds the libFuzzer targets with clang and runs each for a bounded time
+# (default 60 seconds) from the seeds in fuzz/seeds.  A crash, a sanitizer
+# report or a timeout fails the run; the input that caused it is kept in
+# build-fuzz/findings/.
+#   fuzz/run.sh [seconds per target] [target ...]
+set -e
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+[ $# -gt 0 ] && shift
+targets=${*:-"fuzz_data fuzz_config fuzz_strings fuzz_run_ps fuzz_run_hp fuzz_run_hi fuzz_run_li"}
+
+if ! command -v clang++ > /dev/null 2>&1 && [ "$(id -u)" = 0 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang libclang-rt-14-dev > /dev/null
+fi
+cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DZELK_FUZZ=ON -DZELK_TESTS=OFF \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+cmake --build build-fuzz -j2 > /dev/null
+
+# Absolute paths: the targets work in directories of their own.
+top=$(pwd)
+mkdir -p build-fuzz/corpus build-fuzz/findings
+status=0
+for t in $targets; do
+    seeds=$top/fuzz/seeds/${t#fuzz_}
+    corpus=$top/build-fuzz/corpus/$t
+    mkdir -p "$corpus"
+    echo "== $t: $seconds s"
+    if ! build-fuzz/fuzz/$t "$corpus" "$seeds" -max_total_time="$seconds" -timeout=10 \
+            -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
+            -artifact_prefix="$top/build-fuzz/findings/$t-" > build-fuzz/$t.log 2>&1; then
+        echo "*** $t found a fault: see build-fuzz/$t.log and build-fuzz/findings/"
+        tail -40 build-fuzz/$t.log
+        status=1
+    fi
+    grep -E "stat::number_of_executed_units|stat::peak_rss_mb" build-fuzz/$t.log || true
+done
+exit $status
