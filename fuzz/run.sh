@@ -13,9 +13,11 @@ targets=${*:-"fuzz_data fuzz_config fuzz_strings fuzz_run_ps fuzz_run_hp fuzz_ru
 if ! command -v clang++ > /dev/null 2>&1 && [ "$(id -u)" = 0 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang libclang-rt-14-dev > /dev/null
 fi
-cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DZELK_FUZZ=ON -DZELK_TESTS=OFF \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-cmake --build build-fuzz -j2 > /dev/null
+if [ -z "$ZELK_FUZZ_NO_BUILD" ]; then
+    cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DZELK_FUZZ=ON -DZELK_TESTS=OFF \
+          -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+    cmake --build build-fuzz -j2 > /dev/null
+fi
 
 # Absolute paths: the targets work in directories of their own.
 top=$(pwd)

@@ -20,7 +20,7 @@ static std::string slurp(const std::string& path) {
 
 run_result run_program(const std::string& program, const std::vector<std::string>& args,
                        const std::string& input, const std::map<std::string, std::string>& env,
-                       const std::string& dir) {
+                       const std::string& dir, int as_user) {
     char tmpl[] = "/tmp/zelk_runXXXXXX";
     std::string io = mkdtemp(tmpl);
     const std::string in_path = io + "/in", out_path = io + "/out", err_path = io + "/err";
@@ -28,9 +28,14 @@ run_result run_program(const std::string& program, const std::vector<std::string
         std::ofstream f(in_path, std::ios::binary);
         f << input;
     }
+    if (as_user >= 0) {
+        chmod(io.c_str(), 0777);
+        chmod(in_path.c_str(), 0644);
+    }
     pid_t pid = fork();
     if (pid == 0) {
         setsid();  // no controlling terminal: /dev/tty cannot be opened
+        if (as_user >= 0 && (setgid(as_user) != 0 || setuid(as_user) != 0)) _exit(125);
         if (chdir(dir.c_str()) != 0) _exit(126);
         int in = open(in_path.c_str(), O_RDONLY);
         int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
