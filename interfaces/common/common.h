@@ -69,6 +69,10 @@ std::string default_output_name(const char* extension);
 // The value of an environment variable, or null.
 const char* environment(const char* name);
 
+// The device set-up string: PLOT_SETUP, or the interface's built-in one,
+// with its escapes expanded.
+std::string setup_string(const char* built_in);
+
 // ---- geometry --------------------------------------------------------------
 
 // Orders a segment so that it starts at the end nearer the pen (distance:
@@ -87,6 +91,12 @@ int inch_units(long double inches, double unit);
 int trunc_int(double v);
 
 int clamp_int(int64_t v, int lo, int hi);
+
+// A device y (downward from the top) on a device that counts y upward.
+int flip_y(int y);
+
+// NDC extents from the plot area's shape: the longer side gets 1.0.
+void set_ndc_from_plot_area();
 
 // Hundredths of an inch: floor(v * 100 + 0.5) / 100.
 double round_hundredths(double v);

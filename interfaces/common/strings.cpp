@@ -29,3 +29,11 @@ std::string default_output_name(const char* extension) {
 }
 
 const char* environment(const char* name) { return getenv(name); }
+
+std::string setup_string(const char* built_in) {
+    const char* env = environment("PLOT_SETUP");
+    std::string s = env ? env : built_in;
+    expand_escapes(s.data());
+    s.resize(strlen(s.c_str()));
+    return s;
+}

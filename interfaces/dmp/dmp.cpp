@@ -186,9 +186,7 @@ int dev_init(int /*surface*/) {
                         "Enter output file                        (default %s): ", false);
     output_open = 1;
 
-    const char* env_setup = environment("PLOT_SETUP");
-    std::string setup = env_setup ? env_setup : "\n\n\n;: EC5 V8 A 0,40 O @";
-    expand_escapes(setup.data());
+    const std::string setup = setup_string("\n\n\n;: EC5 V8 A 0,40 O @");
     fprintf(out, "%s", setup.c_str());
 
     printf("Please...\n"
@@ -212,22 +210,13 @@ int dev_init(int /*surface*/) {
     plotter_ask_size(ask_size, W, H, 17.0);
     dev_x_pixels = inch_units(W, unit_inch);
     dev_y_pixels = inch_units(H, unit_inch);
-    if (dev_x_pixels >= dev_y_pixels) {
-        dev_ndc_width = 1.0;
-        dev_ndc_height = static_cast<double>(dev_y_pixels) / dev_x_pixels;
-    } else {
-        dev_ndc_width = static_cast<double>(dev_x_pixels) / dev_y_pixels;
-        dev_ndc_height = 1.0;
-    }
+    set_ndc_from_plot_area();
     dmp_set_charsize(28, 28);
     return 0;
 }
 
 // ---- drawing ----------------------------------------------------------------
 
-static int flip_y(int y) {
-    return clamp_int(static_cast<int64_t>(dev_y_pixels) - 1 - y, INT32_MIN, INT32_MAX);
-}
 
 static void select_default_pen() {
     if (current_pen == 0) dev_set_color(0);

@@ -148,9 +148,7 @@ int dev_init(int /*surface*/) {
                         "Enter output file                        (default %s): ", false);
     output_open = 1;
 
-    const char* env_setup = environment("PLOT_SETUP");
-    std::string setup = env_setup ? env_setup : " DF; \033.R ";
-    expand_escapes(setup.data());
+    const std::string setup = setup_string(" DF; \033.R ");
     fprintf(out, "\033.Y DT%c; %s\n", ETX, setup.c_str());
 
     fprintf(out, "VS%d;", ask_velocity_value());
@@ -164,22 +162,13 @@ int dev_init(int /*surface*/) {
     y_offset = inch_units(8.5L - T - H, unit_inch);
     dev_x_pixels = inch_units(W, unit_inch);
     dev_y_pixels = inch_units(H, unit_inch);
-    if (dev_x_pixels >= dev_y_pixels) {
-        dev_ndc_width = 1.0;
-        dev_ndc_height = static_cast<double>(dev_y_pixels) / dev_x_pixels;
-    } else {
-        dev_ndc_width = static_cast<double>(dev_x_pixels) / dev_y_pixels;
-        dev_ndc_height = 1.0;
-    }
+    set_ndc_from_plot_area();
     hp_set_charsize(char_width, char_height);
     return 0;
 }
 
 // ---- drawing ----------------------------------------------------------------
 
-static int flip_y(int y) {
-    return clamp_int(static_cast<int64_t>(dev_y_pixels) - 1 - y, INT32_MIN, INT32_MAX);
-}
 
 // Plotter coordinates of an interface point.  Plots wider than 32.767
 // inches keep their true coordinates: nothing is wrapped to 16 bits.

@@ -96,9 +96,7 @@ int dev_init(int /*surface*/) {
                         "Enter output file                        (default %s): ", false);
     output_open = 1;
 
-    const char* env_setup = environment("PLOT_SETUP");
-    std::string setup = env_setup ? env_setup : "DAF; DAM; UNIT D; SCF; FONT 2;";
-    expand_escapes(setup.data());
+    const std::string setup = setup_string("DAF; DAM; UNIT D; SCF; FONT 2;");
     fprintf(out, "(O] %s\n", setup.c_str());
 
     page_ask_orientation(page);
@@ -121,13 +119,7 @@ int dev_init(int /*surface*/) {
     }
     dev_x_pixels = inch_units(W, unit_inch);
     dev_y_pixels = inch_units(H, unit_inch);
-    if (dev_x_pixels >= dev_y_pixels) {
-        dev_ndc_width = 1.0;
-        dev_ndc_height = static_cast<double>(dev_y_pixels) / dev_x_pixels;
-    } else {
-        dev_ndc_width = static_cast<double>(dev_x_pixels) / dev_y_pixels;
-        dev_ndc_height = 1.0;
-    }
+    set_ndc_from_plot_area();
     return 0;
 }
 

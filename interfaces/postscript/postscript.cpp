@@ -216,9 +216,7 @@ int dev_init(int /*surface*/) {
 
 // ---- drawing ----------------------------------------------------------------
 
-// Interface points have y upward.
-static int flip_y(int y) { return clamp_int(static_cast<int64_t>(dev_y_pixels) - 1 - y, INT32_MIN, INT32_MAX); }
-
+// Interface points (flip_y) have y upward.
 // Device units (1/300 inch) to the file's 1/1000 inch.
 static long thousandths(int c) { return static_cast<long>(static_cast<int64_t>(c) * 10 / 3); }
 

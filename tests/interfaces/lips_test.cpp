@@ -7,6 +7,7 @@
 #include "common.h"
 #include "device.h"
 #include "lips.h"
+#include "dialogue.h"
 #include "scratch.h"
 
 const char* dev_output_name = "alpha.f";
@@ -22,14 +23,7 @@ protected:
         unsetenv("PLOT_SETUP");
         dev_output_name = "alpha.f";
     }
-    std::string init(const std::string& answers) {
-        feed_stdin(answers);
-        console_reset();
-        testing::internal::CaptureStdout();
-        dev_init(0);
-        fflush(stdout);
-        return testing::internal::GetCapturedStdout();
-    }
+    std::string init(const std::string& answers) { return init_with_answers(answers); }
     std::string close_and_read(const std::string& name = "alpha.li") {
         dev_close();
         return read_file(name);

@@ -8,6 +8,7 @@
 #include "common.h"
 #include "device.h"
 #include "postscript.h"
+#include "dialogue.h"
 #include "scratch.h"
 
 const char* dev_output_name = "data.f";
@@ -23,14 +24,7 @@ protected:
         dev_output_name = "data.f";
     }
     // Runs dev_init with the given answers; returns what it printed.
-    std::string init(const std::string& answers) {
-        feed_stdin(answers);
-        console_reset();
-        testing::internal::CaptureStdout();
-        dev_init(0);
-        fflush(stdout);
-        return testing::internal::GetCapturedStdout();
-    }
+    std::string init(const std::string& answers) { return init_with_answers(answers); }
     std::string close_and_read(const std::string& name = "data.ps") {
         dev_close();
         return read_file(name);
