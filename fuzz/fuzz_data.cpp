@@ -28,19 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     recording_reset();
     run_to_end([&] {
         read_data(static_cast<int>(args.size()), argv.data());
-        initialize_core(0, 0, 3);
-        initialize_view_surface(1);
-        prepare_markers(1);
-        setup_view();
-        if (viewer.perspective)
-            set_projection_perspective(viewer.ox, viewer.oy, viewer.oz);
-        else
-            set_projection_parallel(viewer.ox, viewer.oy, viewer.oz);
-        set_view_plane_normal(-viewer.ox, -viewer.oy, -viewer.oz);
-        create_temporary_segment(1);
-        draw_axes();
-        draw_data();
-        close_temporary_segment();
+        start_core();
+        draw_picture();
     });
     return 0;
 }

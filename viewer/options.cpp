@@ -232,24 +232,32 @@ void setup_view() {
     viewer.angle_cos = cos(viewer.angle_step);
 }
 
-int viewer_main(int argc, char** argv) {
-    if (argc < 2 || argv[1][0] == 0 || strcmp(argv[1], "?") == 0) print_usage();
-    read_data(argc, argv);
+void start_core() {
     initialize_core(0, 0, 3);
     initialize_view_surface(1);
     prepare_markers(1);
     setup_view();
+}
+
+void draw_picture() {
+    if (viewer.perspective)
+        set_projection_perspective(viewer.ox, viewer.oy, viewer.oz);
+    else
+        set_projection_parallel(viewer.ox, viewer.oy, viewer.oz);
+    set_view_plane_normal(-viewer.ox, -viewer.oy, -viewer.oz);
+    create_temporary_segment(1);
+    draw_axes();
+    draw_data();
+    close_temporary_segment();
+}
+
+int viewer_main(int argc, char** argv) {
+    if (argc < 2 || argv[1][0] == 0 || strcmp(argv[1], "?") == 0) print_usage();
+    read_data(argc, argv);
+    start_core();
     for (;;) {
         if (!dev_hardcopy) new_frame();
-        if (viewer.perspective)
-            set_projection_perspective(viewer.ox, viewer.oy, viewer.oz);
-        else
-            set_projection_parallel(viewer.ox, viewer.oy, viewer.oz);
-        set_view_plane_normal(-viewer.ox, -viewer.oy, -viewer.oz);
-        create_temporary_segment(1);
-        draw_axes();
-        draw_data();
-        close_temporary_segment();
+        draw_picture();
         if (dev_hardcopy) quit_viewer();
         key_command();
     }

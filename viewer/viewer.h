@@ -79,6 +79,10 @@ int read_option_numbers(int remaining, char** args, int at_most, double* out1, d
 [[noreturn]] void print_usage();
 [[noreturn]] void reject_argument(const char* arg);
 void setup_view();
+// The main sequence's steps: the core and device started and the view set
+// up once; then one frame of axes and data from the current observer.
+void start_core();
+void draw_picture();
 
 // Data files and ranges.
 void read_data(int argc, char** argv);

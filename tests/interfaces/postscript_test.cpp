@@ -23,7 +23,6 @@ protected:
         unsetenv("PLOT_PORT");
         dev_output_name = "data.f";
     }
-    // Runs dev_init with the given answers; returns what it printed.
     std::string init(const std::string& answers) { return init_with_answers(answers); }
     std::string close_and_read(const std::string& name = "data.ps") {
         dev_close();
