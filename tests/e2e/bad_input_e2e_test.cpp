@@ -66,6 +66,11 @@ void check(const program& p, const bad_case& c, const std::string& dir) {
         std::string file = read_file(output);
         ASSERT_GE(file.size(), strlen(p.ending));
         EXPECT_EQ(file.substr(file.size() - strlen(p.ending)), p.ending);
+        if (std::string(p.ext) == ".ps" && !find_tool("gs").empty()) {
+            grey_image image;
+            std::string log;
+            EXPECT_TRUE(render_ps(dir + "/" + output, 10, image, log)) << log;
+        }
     } else {
         EXPECT_FALSE(file_exists(output)) << "a half-written " << output << " was left";
     }

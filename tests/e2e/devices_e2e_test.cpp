@@ -152,6 +152,11 @@ TEST_F(Devices, LipsDrawsWhatPostScriptDraws) {
     for (const auto& args : {std::vector<std::string>{}, {"-m", "-13", "24"}, {"-p", "-t"}}) {
         ASSERT_EQ(plot(zelkli, "\n\n\n", args).status, 0);
         ASSERT_EQ(plot(zelkps, "\n\n\n", args).status, 0);
+        if (!find_tool("gs").empty()) {
+            grey_image image;
+            std::string log;
+            EXPECT_TRUE(render_ps(dir.path() + "/small.ps", 10, image, log)) << log;
+        }
         auto lips = lips_segments(read_file("small.li"));
         auto ps = parse_ps(read_file("small.ps")).segments;
         // As undirected segments: after a label each interface takes its own

@@ -219,6 +219,11 @@ TEST_F(Zelkps, DataFromStandardInput) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out.rfind("\noutput written to .ps\n", 0), 0u) << r.out;
     EXPECT_EQ(parse_ps(read_file(".ps")).segments.size(), 3u + 4u);
+    grey_image image;
+    std::string log;
+    if (!find_tool("gs").empty()) {
+        EXPECT_TRUE(render_ps(dir.path() + "/.ps", 20, image, log)) << log;
+    }
 }
 
 TEST_F(Zelkps, OutputThatCannotBeCreated) {
