@@ -171,8 +171,13 @@ TEST_F(Devices, LipsDrawsWhatPostScriptDraws) {
                 (1873 - s.y1) * 10 / 3);
         for (const auto& s : ps) add(from_ps, s.x0, s.y0, s.x1, s.y1);
         EXPECT_EQ(from_lips, from_ps) << args.size();
-        for (const auto& s : lips)
-            for (long x : {s.x0, s.x1}) EXPECT_TRUE(x >= 0 && x <= 2398);
+        for (const auto& s : lips) {
+            for (long x : {s.x0, s.x1}) EXPECT_TRUE(x >= 0 && x <= 2398) << x;
+            for (long y : {s.y0, s.y1}) EXPECT_TRUE(y >= 0 && y <= 1873) << y;
+        }
+        if (args.empty()) {
+            EXPECT_EQ(lips.size(), small_segments);
+        }
     }
     // Software dashes on LIPS: a dashed line becomes several draws.
     ASSERT_EQ(plot(zelkli, "\n\n\n", {"-m", "13"}).status, 0);
