@@ -16,18 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     enter_fuzz_dir();
     auto part = sections(data, size, 2);
     write_text("d.dat", part[1]);
-    std::vector<std::string> args = {"zelk"};
-    for (auto& w : words(part[0], 16)) args.push_back(w);
-    args.push_back("d.dat");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    arguments args(part[0], {"d.dat"});
 
     viewer_reset();
     core_reset();
     recording_reset();
     run_to_end([&] {
-        read_data(static_cast<int>(args.size()), argv.data());
+        read_data(args.argc(), args.argv.data());
         start_core();
         draw_picture();
     });

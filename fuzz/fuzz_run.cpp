@@ -37,20 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         setenv("PLOTTER", part[5].c_str(), 1);
     unsetenv("PLOT_PORT");
 
-    std::vector<std::string> args = {"zelk"};
-    for (auto& w : words(part[0], 16)) args.push_back(w);
-    args.push_back("&c.cfg");
-    args.push_back("d.dat");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    arguments args(part[0], {"&c.cfg", "d.dat"});
 
     viewer_reset();
     core_reset();
     INTERFACE_RESET();
     console_reset();
     output_reset();
-    run_to_end([&] { viewer_main(static_cast<int>(args.size()), argv.data()); });
+    run_to_end([&] { viewer_main(args.argc(), args.argv.data()); });
     output_reset();
     return 0;
 }

@@ -48,3 +48,11 @@ void write_text(const char* name, const std::string& contents) {
     std::ofstream f(name, std::ios::binary | std::ios::trunc);
     f << contents;
 }
+
+arguments::arguments(const std::string& section, std::initializer_list<const char*> last) {
+    words.push_back("zelk");
+    for (auto& w : ::words(section, 16)) words.push_back(w);
+    for (const char* w : last) words.push_back(w);
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+}

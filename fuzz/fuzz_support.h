@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,15 @@ std::vector<std::string> sections(const uint8_t* data, size_t size, size_t count
 std::vector<std::string> words(const std::string& section, size_t most);
 
 void write_text(const char* name, const std::string& contents);
+
+// A program's argument vector: "zelk", the lines of `section` (at most 16),
+// then `last`.
+struct arguments {
+    std::vector<std::string> words;
+    std::vector<char*> argv;
+    arguments(const std::string& section, std::initializer_list<const char*> last);
+    int argc() const { return static_cast<int>(words.size()); }
+};
 
 // Runs argv through f as the program would, catching its end.
 template <typename F>
