@@ -23,6 +23,8 @@ fi
 top=$(pwd)
 mkdir -p build-fuzz/corpus build-fuzz/findings
 status=0
+passed=0
+failed=0
 for t in $targets; do
     seeds=$top/fuzz/seeds/${t#fuzz_}
     corpus=$top/build-fuzz/corpus/$t
@@ -34,7 +36,11 @@ for t in $targets; do
         echo "*** $t found a fault: see build-fuzz/$t.log and build-fuzz/findings/"
         tail -40 build-fuzz/$t.log
         status=1
+        failed=$((failed + 1))
+    else
+        passed=$((passed + 1))
     fi
     grep -E "stat::number_of_executed_units|stat::peak_rss_mb" build-fuzz/$t.log || true
 done
+echo "fuzz: $passed passed, $failed failed"
 exit $status
