@@ -8,7 +8,8 @@ set -e
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-targets=${*:-"fuzz_data fuzz_config fuzz_strings fuzz_run_ps fuzz_run_hp fuzz_run_hi fuzz_run_li"}
+targets=${*:-"fuzz_data fuzz_strings fuzz_config_ps fuzz_config_hp fuzz_config_hi fuzz_config_li
+              fuzz_run_ps fuzz_run_hp fuzz_run_hi fuzz_run_li"}
 
 if ! command -v clang++ > /dev/null 2>&1 && [ "$(id -u)" = 0 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang libclang-rt-14-dev > /dev/null
@@ -26,7 +27,7 @@ status=0
 passed=0
 failed=0
 for t in $targets; do
-    seeds=$top/fuzz/seeds/${t#fuzz_}
+    seeds=$top/fuzz/seeds/$(echo "${t#fuzz_}" | sed 's/^config_.*/config/')
     corpus=$top/build-fuzz/corpus/$t
     mkdir -p "$corpus"
     echo "== $t: $seconds s"

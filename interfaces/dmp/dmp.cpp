@@ -70,6 +70,8 @@ static const config_param config_table[] = {
     {0, 0, nullptr, nullptr, 0},
 };
 
+const config_param* dmp_config_table() { return config_table; }
+
 void dmp_reset() {
     dev_config_name = nullptr;
     dev_x_pixels = 1599;

@@ -5,8 +5,13 @@
 
 #include <cstdio>
 
+#include "config.h"
+
 // Test hooks: restore the state of program start; draw into `out` without
 // the set-up dialogue.
 void dmp_reset();
 void dmp_attach_output(FILE* out);
 int dmp_plotter_model();
+
+// The configuration table dev_init reads its file against (fuzzers).
+const config_param* dmp_config_table();

@@ -65,6 +65,8 @@ static const config_param config_table[] = {
     {0, 0, nullptr, nullptr, 0},
 };
 
+const config_param* hp_config_table() { return config_table; }
+
 void hp_reset() {
     dev_config_name = nullptr;
     dev_x_pixels = 7999;

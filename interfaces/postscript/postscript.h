@@ -6,7 +6,12 @@
 
 #include <cstdio>
 
+#include "config.h"
+
 // Test hooks: restore the state of program start, and draw into `out`
 // without the set-up dialogue.
 void ps_reset();
 void ps_attach_output(FILE* out);
+
+// The configuration table dev_init reads its file against (fuzzers).
+const config_param* ps_config_table();
