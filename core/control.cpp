@@ -6,8 +6,6 @@
 #include "core_state.h"
 #include "device.h"
 
-core_state core;
-
 static const core_state initial_state = [] {
     core_state s{};
     s.z_sign = 1.0;
@@ -25,13 +23,9 @@ static const core_state initial_state = [] {
     return s;
 }();
 
-static int core_state_initialised = [] {
-    core = initial_state;
-    return 1;
-}();
+core_state core = initial_state;
 
 void core_reset() {
-    (void)core_state_initialised;
     core = initial_state;
     markers_reset();
 }

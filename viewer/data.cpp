@@ -99,11 +99,6 @@ static bool blank_line(const char* s) {
     return true;
 }
 
-// The numbers at the start of a line, exactly as sscanf(line, "%lf %lf %lf")
-// (or "%lf %lf") reads them.  Plain decimal numbers, the usual case, are
-// converted with strtod directly: for a blank-delimited token that strtod
-// consumes whole, scanf collects the same characters and converts them with
-// the same function.  Anything else goes to sscanf itself.
 static inline bool scan_space(char ch) {
     return ch == ' ' || (ch >= '\t' && ch <= '\r');  // isspace in the C locale
 }
@@ -113,6 +108,11 @@ static inline bool number_char(char ch) {
            ch == 'E';
 }
 
+// The numbers at the start of a line, exactly as sscanf(line, "%lf %lf %lf")
+// (or "%lf %lf") reads them.  Plain decimal numbers, the usual case, are
+// converted with strtod directly: for a blank-delimited token that strtod
+// consumes whole, scanf collects the same characters and converts them with
+// the same function.  Anything else goes to sscanf itself.
 void scan_numbers(const char* line, double* a, double* b, double* c) {
     double* const out[3] = {a, b, c};
     const int want = c ? 3 : 2;
