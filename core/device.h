@@ -35,6 +35,10 @@ extern int dev_width_unit;  // a constant of the interface; tests set their own
 // with ".f" appended, or "" (data from standard input).
 extern const char* dev_output_name;
 
+// Owned by the viewer: the names of the data files it read, ended by a null
+// pointer, so that the interface never writes its plot over one of them.
+extern const char* const* dev_data_names;
+
 // Entry table and optional entries.
 extern dev_entry_table dev_table;
 extern void (*dev_set_linestyle)(int style);

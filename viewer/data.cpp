@@ -1,5 +1,6 @@
 // The data file reader: command line and data files become the point
 // arrays, the label table, the data box and the view quantities.
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio_ext.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core.h"
 #include "device.h"
@@ -17,6 +19,9 @@
 #include "program_exit.h"
 
 const char* dev_output_name = "";
+static const char* const no_names[] = {nullptr};
+const char* const* dev_data_names = no_names;
+static std::vector<const char*> data_names;
 
 static char empty_label[1] = "";     // the text of every break marker
 static char* made_output_name = nullptr;
@@ -31,6 +36,8 @@ void release_data() {
         if (v.labels[i].text != empty_label) free(v.labels[i].text);
     v.label_count = 0;
     if (dev_output_name == made_output_name) dev_output_name = "";
+    dev_data_names = no_names;
+    data_names.clear();
     free(made_output_name);
     made_output_name = nullptr;
 }
@@ -57,8 +64,13 @@ struct running_ranges {
     }
 };
 
+// The plot goes beside its data: the file name is cut at its first "."
+// (trial.1.dat gives trial.f) but the directory part is kept whole, so that
+// ../path.dat gives ../path.f and v1.2/run.dat gives v1.2/run.f.
 static void set_output_name(const char* file) {
-    const char* dot = strchr(file, '.');
+    const char* slash = strrchr(file, '/');
+    const char* base = slash ? slash + 1 : file;
+    const char* dot = strchr(base, '.');
     size_t keep = dot ? static_cast<size_t>(dot - file) : strlen(file);
     char* name = static_cast<char*>(malloc(keep + 3));
     if (!name) return;
@@ -145,10 +157,51 @@ general:
 // first line's missing ones are 0.
 static double last_x = 0, last_y = 0, last_z = 0;
 
-static void read_stream(FILE* f, running_ranges& ranges) {
+// What the reader had to leave out.  The picture stays as the limits make
+// it; the user is told once per kind, on standard error, where it began.
+struct data_loss {
+    const char* file = nullptr;  // null: nothing of this kind was lost
+    long line = 0;
+    int count = 0;
+    void note(const char* name, long at) {
+        if (!file) file = name, line = at;
+        count++;
+    }
+};
+static data_loss lost_points, lost_labels, split_lines;
+
+// One piece of a line, as fgets(buffer, size, f) reads it, but returning
+// how many bytes were read (a NUL byte in the data does not hide the line
+// end); -1 at the end of the file.
+static int read_piece(FILE* f, char* buffer, int size) {
+    int n = 0;
+    while (n < size - 1) {
+        int c = getc_unlocked(f);
+        if (c == EOF) break;
+        buffer[n++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    buffer[n] = 0;
+    return n == 0 ? -1 : n;
+}
+
+// Reads a file's data lines until the points or the label table are full.
+// `name` is only for the warnings.
+static void read_stream(FILE* f, const char* name, running_ranges& ranges) {
     char line[LINE_BUFFER];
     viewer_state& v = viewer;
-    while (v.n < MAX_POINTS && fgets(line, LINE_BUFFER, f)) {
+    long line_no = 1;       // the line the next piece starts on
+    long split_from = 0;    // the line whose first piece filled the buffer
+    int got;
+    while (v.n < MAX_POINTS && (got = read_piece(f, line, LINE_BUFFER)) >= 0) {
+        const long this_line = line_no;
+        const bool whole = line[got - 1] == '\n';
+        if (whole) line_no++;
+        if (split_from) {
+            if (!blank_line(line)) split_lines.note(name, split_from);
+            split_from = 0;
+        }
+        if (!whole && got == LINE_BUFFER - 1) split_from = this_line;
         if (line[0] == ';') continue;
         size_t len = strlen(line);
         while (len > 1 && (line[len - 1] == '\r' || line[len - 1] == '\n')) line[--len] = 0;
@@ -165,9 +218,42 @@ static void read_stream(FILE* f, running_ranges& ranges) {
         v.z[v.n] = to_float(last_z);
         add_label(line, v.auto_abscissa ? 2 : 3);
         ranges.update(v.x[v.n], v.y[v.n], v.z[v.n]);
-        if (v.label_count == MAX_LABELS) break;
+        if (v.label_count == MAX_LABELS) {
+            lost_labels.note(name, this_line);
+            return;
+        }
         v.n++;
     }
+    if (v.n < MAX_POINTS || lost_points.file) return;
+    // The points are full: is there a data line that will not be read?  Only
+    // as far as the first one, so that an endless input does not hang here.
+    while ((got = read_piece(f, line, LINE_BUFFER)) >= 0) {
+        if (line[0] != ';' && !blank_line(line)) {
+            lost_points.note(name, line_no);
+            return;
+        }
+        if (line[got - 1] == '\n') line_no++;
+    }
+}
+
+static void warn_losses() {
+    const char* me = program_invocation_short_name;
+    if (lost_points.file)
+        fprintf(stderr,
+                "%s: %s, line %ld: more than %d points; this point and all later ones were "
+                "left out\n",
+                me, lost_points.file, lost_points.line, MAX_POINTS);
+    if (lost_labels.file)
+        fprintf(stderr,
+                "%s: %s, line %ld: the label table is full (%d entries); this point and all "
+                "later ones were left out\n",
+                me, lost_labels.file, lost_labels.line, MAX_LABELS);
+    if (split_lines.file)
+        fprintf(stderr,
+                "%s: %s, line %ld: longer than %d characters; its rest was read as a line of "
+                "its own (%d such line%s)\n",
+                me, split_lines.file, split_lines.line, LINE_BUFFER - 1, split_lines.count,
+                split_lines.count == 1 ? "" : "s");
 }
 
 // The key commands read the keyboard once the data have come through
@@ -219,14 +305,15 @@ void read_data(int argc, char** argv) {
     if (v.auto_abscissa && v.abscissa_given == 0 && v.x_given >= 1) v.abscissa_start = v.x_min;
 
     last_x = last_y = last_z = 0;
+    lost_points = lost_labels = split_lines = data_loss{};
     if (files.empty()) {
-        read_stream(stdin, ranges);
+        read_stream(stdin, "standard input", ranges);
         reattach_console();
     }
     for (size_t k = 0; k < files.size(); k++) {
         FILE* f = open_data_file(files[k]);
         if (dev_output_name[0] == 0) set_output_name(files[k]);
-        read_stream(f, ranges);
+        read_stream(f, files[k], ranges);
         fclose(f);
         if (k + 1 < files.size()) {
             // Each file's points form their own polylines.
@@ -240,6 +327,10 @@ void read_data(int argc, char** argv) {
         }
     }
     v.last = v.n - 1;
+    warn_losses();
+    data_names.assign(files.begin(), files.end());
+    data_names.push_back(nullptr);
+    dev_data_names = data_names.data();
 
     double* mins[3] = {&v.x_min, &v.y_min, &v.z_min};
     double* maxs[3] = {&v.x_max, &v.y_max, &v.z_max};
@@ -265,7 +356,8 @@ void read_data(int argc, char** argv) {
         dx = dy = dz = 1;
     }
 
-    v.window_base = sqrt(dx * dx + dy * dy + dz * dz) / 2.0 / dev_ndc_height;
+    v.box_diagonal = sqrt(dx * dx + dy * dy + dz * dz);
+    v.window_base = v.box_diagonal / 2.0 / dev_ndc_height;
     v.window_scale = v.window_base / v.scale_factor;
     set_view_reference_point((v.x_min + v.x_max) / 2, (v.y_min + v.y_max) / 2,
                              (v.z_min + v.z_max) / 2);

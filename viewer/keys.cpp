@@ -165,13 +165,6 @@ static void recompute_angle() {
     viewer.angle_cos = cos(viewer.angle_step);
 }
 
-static void update_window() {
-    viewer_state& v = viewer;
-    v.window_scale = v.window_base / v.scale_factor;
-    const double W = dev_ndc_width, H = dev_ndc_height;
-    set_window(-v.window_scale * W, v.window_scale * W, -v.window_scale * H, v.window_scale * H);
-}
-
 static void log_illegal_key(int c) {
     FILE* f = fopen("debug", "a");
     if (f) {
@@ -236,7 +229,7 @@ void key_command() {
                 [[fallthrough]];
             case 200:
                 v.scale_factor *= v.zoom_factor;
-                update_window();
+                fit_window();
                 return;
             case 203:
                 if (v.perspective) {
@@ -247,7 +240,7 @@ void key_command() {
                 [[fallthrough]];
             case 201:
                 v.scale_factor /= v.zoom_factor;
-                update_window();
+                fit_window();
                 return;
             default: log_illegal_key(c);
         }

@@ -232,10 +232,24 @@ void setup_view() {
     viewer.angle_cos = cos(viewer.angle_step);
 }
 
+void fit_window() {
+    viewer_state& v = viewer;
+    v.window_base = v.box_diagonal / 2.0 / dev_ndc_height;
+    v.window_scale = v.window_base / v.scale_factor;
+    const double W = dev_ndc_width, H = dev_ndc_height;
+    set_window(-v.window_scale * W, v.window_scale * W, -v.window_scale * H, v.window_scale * H);
+}
+
 void start_core() {
     initialize_core(0, 0, 3);
     initialize_view_surface(1);
     prepare_markers(1);
+    // The window was sized from the device's static extents, before the
+    // set-up answers gave the plot area its shape: a window of another
+    // shape than the NDC space would stretch the picture.  The observer and
+    // the step stay as they were, so the closing report still reproduces
+    // the view.
+    fit_window();
     setup_view();
 }
 

@@ -52,6 +52,7 @@ struct viewer_state {
     int label_count;
 
     // View.
+    double box_diagonal;  // of the data box (after cube scaling)
     double window_base;
     double window_scale;
     double height_step;
@@ -79,6 +80,9 @@ int read_option_numbers(int remaining, char** args, int at_most, double* out1, d
 [[noreturn]] void print_usage();
 [[noreturn]] void reject_argument(const char* arg);
 void setup_view();
+// Sizes the window from the NDC extents the device now has, so that its
+// shape is the plot area's.
+void fit_window();
 // The main sequence's steps: the core and device started and the view set
 // up once; then one frame of axes and data from the current observer.
 void start_core();

@@ -29,10 +29,15 @@ void console_reset();
 
 // ---- output file -----------------------------------------------------------
 
-// Creates the output file `name` for writing.  An existing regular file (or
-// link) of that name is removed first; a device, FIFO or socket (a printer
-// port) is opened as it is and never removed.  If it cannot be created:
-// "can't open output file %s" and exit status 1.
+// Opens the output `name` for writing.  A device, FIFO or socket (a printer
+// port, or a link to one) is opened as it is and never removed.  Anything
+// else is written to a new temporary file in the same directory, which
+// close_output renames over the name; until then an existing file stays as
+// it was, whatever happens to the run.  The name must not be one of the
+// data files or the configuration file, and an existing file without write
+// permission is not replaced: a message on standard error and status 1.
+// If it cannot be opened: "can't open output file %s", the reason on
+// standard error, and exit status 1.
 FILE* open_output(const char* name);
 
 // The output-file steps of every interface: the configured name, else
@@ -43,13 +48,13 @@ FILE* open_output(const char* name);
 FILE* settle_output(const char* extension, int16_t& ask_file, char*& output_file,
                     const char* prompt, bool preset_name_clears_question);
 
-// Closes the output; a write error or a failed close is reported on
-// standard error, the half-written file removed, and the run ends with
-// status 1.
+// Closes the output and puts the finished plot in place; a write error or a
+// failed close or rename is reported on standard error, the temporary file
+// removed, and the run ends with status 1.
 void close_output(FILE* out);
 
-// Closes and removes the output this run created (when the run cannot
-// finish it).
+// Closes the output and removes what this run wrote of it (when the run
+// cannot finish it); an existing file of the output name stays as it was.
 void abandon_output();
 
 // Forgets the output file, closing it if it is still open (tests, fuzzers).
@@ -62,8 +67,9 @@ void output_reset();
 // A single trailing backslash stays a backslash.  In place: it only shortens.
 void expand_escapes(char* s);
 
-// The default output name: dev_output_name cut at its first "." and the
-// extension (such as ".ps") appended.
+// The default output name: dev_output_name cut at the first "." of its
+// file name (its directory part kept) and the extension (such as ".ps")
+// appended.
 std::string default_output_name(const char* extension);
 
 // The value of an environment variable, or null.

@@ -1,35 +1,182 @@
+// The output file.  A plot never costs the user a file: an existing file of
+// the output name is replaced only by a complete plot, which is written to
+// a new temporary file beside it and renamed over it once it is closed.  On
+// any failure, or a signal that ends the run, the temporary file goes and
+// the old file stays as it was.  A device, FIFO or socket (a printer port,
+// or a link to one) is written to as it is and never removed.
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "common.h"
+#include "device.h"
 #include "program_exit.h"
 
 static FILE* current = nullptr;
-static std::string current_name;
-static bool current_regular = false;
+static std::string current_name;  // as the user gave it, for messages
+static std::string target;        // what the finished temporary file becomes
 
-static bool removable(const char* name) {
+// The temporary file, read by the signal handler: a fixed buffer and a flag.
+static char temp_path[PATH_MAX + 16];
+static volatile sig_atomic_t have_temp = 0;
+
+static void drop_temp() {
+    if (have_temp) {
+        have_temp = 0;
+        unlink(temp_path);
+    }
+}
+
+static void on_fatal_signal(int sig) {
+    if (have_temp) unlink(temp_path);
+    // The handler was reset on entry: the signal ends the run as it would
+    // have, once this returns.
+    raise(sig);
+}
+
+static void guard_against_signals() {
+    static bool guarded = false;
+    if (guarded) return;
+    guarded = true;
+    atexit(drop_temp);  // every exit before the rename leaves the old file
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE}) {
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;  // nohup
+        struct sigaction sa {};
+        sa.sa_handler = on_fatal_signal;
+        sa.sa_flags = SA_RESETHAND;
+        sigemptyset(&sa.sa_mask);
+        sigaction(sig, &sa, nullptr);
+    }
+    // Past the file size limit a write fails (and is reported) instead of
+    // killing the program with a core dump.
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+static const char* me() { return program_invocation_short_name; }
+
+// Where the system's reason goes: standard error, on a line of its own
+// even when the console's message before it had no line end.
+static void say_reason(const char* fmt, const char* name, int err) {
+    fflush(stdout);
+    if (isatty(1) && isatty(2)) fputc('\n', stderr);
+    fprintf(stderr, fmt, me(), name, strerror(err));
+}
+
+[[noreturn]] static void cannot_open(const char* name, int err) {
+    printf("can't open output file %s", name);
+    say_reason("%s: %s: %s\n", name, err);
+    zelk_exit(1);
+}
+
+static bool same_file(const struct stat& a, const char* other) {
+    struct stat b;
+    return other && stat(other, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The plot must not replace its own data or the configuration it was made
+// with.
+static void refuse_own_inputs(const char* name, const struct stat& st) {
+    const char* what = nullptr;
+    const char* which = nullptr;
+    for (const char* const* d = dev_data_names; d && *d && !what; d++)
+        if (same_file(st, *d)) what = "data", which = *d;
+    if (!what && same_file(st, dev_config_name)) what = "configuration", which = dev_config_name;
+    if (!what) return;
+    fflush(stdout);
+    fprintf(stderr, "%s: output file %s is the %s file %s; nothing was written\n", me(), name,
+            what, which);
+    zelk_exit(1);
+}
+
+static bool write_protected(const char* name, const struct stat& st) {
+    // Root may write anything; a file without any write permission is
+    // still taken as the user's wish to keep it.
+    return access(name, W_OK) != 0 || (st.st_mode & 0222) == 0;
+}
+
+static std::string directory_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+static FILE* open_port(const char* name) {
+    int fd = open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) cannot_open(name, errno);
     struct stat st;
-    return lstat(name, &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
+    if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+        FILE* f = fdopen(fd, "w");
+        if (!f) cannot_open(name, errno);
+        return f;
+    }
+    close(fd);  // it has become a regular file meanwhile: replaced as one
+    return nullptr;
+}
+
+static FILE* open_temp_beside(const char* name) {
+    const std::string tmpl = directory_of(target) + "/.zelk-XXXXXX";
+    if (tmpl.size() >= sizeof temp_path) cannot_open(name, ENAMETOOLONG);
+    guard_against_signals();
+    memcpy(temp_path, tmpl.c_str(), tmpl.size() + 1);
+    sigset_t all, old;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &old);  // no signal between the create and the flag
+    int fd = mkstemp(temp_path);
+    const int err = errno;
+    if (fd >= 0) have_temp = 1;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    if (fd < 0) cannot_open(name, err);
+    // The mode a newly created file gets, not mkstemp's private 0600.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    FILE* f = fdopen(fd, "w");
+    if (!f) {
+        drop_temp();
+        cannot_open(name, errno);
+    }
+    return f;
 }
 
 FILE* open_output(const char* name) {
-    if (removable(name)) remove(name);
-    FILE* f = fopen(name, "w");
-    if (!f) {
-        printf("can't open output file %s", name);
-        fflush(stdout);
-        zelk_exit(1);
-    }
-    struct stat st;
-    current = f;
     current_name = name;
-    current_regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+    target.clear();
+    if (!*name) cannot_open(name, ENOENT);
+    struct stat st;
+    FILE* f = nullptr;
+    if (stat(name, &st) == 0) {
+        refuse_own_inputs(name, st);
+        if (S_ISDIR(st.st_mode)) cannot_open(name, EISDIR);
+        if (!S_ISREG(st.st_mode)) f = open_port(name);
+        if (!f) {
+            if (write_protected(name, st)) {
+                fflush(stdout);
+                fprintf(stderr, "%s: output file %s is write-protected; it was not replaced\n",
+                        me(), name);
+                zelk_exit(1);
+            }
+            // Through a link the file it names is replaced, and the link stays.
+            char* resolved = realpath(name, nullptr);
+            if (!resolved) cannot_open(name, errno);
+            target = resolved;
+            free(resolved);
+        }
+    } else if (errno == ENOENT) {
+        target = name;  // a new file (or a link to nothing, which the plot replaces)
+    } else {
+        cannot_open(name, errno);
+    }
+    if (!f) f = open_temp_beside(name);
+    current = f;
     return f;
 }
 
@@ -57,27 +204,33 @@ FILE* settle_output(const char* extension, int16_t& ask_file, char*& output_file
 }
 
 void close_output(FILE* out) {
-    bool failed = ferror(out) != 0;
-    if (fclose(out) != 0) failed = true;
+    int err = 0;
+    if (fflush(out) != 0)
+        err = errno;
+    else if (ferror(out))
+        err = EIO;
+    if (fclose(out) != 0 && !err) err = errno;
     if (out == current) current = nullptr;
-    if (failed) {
-        fflush(stdout);
-        fprintf(stderr, "error writing output file %s\n", current_name.c_str());
-        if (current_regular) remove(current_name.c_str());
+    if (err) {
+        drop_temp();
+        say_reason("%s: error writing output file %s: %s\n", current_name.c_str(), err);
         zelk_exit(1);
+    }
+    if (have_temp) {
+        if (rename(temp_path, target.c_str()) != 0) {
+            err = errno;
+            drop_temp();
+            say_reason("%s: can't replace output file %s: %s\n", current_name.c_str(), err);
+            zelk_exit(1);
+        }
+        have_temp = 0;
     }
 }
 
 void abandon_output() {
-    if (!current) return;
-    fclose(current);
-    current = nullptr;
-    if (current_regular) remove(current_name.c_str());
-}
-
-void output_reset() {
     if (current) fclose(current);
     current = nullptr;
-    current_name.clear();
-    current_regular = false;
+    drop_temp();
 }
+
+void output_reset() { abandon_output(); }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common.h"
+#include "program_exit.h"
 
 static const double long_side = 10.75, short_side = 8.15;
 static const double margin_limit = 8.25, min_size = 0.1;
@@ -16,8 +17,10 @@ void page_ask_orientation(page_setup& p) {
         printf("Portrait or landscape orientation? ('p' or 'l', default %c): ",
                p.portrait == 1 ? 'p' : 'l');
         std::string answer = console_read_line();
-        if (!answer.empty())
-            p.portrait = answer.find_first_of("pP") != std::string::npos ? 1 : 0;
+        // The first word decides, so that "landscape" is not read as portrait
+        // for the p in it; a blank answer keeps the default.
+        const size_t first = answer.find_first_not_of(" \t");
+        if (first != std::string::npos) p.portrait = answer[first] == 'p' || answer[first] == 'P';
         p.landscape = 1 - p.portrait;
     }
     // Neither orientation chosen: lay the page out, and check it, as landscape.
@@ -51,11 +54,50 @@ void page_ask_margins(page_setup& p, const char* default_line) {
     }
 }
 
+[[noreturn]] static void no_room_for_plot() {
+    fflush(stdout);
+    fprintf(stderr, "%s: the margins leave no room for a plot of at least 0.1 by 0.1 inch\n",
+            program_invocation_short_name);
+    abandon_output();
+    zelk_exit(1);
+}
+
+// The largest size in hundredths of an inch that keeps size + margin within
+// `limit`, as the check compares them.
+static double fit_within(double limit, double margin) {
+    double v = floor((limit - margin) * 100 + 1e-9) / 100;
+    while (v >= min_size && v + margin > limit) v = round_hundredths(v - 0.01);
+    return v;
+}
+
+// A proposal the checks that follow will accept: within the limits, and
+// fitting one way across the short side.  (Proposed outside them, the
+// default would be rejected for ever.)
+static void fit_proposal(const page_setup& p, double& W, double& H, double Wmax, double Hmax) {
+    const double L = p.margin[0], T = p.margin[1];
+    // A proposal within the limits is shown as it is (5.875 stays 5.875).
+    if (round_hundredths(W) > Wmax) W = Wmax;
+    if (round_hundredths(W) < min_size) W = min_size;
+    if (round_hundredths(H) > Hmax) H = Hmax;
+    if (round_hundredths(H) < min_size) H = min_size;
+    if (round_hundredths(W) + L > short_side && round_hundredths(H) + T > short_side) {
+        double& reduce = p.portrait == 1 ? W : H;
+        const double other = p.portrait == 1 ? L : T;
+        reduce = fit_within(short_side, other);
+        if (reduce < min_size) no_room_for_plot();
+    }
+}
+
 void page_ask_size(page_setup& p, const char* default_line) {
     const double L = p.margin[0], T = p.margin[1];
     double& W = p.size[0];
     double& H = p.size[1];
     for (;;) {
+        double Hmax = (p.landscape ? short_side : long_side) - T;
+        double Wmax = (p.portrait ? short_side : long_side) - L;
+        Hmax = round_hundredths(Hmax);
+        Wmax = round_hundredths(Wmax);
+        if (Wmax < min_size || Hmax < min_size) no_room_for_plot();
         if (p.ask_size) {
             printf("\nEnter width and height of plot area in inches \n");
             if (p.portrait == 0)
@@ -68,10 +110,6 @@ void page_ask_size(page_setup& p, const char* default_line) {
             std::string answer = console_read_line();
             if (!answer.empty()) sscanf(answer.c_str(), "%lf %lf", &W, &H);
         }
-        double Hmax = (p.landscape ? short_side : long_side) - T;
-        double Wmax = (p.portrait ? short_side : long_side) - L;
-        Hmax = round_hundredths(Hmax);
-        Wmax = round_hundredths(Wmax);
         H = round_hundredths(H);
         W = round_hundredths(W);
         if (!(W >= min_size && W <= Wmax))
@@ -96,6 +134,7 @@ void page_ask_size(page_setup& p, const char* default_line) {
             H = long_side - T;
             W = short_side - L;
         }
+        fit_proposal(p, W, H, Wmax, Hmax);
         p.ask_size = 1;
     }
 }

@@ -23,7 +23,9 @@ void expand_escapes(char* s) {
 
 std::string default_output_name(const char* extension) {
     std::string name = dev_output_name ? dev_output_name : "";
-    size_t dot = name.find('.');
+    // Cut in the file name, not in the directories before it.
+    const size_t slash = name.rfind('/');
+    size_t dot = name.find('.', slash == std::string::npos ? 0 : slash + 1);
     if (dot != std::string::npos) name.resize(dot);
     return name + extension;
 }

@@ -175,6 +175,7 @@ static void write_header(double L, double T, double W, double H) {
           "setorigin\n"
           "0.072 0.072 scale                % set scale to 1/1000 inch\n"
           "linethick setlinewidth\n"
+          "1 setlinecap                     % round caps: a dot is a line of no length\n"
           "%%EndSetup\n"
           "%StartLabels\n"
           "%EndLabels\n"

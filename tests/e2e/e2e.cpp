@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <sstream>
+#include <vector>
 
 ps_drawing parse_ps(const std::string& file) {
     ps_drawing d;
@@ -69,4 +70,90 @@ bool render_ps(const std::string& file, int dpi, grey_image& image, std::string&
     }
     image.pixels.assign(data.begin() + offset, data.begin() + offset + size_t(image.width) * image.height);
     return true;
+}
+
+// HP-GL: the coordinate pairs of PD instructions, each a segment from the
+// point before.
+std::vector<segment> hpgl_segments(const std::string& file) {
+    std::vector<segment> out;
+    long cx = 0, cy = 0;
+    bool down = false;
+    for (size_t i = 0; i < file.size();) {
+        if (file.compare(i, 2, "PU") == 0 || file.compare(i, 2, "PD") == 0) {
+            down = file[i + 1] == 'D';
+            i += 2;
+            long x, y;
+            int used;
+            while (sscanf(file.c_str() + i, "%ld,%ld,%n", &x, &y, &used) == 2) {
+                if (down) out.push_back({cx, cy, x, y});
+                cx = x, cy = y;
+                i += used;
+            }
+        } else if (file.compare(i, 2, "LB") == 0) {
+            i = file.find('\003', i) + 1;
+        } else {
+            i++;
+        }
+    }
+    return out;
+}
+
+// DMP: "x,y D" starts a pen-down run, further pairs draw, "U" lifts the pen;
+// "S1..._" is text.
+std::vector<segment> dmp_segments(const std::string& file, int* texts) {
+    std::vector<segment> out;
+    std::istringstream in(file);
+    std::vector<std::string> tokens;
+    for (std::string t; in >> t;) tokens.push_back(t);
+    long cx = 0, cy = 0;
+    bool down = false;
+    for (size_t i = 0; i < tokens.size(); i++) {
+        const std::string& t = tokens[i];
+        long x, y;
+        char extra;
+        if (t.rfind("S1", 0) == 0) {
+            while (i < tokens.size() && tokens[i].find('_') == std::string::npos) i++;
+            if (texts) ++*texts;
+        } else if (t == "U") {
+            down = false;
+        } else if (t == "D") {
+            down = true;
+        } else if (sscanf(t.c_str(), "%ld,%ld%c", &x, &y, &extra) == 2) {
+            if (i + 1 < tokens.size() && tokens[i + 1] == "D") {
+                down = true;
+                i++;
+            } else if (down) {
+                out.push_back({cx, cy, x, y});
+            }
+            cx = x, cy = y;
+        }
+    }
+    return out;
+}
+
+// LIPS: MAP moves, DAP draws.
+std::vector<segment> lips_segments(const std::string& file) {
+    std::vector<segment> out;
+    long cx = 0, cy = 0;
+    for (size_t i = 0; (i = file.find("AP ", i)) != std::string::npos; i += 3) {
+        long x, y;
+        if (i == 0 || sscanf(file.c_str() + i + 3, "%ld,%ld;", &x, &y) != 2) continue;
+        if (file[i - 1] == 'D') out.push_back({cx, cy, x, y});
+        cx = x, cy = y;
+    }
+    return out;
+}
+
+std::vector<segment> device_segments(const std::string& ext, const std::string& file) {
+    if (ext == ".hp") return hpgl_segments(file);
+    if (ext == ".hi") {
+        const size_t start = file.find("ET5f");
+        return dmp_segments(start == std::string::npos ? file : file.substr(start + 4));
+    }
+    if (ext == ".li") return lips_segments(file);
+    // PostScript writes trunc(c * 10 / 3) thousandths for the device unit c.
+    std::vector<segment> out = parse_ps(file).segments;
+    auto unit = [](long t) { return (3 * t + 9) / 10; };
+    for (auto& s : out) s = {unit(s.x0), unit(s.y0), unit(s.x1), unit(s.y1)};
+    return out;
 }

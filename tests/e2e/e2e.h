@@ -40,6 +40,16 @@ struct ps_drawing {
 };
 ps_drawing parse_ps(const std::string& file);
 
+// The drawing commands of the other formats, as segments in the units the
+// file counts (plotter units with offsets for HP-GL, steps for DMP, device
+// units for LIPS).
+std::vector<segment> hpgl_segments(const std::string& file);
+std::vector<segment> dmp_segments(const std::string& file, int* texts = nullptr);
+std::vector<segment> lips_segments(const std::string& file);
+// The segments of a program's output file (told by its extension) in the
+// device units of the core, whatever the file counts.
+std::vector<segment> device_segments(const std::string& ext, const std::string& file);
+
 // Renders a PostScript file with Ghostscript into a grey map at `dpi`;
 // returns false (with the tool's messages in `log`) when it fails.
 struct grey_image {

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <filesystem>
+#include <vector>
 #include <cmath>
 #include <string>
 
@@ -15,6 +18,8 @@
 #include "scratch.h"
 
 const char* dev_output_name = "";
+const char* const* dev_data_names = nullptr;
+const char* dev_config_name = nullptr;
 
 namespace {
 
@@ -79,14 +84,17 @@ TEST(NearerEnd, StartsAtTheEndNearerThePen) {
     EXPECT_EQ(nearer_end(INT_MIN, INT_MAX, m, n, o, p, false), 4294967295LL);
 }
 
-TEST(OutputName, CutAtFirstDot) {
+TEST(OutputName, CutAtFirstDotOfTheFileName) {
     struct {
         const char* viewer_name;
         const char* ext;
         const char* name;
     } cases[] = {
         {"alpha.f", ".hp", "alpha.hp"},
-        {"./data/x.f", ".hp", ".hp"},
+        {"./data/x.f", ".hp", "./data/x.hp"},
+        {"../path.f", ".ps", "../path.ps"},
+        {"v1.2/run.f", ".ps", "v1.2/run.ps"},
+        {"/tmp/a.b/c", ".hi", "/tmp/a.b/c.hi"},
         {"", ".ps", ".ps"},
         {"run1.f", ".li", "run1.li"},
     };
@@ -101,34 +109,103 @@ TEST(OutputName, CutAtFirstDot) {
     dev_output_name = "";
 }
 
-TEST(Output, ReplacesRegularFilesOnly) {
+// Every file in the current directory (hidden ones too), sorted.
+std::vector<std::string> listing() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Output, ReplacesAFileOnlyWithACompletePlot) {
     scratch_dir dir;
-    write_file("plot.ps", "old contents that must go");
+    write_file("plot.ps", "yesterday's plot");
     FILE* f = open_output("plot.ps");
     fputs("new", f);
+    fflush(f);
+    EXPECT_EQ(read_file("plot.ps"), "yesterday's plot") << "replaced before it was complete";
     close_output(f);
     EXPECT_EQ(read_file("plot.ps"), "new");
-
-    // A FIFO (a printer port) is written as it is, never removed.
-    ASSERT_EQ(mkfifo("port", 0600), 0);
-    int reader = open("port", O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    f = open_output("port");
-    fputs("to the port", f);
-    close_output(f);
-    char got[32] = {};
-    EXPECT_EQ(read(reader, got, sizeof got - 1), 11);
-    EXPECT_STREQ(got, "to the port");
-    close(reader);
+    EXPECT_EQ(listing(), std::vector<std::string>{"plot.ps"}) << "a temporary file was left";
     struct stat st;
+    ASSERT_EQ(stat("plot.ps", &st), 0);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << "the mode of a newly created file";
+
+    // A run that cannot finish leaves the old file as it was.
+    f = open_output("plot.ps");
+    fputs("half a plot", f);
+    abandon_output();
+    EXPECT_EQ(read_file("plot.ps"), "new");
+    EXPECT_EQ(listing(), std::vector<std::string>{"plot.ps"});
+}
+
+TEST(Output, WritesThroughLinksAndNeverRemovesPorts) {
+    scratch_dir dir;
+    // A link to a file: the file gets the plot, the link stays a link.
+    mkdir("plots", 0700);
+    write_file("plots/target.ps", "old");
+    ASSERT_EQ(symlink("plots/target.ps", "link.ps"), 0);
+    FILE* f = open_output("link.ps");
+    fputs("new", f);
+    close_output(f);
+    struct stat st;
+    ASSERT_EQ(lstat("link.ps", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read_file("plots/target.ps"), "new");
+
+    // A FIFO (a printer port), and a link to one: written as they are.
+    ASSERT_EQ(mkfifo("port", 0600), 0);
+    ASSERT_EQ(symlink("port", "port-link"), 0);
+    for (const char* name : {"port", "port-link"}) {
+        int reader = open("port", O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        f = open_output(name);
+        fputs("to the port", f);
+        close_output(f);
+        char got[32] = {};
+        EXPECT_EQ(read(reader, got, sizeof got - 1), 11);
+        EXPECT_STREQ(got, "to the port");
+        close(reader);
+        ASSERT_EQ(lstat(name, &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), std::string(name) == "port-link");
+    }
     ASSERT_EQ(lstat("port", &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+TEST(Output, RefusesItsOwnInputsAndWriteProtectedFiles) {
+    scratch_dir dir;
+    write_file("pts.ps", "1 2 3\n4 5 6\n");
+    write_file("c.cfg", "-o 1 1\n");
+    write_file("old.ps", "keep me");
+    chmod("old.ps", 0444);
+    const char* const names[] = {"./pts.ps", nullptr};
+    dev_data_names = names;
+    dev_config_name = "c.cfg";
+    EXPECT_EXIT(open_output("pts.ps"), ::testing::ExitedWithCode(1),
+                "output file pts.ps is the data file ./pts.ps; nothing was written");
+    EXPECT_EXIT(open_output("./c.cfg"), ::testing::ExitedWithCode(1),
+                "output file ./c.cfg is the configuration file c.cfg");
+    EXPECT_EXIT(open_output("old.ps"), ::testing::ExitedWithCode(1),
+                "output file old.ps is write-protected; it was not replaced");
+    dev_data_names = nullptr;
+    dev_config_name = nullptr;
+    EXPECT_EQ(read_file("pts.ps"), "1 2 3\n4 5 6\n");
+    EXPECT_EQ(read_file("c.cfg"), "-o 1 1\n");
+    EXPECT_EQ(read_file("old.ps"), "keep me");
+    EXPECT_EQ(listing(), (std::vector<std::string>{"c.cfg", "old.ps", "pts.ps"}));
+}
+
 TEST(Output, CannotCreate) {
     scratch_dir dir;
-    EXPECT_EXIT(open_output("missing/dir/plot.ps"), ::testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(open_output(""), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(open_output("missing/dir/plot.ps"), ::testing::ExitedWithCode(1),
+                "missing/dir/plot.ps: No such file or directory");
+    EXPECT_EXIT(open_output(""), ::testing::ExitedWithCode(1), "No such file or directory");
+    mkdir("adir", 0700);
+    EXPECT_EXIT(open_output("adir"), ::testing::ExitedWithCode(1), "adir: Is a directory");
 }
 
 TEST(Output, WriteErrorIsNotSuccess) {

@@ -11,6 +11,7 @@
 #include "scratch.h"
 
 const char* dev_output_name = "alpha.f";
+const char* const* dev_data_names = nullptr;
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "scratch.h"
 
 const char* dev_output_name = "alpha.f";
+const char* const* dev_data_names = nullptr;
 
 namespace {
 
@@ -173,10 +174,12 @@ TEST_F(Hp, CharacterSizeIsClamped) {
 }
 
 TEST_F(Hp, OutputNames) {
+    // The plot goes beside its data.
+    mkdir("data", 0700);
     dev_output_name = "./data/x.f";
-    EXPECT_EQ(init("\n\n\n").rfind("\noutput written to .hp\n", 0), 0u);
+    EXPECT_EQ(init("\n\n\n").rfind("\noutput written to ./data/x.hp\n", 0), 0u);
     dev_close();
-    EXPECT_TRUE(file_exists(".hp"));
+    EXPECT_TRUE(file_exists("data/x.hp"));
 
     SetUp();
     write_file("VORAMHP.CFG", "+f plot.hp\n");

@@ -11,6 +11,7 @@
 #include "scratch.h"
 
 const char* dev_output_name = "alpha.f";
+const char* const* dev_data_names = nullptr;
 
 namespace {
 
@@ -82,12 +83,16 @@ TEST_F(Lips, OrientationFromConfiguration) {
     EXPECT_EQ(out.find("maximum for"), std::string::npos);
     EXPECT_NE(close_and_read().find("SPO L; FONT 3;"), std::string::npos);
 
-    // Its proposals never fit the short side both ways: with the console
-    // input at its end the run stops instead of asking for ever.
+    // A rejected size is followed by a proposal within both limits, which
+    // an empty answer accepts.
     SetUp();
     write_file("VORAMLI.CFG", "-p\n+s 7 6\n");
-    EXPECT_EXIT(init("\n\n\n"), ::testing::ExitedWithCode(1), "console input ended");
-    EXPECT_FALSE(file_exists("alpha.li"));
+    out = init("\n\n\n");
+    EXPECT_NE(out.find("width outside valid range 0.1 to 6.650\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("(default, 6.650 by 7.030): "), std::string::npos) << out;
+    EXPECT_EQ(dev_x_pixels, 1994);
+    EXPECT_EQ(dev_y_pixels, 2108);
+    dev_close();
 
     SetUp();
     write_file("VORAMLI.CFG", "-l\n");

@@ -12,6 +12,7 @@
 #include "scratch.h"
 
 const char* dev_output_name = "data.f";
+const char* const* dev_data_names = nullptr;
 
 namespace {
 
@@ -82,7 +83,9 @@ TEST_F(PostScript, DefaultAnswers) {
         "%%EndProlog\n%%BeginSetup\ngsave\nstatusdict /jobname (VORAM) put\n"
         "statusdict /waittimeout 30 put\nnewpath\nsetorigin\n"
         "0.072 0.072 scale                % set scale to 1/1000 inch\n"
-        "linethick setlinewidth\n%%EndSetup\n%StartLabels\n%EndLabels\n\n%StartGraph\n"
+        "linethick setlinewidth\n"
+        "1 setlinecap                     % round caps: a dot is a line of no length\n"
+        "%%EndSetup\n%StartLabels\n%EndLabels\n\n%StartGraph\n"
         "[] 0 sd \n0 sg \n% initialization complete\n",
     };
     size_t at = 0;

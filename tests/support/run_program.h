@@ -19,3 +19,31 @@ run_result run_program(const std::string& program, const std::vector<std::string
 
 // A program found on PATH, or "".
 std::string find_tool(const std::string& name);
+
+// A program that runs while the test talks to it: its standard input is a
+// pipe the test writes, its output is collected in files the test can look
+// into while it runs.  For signals sent at a chosen moment.
+class live_program {
+public:
+    // file_size_limit > 0: the program may write files of at most that many
+    // bytes (as `ulimit -f` would set).
+    live_program(const std::string& program, const std::vector<std::string>& args,
+                 const std::map<std::string, std::string>& env, const std::string& dir,
+                 long file_size_limit = 0);
+    ~live_program();
+    // Waits (at most `seconds`) until standard output holds `text` `times` times.
+    bool wait_for_output(const std::string& text, int times = 1, double seconds = 10);
+    void send(const std::string& input);
+    void close_input();
+    void signal(int sig);
+    bool running();
+    // Closes the input, waits for the end and returns what was collected.
+    run_result finish();
+    int pid() const { return pid_; }
+
+private:
+    int pid_ = -1, input_ = -1;
+    std::string io_;
+    bool done_ = false;
+    int status_ = 0;
+};

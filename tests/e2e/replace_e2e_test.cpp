@@ -1,0 +1,242 @@
+// A plot never costs the user a file: yesterday's plot stays until today's
+// is complete, whatever ends the run; data and configuration are never
+// overwritten; ports are written through, never replaced; and the size
+// question always ends.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "e2e.h"
+
+namespace {
+
+struct program {
+    const std::string& path;
+    const char* name;
+    const char* ext;
+    // A phrase of each question, in the order they are asked.
+    std::vector<const char*> questions;
+};
+
+const program programs[] = {
+    {zelkps, "zelkps", ".ps", {"Portrait or landscape", "margin in inches", "width and height"}},
+    {zelkhp, "zelkhp", ".hp", {"pen velocity", "margin in inches", "width and height"}},
+    {zelkhi, "zelkhi", ".hi",
+     {"plotter name", "when finished", "pen velocity", "displacement", "width and height"}},
+    {zelkli, "zelkli", ".li", {"Portrait or landscape", "margin in inches", "width and height"}},
+};
+
+void PrintTo(const program& p, std::ostream* os) { *os << p.name; }
+
+const char* const good_data = "0 0 0\n1 0 0.5\n1 1 1 top\n0 1 0.5\n";
+const std::string yesterday = "yesterday's plot, which must survive\n";
+
+// The names in the current directory, hidden ones included.
+std::vector<std::string> listing() {
+    std::vector<std::string> names;
+    DIR* d = opendir(".");
+    while (dirent* e = readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+            names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The size of a temporary file beside the output, or -1.
+long temporary_size() {
+    for (const auto& n : listing())
+        if (n.rfind(".zelk-", 0) == 0) {
+            struct stat st;
+            if (stat(n.c_str(), &st) == 0) return st.st_size;
+        }
+    return -1;
+}
+
+class Replace : public ::testing::TestWithParam<program> {
+protected:
+    void SetUp() override {
+        write_file("data.dat", good_data);
+        write_file(output(), yesterday);
+    }
+    std::string output() const { return std::string("data") + GetParam().ext; }
+    void expect_yesterday_intact() {
+        EXPECT_EQ(read_file(output()), yesterday);
+        EXPECT_EQ(listing(), (std::vector<std::string>{"data.dat", output()}))
+            << "a temporary file was left behind";
+    }
+    std::string answers() const { return std::string(GetParam().questions.size(), '\n'); }
+    scratch_dir dir;
+};
+
+TEST_P(Replace, ASignalAtAnyQuestionLeavesTheOldFile) {
+    const program& p = GetParam();
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    for (size_t k = 0; k < p.questions.size(); k++) {
+        const int sig = signals[k % 3];
+        SCOPED_TRACE(std::string("at \"") + p.questions[k] + "\", signal " + std::to_string(sig));
+        live_program run(p.path, {"data.dat"}, clean_env(), dir.path());
+        run.send(std::string(k, '\n'));
+        ASSERT_TRUE(run.wait_for_output(p.questions[k]));
+        run.signal(sig);
+        EXPECT_EQ(run.finish().status, 128 + sig);
+        expect_yesterday_intact();
+    }
+}
+
+TEST_P(Replace, ASignalWhileWritingLeavesTheOldFile) {
+    const program& p = GetParam();
+    // Many wide, dashed lines and markers make a plot that takes a while to write.
+    std::string big;
+    for (int i = 0; i < 3000; i++)
+        big += std::to_string(i % 97) + " " + std::to_string((i * 7) % 89) + " " +
+               std::to_string(i % 13) + (i % 50 ? "" : " L") + "\n";
+    write_file("data.dat", big);
+    int caught = 0;
+    for (int attempt = 0; attempt < 30 && caught < 3; attempt++) {
+        live_program run(p.path, {"data.dat", "-m", "F13", "-13", "-t"}, clean_env(), dir.path());
+        run.send(answers());
+        while (run.running() && temporary_size() <= 0) usleep(50);
+        run.signal(SIGTERM);
+        const run_result r = run.finish();
+        if (r.status == 0) {
+            // Finished before the signal: the new plot is in place.
+            EXPECT_NE(read_file(output()), yesterday);
+            write_file(output(), yesterday);
+            continue;
+        }
+        caught++;
+        EXPECT_EQ(r.status, 128 + SIGTERM) << r.out << r.err;
+        EXPECT_EQ(read_file(output()), yesterday);
+        EXPECT_EQ(temporary_size(), -1) << "a temporary file was left behind";
+    }
+    EXPECT_GT(caught, 0) << "no run could be interrupted while it wrote";
+}
+
+TEST_P(Replace, AWriteErrorLeavesTheOldFile) {
+    const program& p = GetParam();
+    live_program run(p.path, {"data.dat", "-m", "F13"}, clean_env(), dir.path(), 2048);
+    run.send(answers());
+    const run_result r = run.finish();
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("error writing output file " + output() + ": File too large"),
+              std::string::npos)
+        << r.err;
+    expect_yesterday_intact();
+}
+
+TEST_P(Replace, ConsoleInputEndingOnARejectedAnswerLeavesTheOldFile) {
+    const program& p = GetParam();
+    const std::string rejected = std::string(p.questions.size() - 1, '\n') + "99 99";
+    run_result r = run_program(p.path, {"data.dat"}, rejected, clean_env(), dir.path());
+    EXPECT_EQ(r.status, 1);
+    expect_yesterday_intact();
+}
+
+TEST_P(Replace, ALinkToAPortIsWrittenThroughAndStays) {
+    const program& p = GetParam();
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    ASSERT_EQ(symlink("fifo", "port"), 0);
+    int reader = open("fifo", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    run_result r = run_program(p.path, {"data.dat"}, answers(), clean_env({{"PLOT_PORT", "port"}}),
+                               dir.path());
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::string got(1 << 16, 0);
+    const ssize_t n = read(reader, got.data(), got.size());
+    close(reader);
+    ASSERT_GT(n, 0);
+    got.resize(n);
+    // The reader got the whole plot, as a file of that name would hold it.
+    r = run_program(p.path, {"data.dat"}, answers(), clean_env({{"PLOT_PORT", "copy"}}), dir.path());
+    EXPECT_EQ(got, read_file("copy"));
+    struct stat st;
+    ASSERT_EQ(lstat("port", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(lstat("fifo", &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_P(Replace, AWriteProtectedFileIsNotReplaced) {
+    const program& p = GetParam();
+    chmod(output().c_str(), 0444);
+    run_result r = run_program(p.path, {"data.dat"}, answers(), clean_env(), dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(std::string(p.name) + ": output file " + output() +
+                         " is write-protected; it was not replaced\n"),
+              std::string::npos)
+        << r.err;
+    expect_yesterday_intact();
+}
+
+TEST_P(Replace, TheDataAndTheConfigurationAreNeverOverwritten) {
+    const program& p = GetParam();
+    // The data file has the output's name.
+    write_file(output(), good_data);
+    run_result r = run_program(p.path, {output()}, answers(), clean_env(), dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("output file " + output() + " is the data file " + output() +
+                         "; nothing was written"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(read_file(output()), good_data);
+    // The output named by PLOT_PORT is the configuration file.
+    write_file("c.cfg", "; nothing preset\n");
+    r = run_program(p.path, {"data.dat", "&c.cfg"}, answers(), clean_env({{"PLOT_PORT", "./c.cfg"}}),
+                    dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("is the configuration file c.cfg"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file("c.cfg"), "; nothing preset\n");
+    EXPECT_EQ(listing(), (std::vector<std::string>{"c.cfg", "data.dat", output()}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Replace, ::testing::ValuesIn(programs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Proposals that the following check rejected used to be offered for ever.
+TEST(SizeQuestion, AlwaysEndsWithAnAcceptableProposal) {
+    scratch_dir dir;
+    write_file("data.dat", good_data);
+    struct {
+        const char* name;
+        const std::string& program;
+        const char* config;
+        std::string answers;
+    } cases[] = {
+        {"zelkli, -p in the configuration", zelkli, "-p\n", ""},
+        {"zelkps, -p and -l", zelkps, "-p\n-l\n", ""},
+        {"zelkps, large left margin", zelkps, "", "\n9.9 1\n"},
+        {"zelkps, large top margin, portrait", zelkps, "", "p\n1 10.6\n"},
+        {"zelkli, large margins", zelkli, "", "\n10 2\n"},
+    };
+    // Empty answers, as `yes ''` gives them.
+    const std::string endless(100000, '\n');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file("t.cfg", c.config);
+        run_result r = run_program(c.program, {"data.dat", "&t.cfg"}, c.answers + endless,
+                                   clean_env(), dir.path());
+        EXPECT_EQ(r.status, 0) << r.out.substr(0, 2000) << r.err;
+        size_t asked = 0;
+        for (size_t at = r.out.find("Enter width and height"); at != std::string::npos;
+             at = r.out.find("Enter width and height", at + 1))
+            asked++;
+        EXPECT_LE(asked, 2u) << r.out.substr(0, 2000);
+    }
+    // Margins that leave no room at all: said, and nothing left behind.
+    write_file("t.cfg", "");
+    remove("data.ps");
+    run_result r = run_program(zelkps, {"data.dat", "&t.cfg"}, "p\n8.2 1\n" + endless, clean_env(),
+                               dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zelkps: the margins leave no room for a plot of at least 0.1 by 0.1 inch\n");
+    EXPECT_FALSE(file_exists("data.ps"));
+}
+
+}  // namespace
