@@ -4,6 +4,7 @@
 
 #include "core.h"
 #include "core_state.h"
+#include "program_exit.h"
 #include "device.h"
 
 static const core_state initial_state = [] {
@@ -45,7 +46,7 @@ void open_device(int surface) {
 void initialize_core(int output_level, int input_level, int /*dimension*/) {
     if (output_level > 1 || input_level > 1) {
         printf("WARNING: no retained segments or input primitives supported\n\n");
-        fflush(stdout);
+        flush_stdout();
         getchar();
     }
     open_device(0);

@@ -1,6 +1,12 @@
 // How the programs end.  Every exit of the viewer and the interfaces goes
-// through zelk_exit, which flushes standard output and exits; the fuzzers
+// through zelk_exit, which flushes and closes standard output (a failure
+// there is reported, and a status of 0 becomes 1) and exits; the fuzzers
 // link their own version that unwinds back into the fuzz target instead.
 #pragma once
 
 [[noreturn]] void zelk_exit(int status);
+
+// Flushes standard output (before a console read, so that the prompt shows),
+// remembering why it first failed for the report at exit (in zelk_core).
+void flush_stdout();
+int stdout_error();  // 0 while standard output has not failed

@@ -10,6 +10,7 @@
 #include INTERFACE_HEADER
 
 const char* dev_output_name = "";
+const char* const* dev_data_names = nullptr;
 
 namespace {
 int16_t flags[6];

@@ -1,11 +1,17 @@
 // A whole run of one program (the interface is chosen by what this target
 // links): arguments, data file, configuration file, console answers, and
-// the PLOT_SETUP and PLOTTER variables, each a NUL-separated section.  The
-// output goes to a file in the fuzzer's private directory; inputs that could
-// name a path elsewhere are passed over.
+// the PLOT_SETUP, PLOTTER and PLOT_PORT variables, each a NUL-separated
+// section.  Everything happens in the fuzzer's private directory: every name
+// the input can make (data and configuration files, output names from the
+// configuration, the answers or PLOT_PORT) is confined to it, as a chroot
+// would: it may name the subdirectories d and d/e, but never leaves.
+#include <sys/stat.h>
+
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,28 +22,39 @@
 #include "viewer.h"
 #include INTERFACE_HEADER
 
+// An absolute name becomes relative, and ".." goes nowhere.
+static std::string confine(std::string s) {
+    for (size_t i = 0; i + 1 < s.size(); i++)
+        if (s[i] == '.' && s[i + 1] == '.') s[i + 1] = '_';
+    for (size_t i = 0; i < s.size(); i++) {
+        const unsigned char before = i ? s[i - 1] : ' ';
+        if (s[i] == '/' && (!isgraph(before) || strchr("&\"'=", before))) s[i] = '_';
+    }
+    return s;
+}
+
+static void set_or_unset(const char* name, const std::string& value) {
+    if (value.empty())
+        unsetenv(name);
+    else
+        setenv(name, value.c_str(), 1);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     enter_fuzz_dir();
-    auto part = sections(data, size, 6);
-    for (int k : {2, 3, 4, 5})
-        if (part[k].find('/') != std::string::npos) return 0;
-    for (const auto& w : words(part[0], 16))
-        if (!w.empty() && w[0] == '&' && w.find('/') != std::string::npos) return 0;
-    write_text("d.dat", part[1]);
+    mkdir("d", 0700);
+    mkdir("d/e", 0700);
+    auto part = sections(data, size, 7);
+    for (int k : {0, 2, 3, 6}) part[k] = confine(part[k]);
+    write_text("d/e/data.dat", part[1]);
     write_text("c.cfg", part[2]);
     write_text("answers", part[3]);
     if (!freopen("answers", "r", stdin)) abort();
-    if (part[4].empty())
-        unsetenv("PLOT_SETUP");
-    else
-        setenv("PLOT_SETUP", part[4].c_str(), 1);
-    if (part[5].empty())
-        unsetenv("PLOTTER");
-    else
-        setenv("PLOTTER", part[5].c_str(), 1);
-    unsetenv("PLOT_PORT");
+    set_or_unset("PLOT_SETUP", part[4]);
+    set_or_unset("PLOTTER", part[5]);
+    set_or_unset("PLOT_PORT", part[6]);
 
-    arguments args(part[0], {"&c.cfg", "d.dat"});
+    arguments args(part[0], {"&c.cfg", "d/e/data.dat"});
 
     viewer_reset();
     core_reset();

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "program_exit.h"
@@ -14,8 +15,9 @@ void enter_fuzz_dir() {
     static bool done = false;
     if (done) return;
     done = true;
-    char tmpl[] = "/tmp/zelk_fuzzXXXXXX";
+    static char tmpl[] = "/tmp/zelk_fuzzXXXXXX";
     if (!mkdtemp(tmpl) || chdir(tmpl) != 0) abort();
+    atexit([] { std::filesystem::remove_all(tmpl); });
     if (!freopen("/dev/null", "w", stdout)) abort();
 }
 

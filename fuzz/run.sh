@@ -20,6 +20,8 @@ if [ -z "$ZELK_FUZZ_NO_BUILD" ]; then
     cmake --build build-fuzz -j2 > /dev/null
 fi
 
+fuzz/check_instrumented.sh build-fuzz/compile_commands.json || exit 1
+
 # Absolute paths: the targets work in directories of their own.
 top=$(pwd)
 mkdir -p build-fuzz/corpus build-fuzz/findings

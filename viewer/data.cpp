@@ -269,17 +269,25 @@ static void reattach_console() {
     clearerr(stdin);
 }
 
+// Ends the run after a failed system call: the message the user knows on
+// standard output, the system's reason with the name on standard error.
+[[noreturn]] static void failed(const char* message, const char* name, int err) {
+    printf(message, name);
+    flush_stdout();
+    fprintf(stderr, "%s: %s%s%s\n", program_invocation_short_name, name, *name ? ": " : "",
+            strerror(err));
+    zelk_exit(1);
+}
+
 static FILE* open_data_file(const char* name) {
     FILE* f = fopen(name, "r");
     struct stat st;
     if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
         fclose(f);
         f = nullptr;
+        errno = EISDIR;
     }
-    if (!f) {
-        printf("file %s not found\n", name);
-        zelk_exit(1);
-    }
+    if (!f) failed("file %s not found\n", name, errno);
     return f;
 }
 
@@ -294,10 +302,7 @@ void read_data(int argc, char** argv) {
     v.x = static_cast<float*>(malloc(MAX_POINTS * sizeof(float)));
     v.y = static_cast<float*>(malloc(MAX_POINTS * sizeof(float)));
     v.z = static_cast<float*>(malloc(MAX_POINTS * sizeof(float)));
-    if (!v.x || !v.y || !v.z) {
-        puts("can't allocate buffer");
-        zelk_exit(1);
-    }
+    if (!v.x || !v.y || !v.z) failed("can't allocate buffer\n%s", "", ENOMEM);
     if (argc > 1 && argv[1][0] == '?') print_usage();
     v.labels[0].point = -1;
     std::vector<const char*> files = parse_command_line(argc, argv);

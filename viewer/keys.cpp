@@ -20,7 +20,7 @@ void quit_viewer() {
     terminate_view_surface(1);
     printf("last viewpoint was (%f, %f, %f),\n", viewer.ox, viewer.oy, viewer.oz);
     printf("scale factor %f\n", viewer.scale_factor);
-    fflush(stdout);
+    flush_stdout();
     zelk_exit(0);
 }
 
@@ -152,7 +152,7 @@ int read_key() {
         raw.c_cc[VTIME] = 0;
         tcsetattr(0, TCSANOW, &raw);
     }
-    fflush(stdout);
+    flush_stdout();
     int k = decode_key(keys.next_byte, scripted_or_terminal_waiting);
     if (tty) tcsetattr(0, TCSANOW, &saved);
     return k;

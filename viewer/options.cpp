@@ -61,7 +61,7 @@ void print_usage() {
     (void)viewer_initialised;
     printf("ZELK   version %s, interface %s for %s \n", viewer_version, dev_version, dev_name);
     for (int i = 0; usage_lines[i]; i++) fputs(usage_lines[i], stdout);
-    fflush(stdout);
+    flush_stdout();
     zelk_exit(0);
 }
 

@@ -9,8 +9,13 @@
 
 // ---- console dialogue ------------------------------------------------------
 
-// Reads one whole answer line from standard input, without its line end,
-// whatever its length.  When input has ended the answer is empty.
+// The longest answer read at once; a longer line is taken as several
+// answers of at most this many characters.
+constexpr int ANSWER_PIECE = 4096;
+
+// Reads one answer line from standard input, without its line end (and
+// without anything after a NUL byte).  When input has ended the answer is
+// empty.
 std::string console_read_line();
 
 // Reads one character; -1 when input has ended.
@@ -19,10 +24,20 @@ int console_read_char();
 // True once a read has met the end of the console input.
 bool console_ended();
 
-// Called before a question is asked again after a rejected answer: with the
-// console input ended the same answer would come back for ever, so the run
-// ends with a message, status 1 and no output file left behind.
-void console_before_reask();
+// A question rejected this many times in a row, with answers from a file or
+// a pipe, ends the run.
+constexpr int MAX_REJECTED = 100;
+
+// Called before a question is asked again after a rejected answer, with the
+// question's count of rejections in a row (0 before the first): with the
+// console input ended, or after MAX_REJECTED rejections from anything but a
+// terminal, the same answers could come back for ever, so the run ends with
+// a message on standard error, status 1 and no output file left behind.
+void console_before_reask(int& rejected);
+
+// A message on standard error: the program's name, the formatted text and a
+// line end; on a terminal it starts a line of its own.
+void console_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Resets the end-of-input state (tests).
 void console_reset();

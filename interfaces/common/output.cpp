@@ -61,19 +61,9 @@ static void guard_against_signals() {
     signal(SIGXFSZ, SIG_IGN);
 }
 
-static const char* me() { return program_invocation_short_name; }
-
-// Where the system's reason goes: standard error, on a line of its own
-// even when the console's message before it had no line end.
-static void say_reason(const char* fmt, const char* name, int err) {
-    fflush(stdout);
-    if (isatty(1) && isatty(2)) fputc('\n', stderr);
-    fprintf(stderr, fmt, me(), name, strerror(err));
-}
-
 [[noreturn]] static void cannot_open(const char* name, int err) {
     printf("can't open output file %s", name);
-    say_reason("%s: %s: %s\n", name, err);
+    console_error("%s: %s", name, strerror(err));
     zelk_exit(1);
 }
 
@@ -91,9 +81,7 @@ static void refuse_own_inputs(const char* name, const struct stat& st) {
         if (same_file(st, *d)) what = "data", which = *d;
     if (!what && same_file(st, dev_config_name)) what = "configuration", which = dev_config_name;
     if (!what) return;
-    fflush(stdout);
-    fprintf(stderr, "%s: output file %s is the %s file %s; nothing was written\n", me(), name,
-            what, which);
+    console_error("output file %s is the %s file %s; nothing was written", name, what, which);
     zelk_exit(1);
 }
 
@@ -159,9 +147,7 @@ FILE* open_output(const char* name) {
         if (!S_ISREG(st.st_mode)) f = open_port(name);
         if (!f) {
             if (write_protected(name, st)) {
-                fflush(stdout);
-                fprintf(stderr, "%s: output file %s is write-protected; it was not replaced\n",
-                        me(), name);
+                console_error("output file %s is write-protected; it was not replaced", name);
                 zelk_exit(1);
             }
             // Through a link the file it names is replaced, and the link stays.
@@ -213,14 +199,14 @@ void close_output(FILE* out) {
     if (out == current) current = nullptr;
     if (err) {
         drop_temp();
-        say_reason("%s: error writing output file %s: %s\n", current_name.c_str(), err);
+        console_error("error writing output file %s: %s", current_name.c_str(), strerror(err));
         zelk_exit(1);
     }
     if (have_temp) {
         if (rename(temp_path, target.c_str()) != 0) {
             err = errno;
             drop_temp();
-            say_reason("%s: can't replace output file %s: %s\n", current_name.c_str(), err);
+            console_error("can't replace output file %s: %s", current_name.c_str(), strerror(err));
             zelk_exit(1);
         }
         have_temp = 0;

@@ -30,6 +30,7 @@ void page_ask_orientation(page_setup& p) {
 void page_ask_margins(page_setup& p, const char* default_line) {
     double& L = p.margin[0];
     double& T = p.margin[1];
+    int rejected = 0;
     for (;;) {
         if (p.ask_margins) {
             printf("\nEnter left and top margin in inches \n");
@@ -47,7 +48,7 @@ void page_ask_margins(page_setup& p, const char* default_line) {
             printf("no room left for plot!\n");
         else
             return;
-        console_before_reask();
+        console_before_reask(rejected);
         p.ask_margins = 1;
         L = built_in_left;
         T = built_in_top;
@@ -55,9 +56,7 @@ void page_ask_margins(page_setup& p, const char* default_line) {
 }
 
 [[noreturn]] static void no_room_for_plot() {
-    fflush(stdout);
-    fprintf(stderr, "%s: the margins leave no room for a plot of at least 0.1 by 0.1 inch\n",
-            program_invocation_short_name);
+    console_error("the margins leave no room for a plot of at least 0.1 by 0.1 inch");
     abandon_output();
     zelk_exit(1);
 }
@@ -92,6 +91,7 @@ void page_ask_size(page_setup& p, const char* default_line) {
     const double L = p.margin[0], T = p.margin[1];
     double& W = p.size[0];
     double& H = p.size[1];
+    int rejected = 0;
     for (;;) {
         double Hmax = (p.landscape ? short_side : long_side) - T;
         double Wmax = (p.portrait ? short_side : long_side) - L;
@@ -120,7 +120,7 @@ void page_ask_size(page_setup& p, const char* default_line) {
             printf("either width or height must be reduced\n");
         else
             return;
-        console_before_reask();
+        console_before_reask(rejected);
         if (p.portrait == 0 && T < 7.375) {
             H = 8.5 - T - 1.125;
             W = L < 9.5 ? 11.0 - L - 1.5 : 11.0 - L;
@@ -140,6 +140,7 @@ void page_ask_size(page_setup& p, const char* default_line) {
 }
 
 void plotter_ask_size(int16_t& ask_size, double& W, double& H, double limit) {
+    int rejected = 0;
     for (;;) {
         if (ask_size) {
             printf("\nEnter width and height of plot area in inches \n");
@@ -155,7 +156,7 @@ void plotter_ask_size(int16_t& ask_size, double& W, double& H, double limit) {
             printf("height outside valid range 0.1 to %2.3f\n", limit);
         else
             return;
-        console_before_reask();
+        console_before_reask(rejected);
         ask_size = 1;
         W = 8.0;
         H = 6.25;

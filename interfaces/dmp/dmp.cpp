@@ -129,6 +129,7 @@ static void choose_model() {
         name = env;
         if (model_of(env)) offered = env;
     }
+    int rejected = 0;
     for (;;) {
         if (ask_plotter) {
             name = offered;
@@ -138,7 +139,7 @@ static void choose_model() {
         }
         plotter_model = model_of(name);
         if (plotter_model) return;
-        if (ask_plotter) console_before_reask();
+        if (ask_plotter) console_before_reask(rejected);
         ask_plotter = 1;
     }
 }
@@ -157,6 +158,7 @@ static int ask_velocity_value() {
 }
 
 static void ask_origin_values(double& X, double& Y) {
+    int rejected = 0;
     for (;;) {
         if (ask_origin) {
             printf("\nEnter x and y displacement of plot origin in inches\n"
@@ -171,7 +173,7 @@ static void ask_origin_values(double& X, double& Y) {
             printf("y displacement outside valid range -4...16\n");
         else
             return;
-        console_before_reask();
+        console_before_reask(rejected);
         ask_origin = 1;
         X = 1.5;
         Y = 0.0;

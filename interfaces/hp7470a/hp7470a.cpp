@@ -116,6 +116,7 @@ static int ask_velocity_value() {
 }
 
 static void ask_margin_values(double& L, double& T) {
+    int rejected = 0;
     for (;;) {
         if (ask_margins) {
             printf("\nEnter left and top margin in inches \n");
@@ -124,17 +125,17 @@ static void ask_margin_values(double& L, double& T) {
             if (!answer.empty()) sscanf(answer.c_str(), "%lf %lf", &L, &T);
         }
         // Both checks are made and both messages may be printed.
-        bool rejected = false;
+        bool bad = false;
         if (!(L >= 0.2 && L <= 10.0)) {
             printf("left margin outside valid range .2 - 10.\n");
-            rejected = true;
+            bad = true;
         }
         if (!(T >= 1.3 && T <= 7.2)) {
             printf("top margin outside valid range 1.3 - 7.2\n");
-            rejected = true;
+            bad = true;
         }
-        if (!rejected) return;
-        console_before_reask();
+        if (!bad) return;
+        console_before_reask(rejected);
         ask_margins = 1;
         L = 1.5;
         T = 1.3;

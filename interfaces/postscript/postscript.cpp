@@ -265,9 +265,18 @@ static void ps_text(const char* s) {
     if (blank(s)) return;
     page_dirty = 1;
     fputs("cpt st m\nfont0 sf (", out);
-    for (; *s; s++) {
-        if (*s == '\\' || *s == '(' || *s == ')') fputc('\\', out);
-        fputc(*s, out);
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p; p++) {
+        if (*p == '\\' || *p == '(' || *p == ')') {
+            fputc('\\', out);
+            fputc(*p, out);
+        } else if (*p < 0x20 || *p > 0x7e) {
+            // The string keeps every byte, but as an octal escape: a control
+            // byte on a printer link could end the job (^D), switch the
+            // printer's language (ESC) or start a comment line (CR).
+            fprintf(out, "\\%03o", *p);
+        } else {
+            fputc(*p, out);
+        }
     }
     fputs(") show \n", out);
     // The next line or move must write its own "m".

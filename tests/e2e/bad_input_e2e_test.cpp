@@ -152,6 +152,7 @@ TEST_P(BadInput, UnreadableFile) {
     run_result r = run_program(p.path, {"data.dat"}, p.answers, clean_env(), dir.path(), user);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_EQ(r.out, "file data.dat not found\n");
+    EXPECT_EQ(r.err, std::string(p.name) + ": data.dat: Permission denied\n");
     EXPECT_FALSE(file_exists(std::string("data") + p.ext));
 }
 
@@ -196,19 +197,61 @@ TEST_P(BadInput, ConsoleInputEndingAtEachQuestion) {
           dir.path());
 }
 
-TEST_P(BadInput, LongAnswersAreReadWhole) {
+TEST_P(BadInput, LongAnswersAreTakenInPieces) {
     const program& p = GetParam();
     write_file("data.dat", good_data);
-    // A long margin (or displacement) answer must not spill into the size
-    // question that follows it.
+    // A margin (or displacement) answer of 10 KB is three answers: the
+    // numbers, then blanks (kept defaults), then text nobody asks for.
     const std::string margin = "1 1" + std::string(10240, ' ') + "3 3";
-    const std::string answers = std::string(p.questions - 2, '\n') + margin + "\n\n";
+    const std::string answers = std::string(p.questions - 2, '\n') + margin + "\n";
     run_result r = run_program(p.path, {"data.dat"}, answers, clean_env(), dir.path());
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("(default, 8.000 by 6.2"), std::string::npos) << "the size question kept its default";
-    std::string long_word(10240, 'z');
-    r = run_program(p.path, {"data.dat"}, long_word + "\n" + p.answers, clean_env(), dir.path());
-    EXPECT_TRUE(r.status == 0 || r.status == 1) << r.out;
+    check(p, {"a 10 KB word", [] {}, {"data.dat"}, plotted, std::string(10240, 'z') + "\n" + p.answers},
+          dir.path());
+}
+
+TEST_P(BadInput, EndlessOrBrokenConsole) {
+    const program& p = GetParam();
+    write_file("data.dat", good_data);
+    const std::string shell = "/bin/sh";
+    // An answer line that never ends: pieces of empty answers, and the run ends.
+    run_result r = run_program(shell, {"-c", "exec \"$0\" data.dat < /dev/zero", p.path}, "",
+                               clean_env(), dir.path());
+    EXPECT_EQ(r.status, 0) << r.out.substr(0, 2000) << r.err;
+    EXPECT_NE(r.out.find("last viewpoint was"), std::string::npos);
+    remove((std::string("data") + p.ext).c_str());
+    // Answers that are always rejected, as `yes '99 99'` gives them.
+    std::string rejected;
+    for (int i = 0; i < 1000; i++) rejected += "99 99\n";
+    check(p, {"always rejected", [] {}, {"data.dat"},
+              {1, std::string(p.name) + ": an answer was rejected 100 times in a row; giving up\n", false},
+              rejected},
+          dir.path());
+    // The closing report cannot be written.
+    r = run_program(shell, {"-c", "exec \"$0\" data.dat > /dev/full", p.path}, p.answers,
+                    clean_env(), dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string(p.name) + ": write error on standard output: No space left on device\n");
+    EXPECT_TRUE(file_exists(std::string("data") + p.ext)) << "the plot itself was complete";
+    remove((std::string("data") + p.ext).c_str());
+}
+
+TEST_P(BadInput, FailuresGiveTheSystemsReason) {
+    const program& p = GetParam();
+    write_file("data.dat", good_data);
+    const std::string long_name(300, 'n');
+    run_result r = run_program(p.path, {long_name + ".dat"}, p.answers, clean_env(), dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "file " + long_name + ".dat not found\n");
+    EXPECT_EQ(r.err, std::string(p.name) + ": " + long_name + ".dat: File name too long\n");
+    mkdir("adir", 0700);
+    r = run_program(p.path, {"adir"}, p.answers, clean_env(), dir.path());
+    EXPECT_EQ(r.err, std::string(p.name) + ": adir: Is a directory\n");
+    r = run_program(p.path, {"data.dat"}, p.answers, clean_env({{"PLOT_PORT", "nodir/x"}}), dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("can't open output file nodir/x"), std::string::npos);
+    EXPECT_EQ(r.err, std::string(p.name) + ": nodir/x: No such file or directory\n");
 }
 
 TEST_P(BadInput, DevicesAndFifosAreNeverRemoved) {

@@ -258,4 +258,22 @@ TEST_F(Zelkps, InkLiesInThePlotArea) {
     EXPECT_EQ(outside, 0);
 }
 
+TEST_F(Zelkps, TheFileIsSevenBitWhateverTheLabels) {
+    // Every byte a label can hold, control bytes and 0x80-0xFF among them.
+    // (Two labels: a data line is read in pieces of 199 characters.)
+    std::string low, high;
+    for (int c = 1; c < 128; c++)
+        if (c != '\n' && c != '"') low += static_cast<char>(c);
+    for (int c = 128; c < 256; c++) high += static_cast<char>(c);
+    ASSERT_EQ(plot({}, std::string(small_data) + "2 2 2 \"" + low + "\"\n2 1 2 \"" + high + "\"\n")
+                  .status,
+              0);
+    const std::string file = read_file("small.ps");
+    for (unsigned char c : file) ASSERT_TRUE(c == '\n' || (c >= 0x20 && c <= 0x7e)) << int(c);
+    // The string keeps every byte, as octal escapes.
+    EXPECT_NE(file.find("(\\001\\002\\003\\004"), std::string::npos);
+    EXPECT_NE(file.find("\\375\\376\\377) show"), std::string::npos);
+    // TearDown has Ghostscript read it.
+}
+
 }  // namespace

@@ -219,13 +219,15 @@ TEST(Output, WriteErrorIsNotSuccess) {
         ::testing::ExitedWithCode(1), "error writing output file /dev/full");
 }
 
-TEST(Console, WholeLinesAndTheirEnd) {
+TEST(Console, AnswersAreLinesInBoundedPieces) {
     scratch_dir dir;
-    std::string long_answer(5000, 'a');
-    feed_stdin("first\n" + long_answer + "\r\nlast");
+    feed_stdin("first\n" + std::string(5000, 'a') + "\r\n" + std::string("x\0yz\n", 5) + "last");
     console_reset();
     EXPECT_EQ(console_read_line(), "first");
-    EXPECT_EQ(console_read_line(), long_answer);
+    // A longer line is taken as several answers.
+    EXPECT_EQ(console_read_line(), std::string(ANSWER_PIECE, 'a'));
+    EXPECT_EQ(console_read_line(), std::string(5000 - ANSWER_PIECE, 'a'));
+    EXPECT_EQ(console_read_line(), "x") << "nothing after a NUL byte";
     EXPECT_FALSE(console_ended());
     EXPECT_EQ(console_read_line(), "last");
     EXPECT_TRUE(console_ended());
@@ -237,16 +239,30 @@ TEST(Console, RejectedAnswerAfterEndOfInputEndsTheRun) {
     scratch_dir dir;
     feed_stdin("");
     console_reset();
-    console_before_reask();  // nothing read yet: the question may be asked
     EXPECT_EQ(console_read_line(), "");
     EXPECT_EXIT(
         {
             FILE* f = open_output("partial.ps");
             fputs("half", f);
-            console_before_reask();
+            int rejected = 0;
+            console_before_reask(rejected);
         },
         ::testing::ExitedWithCode(1), "console input ended");
     EXPECT_FALSE(file_exists("partial.ps"));
+}
+
+TEST(Console, AQuestionRejectedAHundredTimesFromAFileEndsTheRun) {
+    scratch_dir dir;
+    feed_stdin(std::string(1000, '\n'));
+    console_reset();
+    int rejected = 0;
+    for (int i = 1; i < MAX_REJECTED; i++) {
+        console_read_line();
+        console_before_reask(rejected);
+    }
+    EXPECT_EQ(rejected, MAX_REJECTED - 1);
+    EXPECT_EXIT(console_before_reask(rejected), ::testing::ExitedWithCode(1),
+                "an answer was rejected 100 times in a row; giving up");
 }
 
 }  // namespace

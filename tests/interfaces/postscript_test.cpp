@@ -232,8 +232,17 @@ TEST_F(PostScript, OutputNameSources) {
     dev_close();
 }
 
-TEST_F(PostScript, EndlessProposalStopsWhenInputEnds) {
-    // A left margin of 9.6 leaves a proposal that is itself rejected.
+TEST_F(PostScript, ProposalsFitTheLimits) {
+    // A left margin of 9.6 used to give a proposal wider than the page.
+    std::string out = init("\n9.6 1\n\n\n");
+    EXPECT_NE(out.find("width outside valid range 0.1 to 1.150\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("(default, 1.150 by 6.375): "), std::string::npos) << out;
+    EXPECT_EQ(dev_x_pixels, 344);
+    EXPECT_EQ(dev_y_pixels, 1913);
+    dev_close();
+
+    SetUp();
+    remove("data.ps");
     EXPECT_EXIT(init("\n9.6 1\n"), ::testing::ExitedWithCode(1), "console input ended");
     EXPECT_FALSE(file_exists("data.ps"));
 }
@@ -275,6 +284,13 @@ TEST_F(PostScript, TextIsEscaped) {
     EXPECT_EQ(drawn(), "cpt st m\nfont0 sf (a\\(b\\)\\\\c) show \n");
     dev_table.dev_line(0, 1873, 3, 1873);  // the pen is unknown after text
     EXPECT_NE(drawn().find("0 0 m \n10 0 l \n"), std::string::npos);
+}
+
+TEST_F(PostScript, StringsAreSevenBit) {
+    attach(1874);
+    // A job end, a printer-language switch, a carriage return and Latin-1.
+    dev_table.dev_text("\x04\x1b%-12345X@PJL\r%%EOF caf\xe9\x7f~");
+    EXPECT_EQ(drawn(), "cpt st m\nfont0 sf (\\004\\033%-12345X@PJL\\015%%EOF caf\\351\\177~) show \n");
 }
 
 TEST_F(PostScript, DashPatternsFollowTheWidth) {
