@@ -1,27 +1,34 @@
 # The two commands of the README:
-#   make demo   builds ZELK and plots examples/helix.dat with zelkps
-#   make test   builds ZELK and runs every test (installing Ghostscript and
-#               hp2xx first when they are missing and we are root)
+#   make demo   builds the programs alone (no tests, no GoogleTest needed)
+#               and plots examples/helix.dat with zelkps
+#   make test   builds everything and runs every test (installing what the
+#               tests need first when it is missing and we are root)
 BUILD ?= build
 JOBS ?= 2
 
-.PHONY: all build demo test tools sanitize install clean
+.PHONY: all build demo test tools sanitize golden install clean
 
 all: build
 
+# A first configuration leaves the tests out when GoogleTest is missing;
+# `make test` asks for them.
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      $(if $(wildcard /usr/include/gtest/gtest.h),,-DZELK_TESTS=OFF)
 
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$(JOBS)
 
-demo: build
+demo: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) --target programs -j$(JOBS)
 	BUILD=$(BUILD) scripts/demo.sh
 
 tools:
 	scripts/install-test-tools.sh
 
-test: tools build
+test: tools
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_TESTS=ON
+	cmake --build $(BUILD) -j$(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -30,9 +37,14 @@ sanitize: tools
 	cmake --build build-sanitize -j$(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j$(JOBS)
 
+# Records every program's results again in interfaces/*/golden/: only for a
+# deliberate change of output, to be explained in its commit.
+golden: build
+	cd $(BUILD) && ZELK_RECORD_GOLDEN=1 ./tests/golden_test
+
 PREFIX ?= /usr/local
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) build-sanitize
+	rm -rf $(BUILD) build-sanitize build-fuzz

@@ -5,6 +5,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -146,10 +147,18 @@ TEST_P(BadInput, UnreadableFile) {
     const program& p = GetParam();
     write_file("data.dat", good_data);
     chmod("data.dat", 0);
-    // Root reads every file: the program then runs as nobody.
+    // Root reads every file: the program then runs as nobody, from a copy in
+    // this directory, since nobody may not reach the build directory (a
+    // clone under a private home, for one).
     const int user = geteuid() == 0 ? 65534 : -1;
     chmod(dir.path().c_str(), 0777);
-    run_result r = run_program(p.path, {"data.dat"}, p.answers, clean_env(), dir.path(), user);
+    std::string program = p.path;
+    if (user >= 0) {
+        program = dir.path() + "/" + p.name;
+        std::filesystem::copy_file(p.path, program);
+        chmod(program.c_str(), 0755);
+    }
+    run_result r = run_program(program, {"data.dat"}, p.answers, clean_env(), dir.path(), user);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_EQ(r.out, "file data.dat not found\n");
     EXPECT_EQ(r.err, std::string(p.name) + ": data.dat: Permission denied\n");
