@@ -1,16 +1,13 @@
-// The configuration file reader against the table of one interface (chosen
-// by what this target links), then against a table with every type code,
-// with and without switches and values, including records it must skip.
+// The configuration file reader against the table of the one interface this
+// target links, then against a table with every type code, with and without
+// switches and values, including records it must skip.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "config.h"
+#include "device.h"
 #include "fuzz_support.h"
-#include INTERFACE_HEADER
-
-const char* dev_output_name = "";
-const char* const* dev_data_names = nullptr;
 
 namespace {
 int16_t flags[6];
@@ -33,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     enter_fuzz_dir();
     write_text("f.cfg", std::string(reinterpret_cast<const char*>(data), size));
     char buffer[80];
-    INTERFACE_RESET();
-    run_to_end([&] { read_config("f.cfg", INTERFACE_TABLE(), buffer, sizeof buffer); });
+    dev_test_reset();
+    run_to_end([&] { read_config("f.cfg", dev_config_table(), buffer, sizeof buffer); });
     run_to_end([&] { read_config("f.cfg", table, buffer, sizeof buffer); });
     for (char*& s : strings) {
         free(s);

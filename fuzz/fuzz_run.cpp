@@ -1,5 +1,4 @@
-// A whole run of one program (the interface is chosen by what this target
-// links): arguments, data file, configuration file, console answers, and
+// A whole run of one program (the interface is the one this target links): arguments, data file, configuration file, console answers, and
 // the PLOT_SETUP, PLOTTER and PLOT_PORT variables, each a NUL-separated
 // section.  Everything happens in the fuzzer's private directory: every name
 // the input can make (data and configuration files, output names from the
@@ -20,7 +19,6 @@
 #include "device.h"
 #include "fuzz_support.h"
 #include "viewer.h"
-#include INTERFACE_HEADER
 
 // An absolute name becomes relative, and ".." goes nowhere.
 static std::string confine(std::string s) {
@@ -58,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     viewer_reset();
     core_reset();
-    INTERFACE_RESET();
+    dev_test_reset();
     console_reset();
     output_reset();
     run_to_end([&] { viewer_main(args.argc(), args.argv.data()); });

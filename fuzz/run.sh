@@ -8,8 +8,7 @@ set -e
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-targets=${*:-"fuzz_data fuzz_strings fuzz_config_ps fuzz_config_hp fuzz_config_hi fuzz_config_li
-              fuzz_run_ps fuzz_run_hp fuzz_run_hi fuzz_run_li"}
+targets=$*
 
 if ! command -v clang++ > /dev/null 2>&1 && [ "$(id -u)" = 0 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang libclang-rt-14-dev > /dev/null
@@ -22,6 +21,12 @@ fi
 
 fuzz/check_instrumented.sh build-fuzz/compile_commands.json || exit 1
 
+# Every target the build made (one run and one configuration target per
+# device of the device list, and the shared ones), unless some are named.
+if [ -z "$targets" ]; then
+    targets=$(cd build-fuzz/fuzz && ls fuzz_* | grep -v '\.' | sort)
+fi
+
 # Absolute paths: the targets work in directories of their own.
 top=$(pwd)
 mkdir -p build-fuzz/corpus build-fuzz/findings
@@ -29,12 +34,14 @@ status=0
 passed=0
 failed=0
 for t in $targets; do
-    seeds=$top/fuzz/seeds/$(echo "${t#fuzz_}" | sed 's/^config_.*/config/')
+    seeds=$top/fuzz/seeds/$(echo "${t#fuzz_}" | sed 's/^config_.*/config/; s/^run_.*/run/')
     corpus=$top/build-fuzz/corpus/$t
     mkdir -p "$corpus"
     echo "== $t: $seconds s"
+    # -close_fd_mask=3: the programs' own messages are not logged (libFuzzer
+    # keeps its copy of standard error for its reports and the sanitizers').
     if ! build-fuzz/fuzz/$t "$corpus" "$seeds" -max_total_time="$seconds" -timeout=10 \
-            -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
+            -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 -close_fd_mask=3 \
             -artifact_prefix="$top/build-fuzz/findings/$t-" > build-fuzz/$t.log 2>&1; then
         echo "*** $t found a fault: see build-fuzz/$t.log and build-fuzz/findings/"
         tail -40 build-fuzz/$t.log

@@ -45,19 +45,24 @@ key_source keys = {terminal_byte, terminal_key_waiting};
 
 // Extended keys: pairs of PC scan code and key code, first match wins.
 static const int scan_table[][2] = {
-    {72, 30},   {80, 31},   {75, 29},   {77, 28},   {71, 200},  {79, 201},  {73, 202},
-    {81, 203},  {119, 204}, {117, 205}, {82, 206},  {83, 207},  {116, 208}, {115, 209},
-    {59, 210},  {60, 211},  {61, 212},  {62, 213},  {63, 214},  {64, 215},  {65, 216},
-    {66, 217},  {67, 218},  {68, 219},  {217, 220}, {218, 221}, {94, 222},  {95, 223},
-    {96, 224},  {97, 225},  {98, 226},  {99, 227},  {100, 228}, {101, 229}, {102, 230},
-    {103, 231}, {104, 234}, {105, 235}, {106, 236}, {107, 237}, {108, 238}, {109, 239},
-    {110, 240}, {111, 241}, {112, 242}, {113, 243},
+    {72, KEY_UP},          {80, KEY_DOWN},        {75, KEY_LEFT},       {77, KEY_RIGHT},
+    {71, KEY_HOME},        {79, KEY_END},         {73, KEY_PAGE_UP},    {81, KEY_PAGE_DOWN},
+    {119, KEY_CTRL_HOME},  {117, KEY_CTRL_END},   {82, KEY_INSERT},     {83, KEY_DELETE},
+    {116, KEY_CTRL_RIGHT}, {115, KEY_CTRL_LEFT},  {59, KEY_F1},         {60, KEY_F1 + 1},
+    {61, KEY_F1 + 2},      {62, KEY_F1 + 3},      {63, KEY_F1 + 4},     {64, KEY_F1 + 5},
+    {65, KEY_F1 + 6},      {66, KEY_F1 + 7},      {67, KEY_F1 + 8},     {68, KEY_F1 + 9},
+    {217, 220},            {218, 221},            {94, KEY_CTRL_F1},    {95, KEY_CTRL_F1 + 1},
+    {96, KEY_CTRL_F1 + 2}, {97, KEY_CTRL_F1 + 3}, {98, KEY_CTRL_F1 + 4}, {99, KEY_CTRL_F1 + 5},
+    {100, KEY_CTRL_F1 + 6}, {101, KEY_CTRL_F1 + 7}, {102, KEY_CTRL_F1 + 8},
+    {103, KEY_CTRL_F1 + 9}, {104, KEY_ALT_F1},     {105, KEY_ALT_F1 + 1}, {106, KEY_ALT_F1 + 2},
+    {107, KEY_ALT_F1 + 3}, {108, KEY_ALT_F1 + 4}, {109, KEY_ALT_F1 + 5}, {110, KEY_ALT_F1 + 6},
+    {111, KEY_ALT_F1 + 7}, {112, KEY_ALT_F1 + 8}, {113, KEY_ALT_F1 + 9},
 };
 
 static int scan_code_key(int scan) {
     for (const auto& e : scan_table)
         if (e[0] == scan) return e[1];
-    return -1;
+    return KEY_UNKNOWN;
 }
 
 // Scan codes of a terminal key: plain, with Ctrl, with Alt (0: none).
@@ -115,8 +120,8 @@ static int pick(const key_codes& k, int modifier) {
 
 int decode_key(int (*next_byte)(), bool (*more_waiting)()) {
     int c = next_byte();
-    if (c < 0) return KEY_END;
-    if (c == 0) return -1;  // a NUL from the terminal is no key of the table
+    if (c < 0) return KEY_INPUT_ENDED;
+    if (c == 0) return KEY_UNKNOWN;  // a NUL from the terminal is no key of the table
     if (c != 27) return c;
     if (!more_waiting()) return 27;  // a lone Escape key
     int c2 = next_byte();
@@ -124,7 +129,7 @@ int decode_key(int (*next_byte)(), bool (*more_waiting)()) {
         int c3 = next_byte();
         return pick(letter_key(c3), 1);
     }
-    if (c2 != '[') return -1;
+    if (c2 != '[') return KEY_UNKNOWN;
     int params[2] = {0, 0}, count = 0;
     int ch = next_byte();
     while (ch >= 0 && ((ch >= '0' && ch <= '9') || ch == ';')) {
@@ -143,6 +148,8 @@ int decode_key(int (*next_byte)(), bool (*more_waiting)()) {
 static bool scripted_or_terminal_waiting() { return keys.key_waiting && keys.key_waiting(); }
 
 int read_key() {
+    // A screen shows its frame when the viewer waits for a key.
+    if (dev_flush) dev_flush();
     struct termios saved, raw;
     const bool tty = isatty(0) && tcgetattr(0, &saved) == 0;
     if (tty) {
@@ -181,7 +188,7 @@ void key_command() {
     for (;;) {
         int k = read_key();
         // Input that has ended can give no more keys: it ends the program as Q would.
-        if (k == KEY_END || k == 'Q' || k == 'q') quit_viewer();
+        if (k == KEY_INPUT_ENDED || k == 'Q' || k == 'q') quit_viewer();
         if (k == '+') {
             v.angle_step *= step_factor;
             v.height_step *= step_factor;
@@ -208,37 +215,37 @@ void key_command() {
         const int c = k & 255;
         const double cs = v.angle_cos, sn = v.angle_sin;
         switch (c) {
-            case 30: case 5: v.oz += v.height_step; return;
-            case 31: case 24: v.oz -= v.height_step; return;
-            case 28: case 4: {
+            case KEY_UP: case KEY_CTRL_E: v.oz += v.height_step; return;        // higher
+            case KEY_DOWN: case KEY_CTRL_X: v.oz -= v.height_step; return;      // lower
+            case KEY_RIGHT: case KEY_CTRL_D: {                                  // around to right
                 double ox = v.ox * cs - v.oy * sn, oy = v.ox * sn + v.oy * cs;
                 v.ox = ox, v.oy = oy;
                 return;
             }
-            case 29: case 19: {
+            case KEY_LEFT: case KEY_CTRL_S: {  // around to left
                 double ox = v.ox * cs + v.oy * sn, oy = -v.ox * sn + v.oy * cs;
                 v.ox = ox, v.oy = oy;
                 return;
             }
-            case 202:
+            case KEY_PAGE_UP:  // move closer; in parallel projection enlarge
                 if (v.perspective) {
                     v.ox /= v.zoom_factor, v.oy /= v.zoom_factor, v.oz /= v.zoom_factor;
                     v.height_step /= v.zoom_factor;
                     return;
                 }
                 [[fallthrough]];
-            case 200:
+            case KEY_HOME:  // enlarge
                 v.scale_factor *= v.zoom_factor;
                 fit_window();
                 return;
-            case 203:
+            case KEY_PAGE_DOWN:  // move back; in parallel projection shrink
                 if (v.perspective) {
                     v.ox *= v.zoom_factor, v.oy *= v.zoom_factor, v.oz *= v.zoom_factor;
                     v.height_step *= v.zoom_factor;
                     return;
                 }
                 [[fallthrough]];
-            case 201:
+            case KEY_END:  // shrink
                 v.scale_factor /= v.zoom_factor;
                 fit_window();
                 return;
@@ -296,6 +303,6 @@ void show_help() {
         z -= line_step;
     }
     int k = read_key();
-    if (k == KEY_END || (k >= 0 && k < 256 && tolower(k) == 'q')) quit_viewer();
+    if (k == KEY_INPUT_ENDED || (k >= 0 && k < 256 && tolower(k) == 'q')) quit_viewer();
     close_temporary_segment();
 }

@@ -159,47 +159,54 @@ static int parse_styles(int remaining, char** args) {
     return used;
 }
 
+// The options in the order they are tried: the first whose name the
+// argument is a prefix of wins, so "-" alone is -x.
+enum option_index {
+    OPT_X, OPT_Y, OPT_Z, OPT_ABSCISSAS, OPT_BREAK, OPT_D, OPT_FRAME, OPT_MARKERS,
+    OPT_OBSERVER, OPT_PARALLEL, OPT_SCALE, OPT_DROP_LINES, OPTION_COUNT
+};
+static const char* const option_names[OPTION_COUNT] = {"-x", "-y", "-z", "-a", "-b", "-d",
+                                                       "-f", "-m", "-o", "-p", "-s", "-t"};
+
 int parse_option(int remaining, char** args) {
-    static const char* const names[] = {"-x", "-y", "-z", "-a", "-b", "-d",
-                                        "-f", "-m", "-o", "-p", "-s", "-t"};
     int k = 0;
-    while (k < 12 && !option_matches(args[0], names[k])) k++;
+    while (k < OPTION_COUNT && !option_matches(args[0], option_names[k])) k++;
     int used = 1;
     viewer_state& v = viewer;
     switch (k) {
-        case 0:
+        case OPT_X:
             used = read_option_numbers(remaining, args, 2, &v.x_min, &v.x_max, nullptr);
             v.x_given = used - 1;
             break;
-        case 1:
+        case OPT_Y:
             used = read_option_numbers(remaining, args, 2, &v.y_min, &v.y_max, nullptr);
             v.y_given = used - 1;
             break;
-        case 2:
+        case OPT_Z:
             used = read_option_numbers(remaining, args, 2, &v.z_min, &v.z_max, nullptr);
             v.z_given = used - 1;
             break;
-        case 3:
+        case OPT_ABSCISSAS:
             v.auto_abscissa = 1;
             used = read_option_numbers(remaining, args, 2, &v.abscissa_step, &v.abscissa_start,
                                        nullptr);
             v.abscissa_given = used - 1;
             break;
-        case 4: v.break_after_label = 1; break;
-        case 5: break;
-        case 6: v.draw_frame = 0; break;
-        case 7: used = parse_styles(remaining, args); break;
-        case 8:
+        case OPT_BREAK: v.break_after_label = 1; break;
+        case OPT_D: break;  // accepted, and nothing more
+        case OPT_FRAME: v.draw_frame = 0; break;
+        case OPT_MARKERS: used = parse_styles(remaining, args); break;
+        case OPT_OBSERVER:
             used = read_option_numbers(remaining, args, 3, &v.ox, &v.oy, &v.oz);
             v.observer_given = used - 1;
             break;
-        case 9: v.perspective = 0; break;
-        case 10:
+        case OPT_PARALLEL: v.perspective = 0; break;
+        case OPT_SCALE:
             used = read_option_numbers(remaining, args, 1, &v.scale_factor, nullptr, nullptr);
             if (!(v.scale_factor > 0)) v.scale_factor = 1.0;
             if (used == 1) v.fill_cube = 1;
             break;
-        case 11: v.drop_lines = 1; break;
+        case OPT_DROP_LINES: v.drop_lines = 1; break;
         default: reject_argument(args[0]);
     }
     return used;

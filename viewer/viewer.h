@@ -112,8 +112,33 @@ struct key_source {
 };
 extern key_source keys;
 
-// read_key's answer when the key input has ended.
-constexpr int KEY_END = -2;
+// Codes read_key gives: an ordinary key is its character code (1..255); an
+// extended key is mapped through its PC scan code to one of these (or -1).
+enum key_code {
+    KEY_CTRL_D = 4,  // the control keys do what the arrows do
+    KEY_CTRL_E = 5,
+    KEY_CTRL_S = 19,
+    KEY_CTRL_X = 24,
+    KEY_RIGHT = 28,
+    KEY_LEFT = 29,
+    KEY_UP = 30,
+    KEY_DOWN = 31,
+    KEY_HOME = 200,
+    KEY_END = 201,
+    KEY_PAGE_UP = 202,
+    KEY_PAGE_DOWN = 203,
+    KEY_CTRL_HOME = 204,
+    KEY_CTRL_END = 205,
+    KEY_INSERT = 206,
+    KEY_DELETE = 207,
+    KEY_CTRL_RIGHT = 208,
+    KEY_CTRL_LEFT = 209,
+    KEY_F1 = 210,       // to KEY_F1 + 9 for F10
+    KEY_CTRL_F1 = 222,  // to 231
+    KEY_ALT_F1 = 234,   // to 243
+    KEY_UNKNOWN = -1,   // an extended key of no meaning here
+    KEY_INPUT_ENDED = -2,  // the key input has ended
+};
 
 // Decodes the terminal's bytes for one key press into the key codes of the
 // key table (extended keys through their PC scan codes).

@@ -1,11 +1,17 @@
 // What the output interfaces share: the console dialogue, the output file,
 // escape expansion in set-up strings, the nearer-end rule for segments,
-// inch-to-unit conversion, and the page questions of the page printers.
+// the clamped move, inch-to-unit conversion, the page printers' questions
+// and configuration keys, and the pen plotters' questions and labels.
+// Each interface calls these from its own folder; nothing here knows which
+// interface is linked.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "config.h"
 
 // ---- console dialogue ------------------------------------------------------
 
@@ -56,12 +62,16 @@ void console_reset();
 FILE* open_output(const char* name);
 
 // The output-file steps of every interface: the configured name, else
-// PLOT_PORT, else dev_output_name with `extension`; the question (prompt:
-// a format with the default name) or "output written to"; then the file is
-// created.  With preset_name_clears_question a configured or PLOT_PORT name
-// is used without asking.
-FILE* settle_output(const char* extension, int16_t& ask_file, char*& output_file,
-                    const char* prompt, bool preset_name_clears_question);
+// PLOT_PORT, else dev_output_name with the program's extension; the question
+// (prompt: a format with the default name) or "output written to"; then the
+// file is opened.  With preset_name_clears_question a configured or
+// PLOT_PORT name is used without asking.
+FILE* settle_output(int16_t& ask_file, char*& output_file, const char* prompt,
+                    bool preset_name_clears_question);
+
+// The first step of every dev_init: the configuration file (dev_config_name,
+// else the program's default) read against `table`.
+void read_interface_config(const config_param* table);
 
 // Closes the output and puts the finished plot in place; a write error or a
 // failed close or rename is reported on standard error, the temporary file
@@ -116,20 +126,93 @@ int clamp_int(int64_t v, int lo, int hi);
 // A device y (downward from the top) on a device that counts y upward.
 int flip_y(int y);
 
+// Where dev_move puts the pen: the device point (y flipped on a device that
+// counts y upward), clamped to the plot area.  False when the pen is
+// already there, and the move writes nothing.
+bool move_target(int& x, int& y, bool y_upward, int pen_x, int pen_y);
+
+// The contract's extent variables as one record: each interface keeps its
+// static extents as one, and dev_test_reset restores them with set_extents.
+struct device_extents {
+    int x_pixels, y_pixels;
+    double ndc_width, ndc_height;
+};
+void set_extents(const device_extents& e);
+
 // NDC extents from the plot area's shape: the longer side gets 1.0.
 void set_ndc_from_plot_area();
+
+// The plot area of a size in inches: its extents in device units of `unit`
+// inch (inch_units), and the NDC extents from its shape.
+void set_plot_area(double width, double height, double unit);
+
+// ---- the description of the linked device ---------------------------------
+
+// Each interface describes its device in one const record, this_device; the
+// contract's variables and entry table are made from it (contract.cpp).  An
+// entry left null is absent, with the meaning core/device.h gives it.
+struct device_description {
+    const char* name;        // dev_name: for the banner and the usage
+    const char* version;     // dev_version
+    int hardcopy;            // dev_hardcopy: nonzero for one page per run
+    device_extents extents;  // the static extents, until dev_init sets the plot area's
+    int width_unit;          // dev_width_unit: device units per line-width step
+    void (*line)(int x0, int y0, int x1, int y1);
+    void (*text)(const char* s);
+    void (*character)(int c);                   // null: dev_text of the one character
+    void (*set_linestyle)(int style);           // null: the core draws dashes
+    void (*set_linewidth)(int width);           // null: the core draws wide lines
+    void (*set_charsize)(int width, int height);
+    void (*flush)();                            // null: nothing to show (hard copy)
+    // What dev_init reads the configuration file against (dev_config_table).
+    const config_param* config_table;
+    // The interface's state as one record, and its value at program start:
+    // dev_test_reset copies it back (after freeing the strings the
+    // configuration table's CFG_STRING entries hold).
+    void* state;
+    const void* initial;
+    size_t state_size;
+};
+extern const device_description this_device;
 
 // Hundredths of an inch: floor(v * 100 + 0.5) / 100.
 double round_hundredths(double v);
 
-// ---- the page printers' questions (PostScript and LIPS) -------------------
+// ---- the page printers (PostScript and LIPS) -----------------------------
 
+// Their set-up answers; the configuration keys fill them.
 struct page_setup {
-    int16_t ask_orientation, ask_margins, ask_size;
+    int16_t ask_orientation, ask_margins, ask_size, ask_file;
     int16_t portrait, landscape;
-    double margin[2];  // left L and top T, inches (one array: the configuration fills both)
-    double size[2];    // plot width W and height H, inches
+    double margin[2];   // left L and top T, inches (one array: the configuration fills both)
+    double size[2];     // plot width W and height H, inches
+    char* output_file;  // configured or PLOT_PORT copy, or null
 };
+
+// A page printer's built-in answers: orientation, margins and size asked,
+// the file not; margins 1.5 and 1.125, plot 8.0 by 6.25 inches, portrait
+// not chosen and `landscape` as the device has it built in.
+constexpr page_setup page_defaults(int16_t landscape) {
+    return {1, 1, 1, 0, 0, landscape, {1.5, 1.125}, {8.0, 6.25}, nullptr};
+}
+
+// The page printers' configuration keys: o (margins), r and d (the margin
+// question's switch), s (size), w and h (the size question's switch), p and
+// l (orientation), f (output file), all filling `p`.
+constexpr std::array<config_param, 10> page_config_table(page_setup& p) {
+    return {{
+        {'o', CFG_DOUBLE, &p.ask_margins, &p.margin[0], 2},
+        {'r', CFG_DOUBLE, &p.ask_margins, &p.margin[0], 0},
+        {'d', CFG_DOUBLE, &p.ask_margins, &p.margin[1], 0},
+        {'s', CFG_DOUBLE, &p.ask_size, &p.size[0], 2},
+        {'w', CFG_DOUBLE, &p.ask_size, &p.size[0], 0},
+        {'h', CFG_DOUBLE, &p.ask_size, &p.size[1], 0},
+        {'p', CFG_INT, &p.ask_orientation, &p.portrait, 0},
+        {'l', CFG_INT, &p.ask_orientation, &p.landscape, 0},
+        {'f', CFG_STRING, &p.ask_file, &p.output_file, 1},
+        {0, 0, nullptr, nullptr, 0},
+    }};
+}
 
 // Orientation question; with portrait and landscape both 0 (the question
 // switched off) the page is laid out and checked as landscape.
@@ -141,8 +224,23 @@ void page_ask_margins(page_setup& p, const char* default_line);
 // The plot size loop with its proposals.
 void page_ask_size(page_setup& p, const char* default_line);
 
-// ---- the pen plotters' size question (HP 7470A and DMP) -------------------
+// ---- the pen plotters (HP 7470A and DMP) ---------------------------------
 
 // Width and height in inches, each up to `limit`; a rejected size is asked
 // again with the default 8.0 by 6.25.
 void plotter_ask_size(int16_t& ask_size, double& W, double& H, double limit);
+
+// The pen velocity: `preset` truncated to an integer, asked with `prompt` (a
+// format with the default) when `ask` is set; 0 or less gives `fallback`.
+int plotter_ask_velocity(int16_t ask, double preset, const char* prompt, int fallback);
+
+// A label as a pen plotter writes it: every character whose low seven bits
+// are a control character or DEL, or are the device's text terminator
+// (0: none), becomes a blank; other bytes above 127 stay.
+std::string plotter_label(const char* s, int terminator);
+
+// Whether dev_char draws c: printable ASCII other than the terminator.
+bool plotter_char_drawable(int c, int terminator);
+
+// The end of a sheet: the prompt line for the operator, then one key.
+void plotter_ask_new_paper(const char* prompt);

@@ -166,8 +166,14 @@ FILE* open_output(const char* name) {
     return f;
 }
 
-FILE* settle_output(const char* extension, int16_t& ask_file, char*& output_file,
-                    const char* prompt, bool preset_name_clears_question) {
+void read_interface_config(const config_param* table) {
+    if (!dev_config_name) dev_config_name = dev_default_config;
+    char work[80];
+    read_config(dev_config_name, table, work, sizeof work);
+}
+
+FILE* settle_output(int16_t& ask_file, char*& output_file, const char* prompt,
+                    bool preset_name_clears_question) {
     if (!output_file) {
         const char* port = environment("PLOT_PORT");
         if (port) output_file = strdup(port);
@@ -177,7 +183,7 @@ FILE* settle_output(const char* extension, int16_t& ask_file, char*& output_file
         if (preset_name_clears_question) ask_file = 0;
         name = output_file;
     } else {
-        name = default_output_name(extension);
+        name = default_output_name(dev_extension);
     }
     if (ask_file) {
         printf(prompt, name.c_str());

@@ -139,26 +139,3 @@ void page_ask_size(page_setup& p, const char* default_line) {
     }
 }
 
-void plotter_ask_size(int16_t& ask_size, double& W, double& H, double limit) {
-    int rejected = 0;
-    for (;;) {
-        if (ask_size) {
-            printf("\nEnter width and height of plot area in inches \n");
-            printf("                             (default, %5.3f by %5.3f): ", W, H);
-            std::string answer = console_read_line();
-            if (!answer.empty()) sscanf(answer.c_str(), "%lf %lf", &W, &H);
-        }
-        H = round_hundredths(H);
-        W = round_hundredths(W);
-        if (!(W >= min_size && W <= limit))
-            printf("width outside valid range 0.1 to %2.3f\n", limit);
-        else if (!(H >= min_size && H <= limit))
-            printf("height outside valid range 0.1 to %2.3f\n", limit);
-        else
-            return;
-        console_before_reask(rejected);
-        ask_size = 1;
-        W = 8.0;
-        H = 6.25;
-    }
-}

@@ -11,29 +11,12 @@
 #include "config.h"
 #include "device.h"
 
-// ---- contract values --------------------------------------------------------
-
-const char* const dev_name = "Houstin Instruments DMP-29";  // for either model
-const char* const dev_version = "1.31";
-const char* dev_config_name = nullptr;
-int dev_hardcopy = 1;
-int dev_x_pixels = 1599;  // the default plot area until dev_init
-int dev_y_pixels = 1249;
-double dev_ndc_width = 1.0;
-double dev_ndc_height = 0.648;
-int dev_width_unit = 3;
-
+// The entries this_device (below the state) names.
 static void dmp_line(int x0, int y0, int x1, int y1);
-static void dmp_reserved() {}
 static void dmp_text(const char* s);
 static void dmp_char(int c);
 static void dmp_set_linestyle(int n);
 static void dmp_set_charsize(int w, int h);
-
-dev_entry_table dev_table = {dmp_line, dmp_reserved, dmp_text, dmp_char};
-void (*dev_set_linestyle)(int) = dmp_set_linestyle;
-void (*dev_set_linewidth)(int) = nullptr;  // wide lines are drawn by the core
-void (*dev_set_charsize)(int, int) = dmp_set_charsize;
 
 // ---- state ------------------------------------------------------------------
 
@@ -44,70 +27,78 @@ static const char line_type_chars[] = " 0123456789:";  // by line style 1..11
 static const int cell_sizes[9] = {14, 21, 28, 42, 56, 84, 112, 168, 224};
 static const char* const size_codes[9] = {"1 ", "1+", "2 ", "2+", "3 ", "3+", "4 ", "4+", "5 "};
 
-static FILE* out = nullptr;
-static int output_open = 0;
-static int current_pen = 0;
-static int current_style = 1;  // 1 is the solid line type "0"
-static int pen_x = 0, pen_y = 0;
-static int pen_down = 0;
-static int text_size = 2;
-static int plotter_model = 0;
+struct dmp_state {
+    FILE* out;
+    int output_open;
+    int current_pen;    // 1..8; 0 before the first selection
+    int current_style;  // 1..11; 1 is the solid line type "0"
+    int pen_x, pen_y;   // steps, y upward; -2000 after text
+    int pen_down;
+    int text_size;      // index into cell_sizes and size_codes
+    int plotter_model;  // 7 or 29 once chosen
+    // Set-up answers, filled by the configuration keys.
+    int16_t ask_origin, ask_size, ask_file, ask_plotter, ask_velocity;
+    double origin[2], plot_size[2], pen_velocity;
+    char* output_file;
+    char* plotter_name;
+};
 
-static int16_t ask_origin, ask_size, ask_file, ask_plotter, ask_velocity;
-static double origin[2], plot_size[2], pen_velocity;
-static char* output_file;
-static char* plotter_name;
+static const dmp_state initial = {
+    nullptr, 0,
+    0,     // no pen yet
+    1,     // the solid line type
+    0, 0,  // the pen at the origin
+    0,
+    2,     // size code "2 "
+    0,
+    1, 1, 0, 1, 1,  // ask origin, size, not the file, the model, velocity
+    {1.5, 1.125},
+    {8.0, 6.25},
+    8.0,  // inches per second
+    nullptr,
+    nullptr,
+};
 
-static const config_param config_table[] = {
-    {'o', CFG_DOUBLE, &ask_origin, &origin[0], 2},
-    {'r', CFG_DOUBLE, &ask_origin, &origin[0], 0},
-    {'s', CFG_DOUBLE, &ask_size, &plot_size[0], 2},
-    {'w', CFG_DOUBLE, &ask_size, &plot_size[0], 0},
-    {'h', CFG_DOUBLE, &ask_size, &plot_size[1], 0},
-    {'f', CFG_STRING, &ask_file, &output_file, 1},
-    {'n', CFG_STRING, &ask_plotter, &plotter_name, 1},
-    {'v', CFG_DOUBLE, &ask_velocity, &pen_velocity, 1},
+static dmp_state st = initial;
+
+static constexpr config_param config_table[] = {
+    {'o', CFG_DOUBLE, &st.ask_origin, &st.origin[0], 2},
+    {'r', CFG_DOUBLE, &st.ask_origin, &st.origin[0], 0},
+    {'s', CFG_DOUBLE, &st.ask_size, &st.plot_size[0], 2},
+    {'w', CFG_DOUBLE, &st.ask_size, &st.plot_size[0], 0},
+    {'h', CFG_DOUBLE, &st.ask_size, &st.plot_size[1], 0},
+    {'f', CFG_STRING, &st.ask_file, &st.output_file, 1},
+    {'n', CFG_STRING, &st.ask_plotter, &st.plotter_name, 1},
+    {'v', CFG_DOUBLE, &st.ask_velocity, &st.pen_velocity, 1},
     {0, 0, nullptr, nullptr, 0},
 };
 
-const config_param* dmp_config_table() { return config_table; }
+// ---- the device: the contract, filled from this record ------------------------
 
-void dmp_reset() {
-    dev_config_name = nullptr;
-    dev_x_pixels = 1599;
-    dev_y_pixels = 1249;
-    dev_ndc_width = 1.0;
-    dev_ndc_height = 0.648;
-    out = nullptr;
-    output_open = 0;
-    current_pen = 0;
-    current_style = 1;
-    pen_x = pen_y = 0;
-    pen_down = 0;
-    text_size = 2;
-    plotter_model = 0;
-    ask_origin = ask_size = ask_plotter = ask_velocity = 1;
-    ask_file = 0;
-    origin[0] = 1.5, origin[1] = 1.125;
-    plot_size[0] = 8.0, plot_size[1] = 6.25;
-    pen_velocity = 8.0;
-    free(output_file);  // configured or PLOT_PORT copies
-    free(plotter_name);
-    output_file = nullptr;
-    plotter_name = nullptr;
+const device_description this_device = {
+    "Houstin Instruments DMP-29",  // for either model
+    "1.31",
+    1,                          // hard copy
+    {1599, 1249, 1.0, 0.648},   // the default plot area until dev_init; the viewer's first NDC
+    3,                          // a width step is 3 steps of 0.005 inch
+    dmp_line,
+    dmp_text,
+    dmp_char,
+    dmp_set_linestyle,          // the plotter's line types
+    nullptr,                    // wide lines are drawn by the core
+    dmp_set_charsize,
+    nullptr,
+    config_table,
+    &st, &initial, sizeof st,  // the state dev_test_reset restores
+};
+
+void dev_test_attach(FILE* f) {
+    st.out = f;
+    st.output_open = 1;
+    set_plot_area(8.0, 6.25, unit_inch);
 }
 
-static int dmp_initialised = [] {
-    dmp_reset();
-    return 1;
-}();
-
-void dmp_attach_output(FILE* f) {
-    out = f;
-    output_open = 1;
-}
-
-int dmp_plotter_model() { return plotter_model; }
+int dmp_plotter_model() { return st.plotter_model; }
 
 // ---- set-up -----------------------------------------------------------------
 
@@ -122,36 +113,32 @@ static void choose_model() {
     // PLOTTER, when the configuration file names no plotter, is the default
     // the question offers (a value that names no model is not offered).
     std::string offered = "DMP-29";
-    std::string name = plotter_name ? plotter_name : "";
-    if (plotter_name) {
-        ask_plotter = 0;
+    std::string name = st.plotter_name ? st.plotter_name : "";
+    if (st.plotter_name) {
+        st.ask_plotter = 0;
     } else if (const char* env = environment("PLOTTER")) {
         name = env;
         if (model_of(env)) offered = env;
     }
     int rejected = 0;
     for (;;) {
-        if (ask_plotter) {
+        if (st.ask_plotter) {
             name = offered;
             printf("Enter plotter name:  DMP-29 or DMP-7  (default %s): ", name.c_str());
             std::string answer = console_read_line();
             if (!answer.empty()) name = answer;
         }
-        plotter_model = model_of(name);
-        if (plotter_model) return;
-        if (ask_plotter) console_before_reask(rejected);
-        ask_plotter = 1;
+        st.plotter_model = model_of(name);
+        if (st.plotter_model) return;
+        if (st.ask_plotter) console_before_reask(rejected);
+        st.ask_plotter = 1;
     }
 }
 
+// A power of 2 up to 16; 0 or less gives 8.
 static int ask_velocity_value() {
-    int V = trunc_int(pen_velocity);
-    if (ask_velocity) {
-        printf("\nEnter pen velocity     (power of 2, default %2d in/sec): ", V);
-        std::string answer = console_read_line();
-        if (!answer.empty()) sscanf(answer.c_str(), "%d", &V);
-    }
-    if (V <= 0) return 8;
+    const int V = plotter_ask_velocity(st.ask_velocity, st.pen_velocity,
+                                       "\nEnter pen velocity     (power of 2, default %2d in/sec): ", 8);
     int p = 16;
     while (p > V) p /= 2;
     return p;
@@ -160,7 +147,7 @@ static int ask_velocity_value() {
 static void ask_origin_values(double& X, double& Y) {
     int rejected = 0;
     for (;;) {
-        if (ask_origin) {
+        if (st.ask_origin) {
             printf("\nEnter x and y displacement of plot origin in inches\n"
                    "                               (default %4.2f and %4.2f): ",
                    X, Y);
@@ -174,24 +161,21 @@ static void ask_origin_values(double& X, double& Y) {
         else
             return;
         console_before_reask(rejected);
-        ask_origin = 1;
+        st.ask_origin = 1;
         X = 1.5;
         Y = 0.0;
     }
 }
 
 int dev_init(int /*surface*/) {
-    (void)dmp_initialised;
-    if (!dev_config_name) dev_config_name = "VORAMHI.CFG";
-    char work[80];
-    read_config(dev_config_name, config_table, work, sizeof work);
+    read_interface_config(config_table);
     choose_model();
-    out = settle_output(".hi", ask_file, output_file,
-                        "Enter output file                        (default %s): ", false);
-    output_open = 1;
+    st.out = settle_output(st.ask_file, st.output_file,
+                           "Enter output file                        (default %s): ", false);
+    st.output_open = 1;
 
     const std::string setup = setup_string("\n\n\n;: EC5 V8 A 0,40 O @");
-    fprintf(out, "%s", setup.c_str());
+    fprintf(st.out, "%s", setup.c_str());
 
     printf("Please...\n"
            "    Position paper.\n"
@@ -203,103 +187,92 @@ int dev_init(int /*surface*/) {
            "(type <return> when finished.)\n");
     console_read_char();
 
-    fprintf(out, ";: V%d ", ask_velocity_value());
+    fprintf(st.out, ";: V%d ", ask_velocity_value());
 
-    double X = origin[0], Y = origin[1];
+    double X = st.origin[0], Y = st.origin[1];
     ask_origin_values(X, Y);
-    fprintf(out, "%d,%d O ET%02x ", inch_units(X, unit_inch), inch_units(Y, unit_inch),
+    fprintf(st.out, "%d,%d O ET%02x ", inch_units(X, unit_inch), inch_units(Y, unit_inch),
             static_cast<unsigned>(terminator));
 
-    double W = plot_size[0], H = plot_size[1];
-    plotter_ask_size(ask_size, W, H, 17.0);
-    dev_x_pixels = inch_units(W, unit_inch);
-    dev_y_pixels = inch_units(H, unit_inch);
-    set_ndc_from_plot_area();
+    double W = st.plot_size[0], H = st.plot_size[1];
+    plotter_ask_size(st.ask_size, W, H, 17.0);
+    set_plot_area(W, H, unit_inch);
     dmp_set_charsize(28, 28);
     return 0;
 }
 
 // ---- drawing ----------------------------------------------------------------
 
-
 static void select_default_pen() {
-    if (current_pen == 0) dev_set_color(0);
+    if (st.current_pen == 0) dev_set_color(0);
 }
 
 static void dmp_line(int x0, int y0, int x1, int y1) {
-    if (!output_open) return;
+    if (!st.output_open) return;
     select_default_pen();
     y0 = flip_y(y0);
     y1 = flip_y(y1);
     // Only a solid line may be turned round: dash patterns run as the core
     // laid them out.
-    const int64_t d0 = nearer_end(pen_x, pen_y, x0, y0, x1, y1, current_style == 1);
+    const int64_t d0 = nearer_end(st.pen_x, st.pen_y, x0, y0, x1, y1, st.current_style == 1);
     if (d0 != 0) {
-        if (pen_down) fputs("U ", out);
-        fprintf(out, "%d,%d D ", x0, y0);
-        pen_down = 1;
-    } else if (!pen_down) {
-        fputs("D ", out);
-        pen_down = 1;
+        if (st.pen_down) fputs("U ", st.out);
+        fprintf(st.out, "%d,%d D ", x0, y0);
+        st.pen_down = 1;
+    } else if (!st.pen_down) {
+        fputs("D ", st.out);
+        st.pen_down = 1;
     }
-    fprintf(out, "%d,%d ", x1, y1);
-    pen_x = x1;
-    pen_y = y1;
+    fprintf(st.out, "%d,%d ", x1, y1);
+    st.pen_x = x1;
+    st.pen_y = y1;
 }
 
 void dev_move(int x, int y) {
-    if (!output_open) return;
-    int yy = flip_y(y);
-    x = clamp_int(x, 0, dev_x_pixels - 1);
-    yy = clamp_int(yy, 0, dev_y_pixels - 1);
-    if (x == pen_x && yy == pen_y) return;
-    if (pen_down) {
-        fputs("U ", out);
-        pen_down = 0;
+    if (!st.output_open || !move_target(x, y, true, st.pen_x, st.pen_y)) return;
+    if (st.pen_down) {
+        fputs("U ", st.out);
+        st.pen_down = 0;
     }
-    fprintf(out, "%d,%d ", x, yy);
-    pen_x = x;
-    pen_y = yy;
+    fprintf(st.out, "%d,%d ", x, y);
+    st.pen_x = x;
+    st.pen_y = y;
 }
 
 static void after_text() {
-    pen_down = 0;
-    pen_x = pen_y = -2000;  // the next line starts with a move
+    st.pen_down = 0;
+    st.pen_x = st.pen_y = -2000;  // the next line starts with a move
 }
 
 static void dmp_text(const char* s) {
-    if (!output_open) return;
+    if (!st.output_open) return;
     select_default_pen();
-    std::string label = s;
-    for (char& c : label) {
-        const int low = static_cast<unsigned char>(c) & 127;
-        if (low < 32 || low == 127 || low == terminator) c = ' ';
-    }
-    fprintf(out, "S1%s%s%c U ", size_codes[text_size], label.c_str(), terminator);
+    fprintf(st.out, "S1%s%s%c U ", size_codes[st.text_size], plotter_label(s, terminator).c_str(),
+            terminator);
     after_text();
 }
 
 static void dmp_char(int c) {
-    if (!output_open || c < 32 || c > 126 || c == terminator) return;
+    if (!st.output_open || !plotter_char_drawable(c, terminator)) return;
     select_default_pen();
-    fprintf(out, "S1%s%c%c U ", size_codes[text_size], c, terminator);
+    fprintf(st.out, "S1%s%c%c U ", size_codes[st.text_size], c, terminator);
     after_text();
 }
 
 void dev_set_color(int c) {
-    if (!output_open) return;
+    if (!st.output_open) return;
     const int pen = clamp_int(c, 0, 7) + 1;
-    if (pen == current_pen) return;
-    current_pen = pen;
-    fprintf(out, "P%d ", pen);
+    if (pen == st.current_pen) return;
+    st.current_pen = pen;
+    fprintf(st.out, "P%d ", pen);
 }
 
 static void dmp_set_linestyle(int n) {
-    if (!output_open) return;
+    if (!st.output_open) return;
     n = clamp_int(n, 1, 11);  // solid 0 and the first dashed style both give "0"
-    if (n == current_style) return;
-    current_style = n;
-    fprintf(out, "L%c ", line_type_chars[n]);
+    if (n == st.current_style) return;
+    st.current_style = n;
+    fprintf(st.out, "L%c ", line_type_chars[n]);
 }
 
 static void dmp_set_charsize(int /*w*/, int h) {
@@ -307,22 +280,21 @@ static void dmp_set_charsize(int /*w*/, int h) {
     int i = 0;
     while (cell_sizes[i + 1] < h) i++;
     if (h - cell_sizes[i] > cell_sizes[i + 1] - h) i++;  // midway keeps the smaller size
-    text_size = i;
+    st.text_size = i;
 }
 
 void dev_end_page() {
-    if (!output_open) return;
-    fputs("H", out);
-    pen_down = 0;
-    printf("please replace paper (press <return> when finished)\n");
-    console_read_char();
+    if (!st.output_open) return;
+    fputs("H", st.out);
+    st.pen_down = 0;
+    plotter_ask_new_paper("please replace paper (press <return> when finished)");
 }
 
 void dev_close() {
-    if (!output_open) return;
-    fputs("P0@", out);
-    output_open = 0;
-    close_output(out);
-    out = nullptr;
+    if (!st.output_open) return;
+    fputs("P0@", st.out);
+    st.output_open = 0;
+    close_output(st.out);
+    st.out = nullptr;
     printf("Please put caps back on pens.\n");
 }

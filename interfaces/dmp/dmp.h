@@ -1,17 +1,7 @@
 // The DMP-29/DMP-7 pen plotter interface (program zelkhi): the plotters'
 // command language in steps of 0.005 inch, y upward, relative to the origin
-// the operator and the set-up leave.
+// the operator and the set-up leave.  Besides the contract of core/device.h
+// it tells which model was chosen (for its tests).
 #pragma once
 
-#include <cstdio>
-
-#include "config.h"
-
-// Test hooks: restore the state of program start; draw into `out` without
-// the set-up dialogue.
-void dmp_reset();
-void dmp_attach_output(FILE* out);
-int dmp_plotter_model();
-
-// The configuration table dev_init reads its file against (fuzzers).
-const config_param* dmp_config_table();
+int dmp_plotter_model();  // 7 or 29 once dev_init has chosen, else 0

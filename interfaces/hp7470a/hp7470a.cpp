@@ -10,115 +10,97 @@
 #include "config.h"
 #include "device.h"
 
-// ---- contract values --------------------------------------------------------
-
-const char* const dev_name = "Hewlett Packard 7470A";
-const char* const dev_version = "1.21";
-const char* dev_config_name = nullptr;
-int dev_hardcopy = 1;
-int dev_x_pixels = 7999;  // the default plot area until dev_init
-int dev_y_pixels = 6200;
-double dev_ndc_width = 1.0;
-double dev_ndc_height = 0.72;
-int dev_width_unit = 12;
-
+// The entries this_device (below the state) names.
 static void hp_line(int x0, int y0, int x1, int y1);
-static void hp_reserved() {}
 static void hp_text(const char* s);
 static void hp_char(int c);
 static void hp_set_linestyle(int n);
 static void hp_set_charsize(int w, int h);
-
-dev_entry_table dev_table = {hp_line, hp_reserved, hp_text, hp_char};
-void (*dev_set_linestyle)(int) = hp_set_linestyle;
-void (*dev_set_linewidth)(int) = nullptr;  // wide lines are drawn by the core
-void (*dev_set_charsize)(int, int) = hp_set_charsize;
 
 // ---- state ------------------------------------------------------------------
 
 static const double unit_inch = 0.001;
 static const char ETX = 3;  // ends every label
 
-static FILE* out = nullptr;
-static int output_open = 0;
-static int current_pen = 0;
-static int current_style = 1;
-static int pen_x = 0, pen_y = 0;  // interface points without offsets; -2000 after text
-static int pen_down = 0;          // an open PD instruction can take more points
-static int pen_up = 0;            // an open PU instruction
-static int x_offset = 0, y_offset = 0;
-static int char_width = 100, char_height = 167;
+struct hp_state {
+    FILE* out;
+    int output_open;
+    int current_pen;    // 1..6; 0 before the first selection
+    int current_style;  // 0 solid, 1..5
+    int pen_x, pen_y;   // interface points without offsets; -2000 after text
+    int pen_down;       // an open PD instruction can take more points
+    int pen_up;         // an open PU instruction
+    int x_offset, y_offset;
+    int char_width, char_height;
+    // Set-up answers, filled by the configuration keys.
+    int16_t ask_margins, ask_size, ask_file, ask_velocity;
+    double margins[2], plot_size[2], pen_velocity;
+    char* output_file;
+};
 
-static int16_t ask_margins, ask_size, ask_file, ask_velocity;
-static double margins[2], plot_size[2], pen_velocity;
-static char* output_file;
+static const hp_state initial = {
+    nullptr, 0,
+    0,     // no pen yet
+    1,     // so that a first solid style writes "LT;"
+    0, 0,  // the pen at the plot area's corner
+    0, 0,
+    0, 0,
+    100, 167,    // the character cell, plotter units
+    1, 1, 0, 1,  // ask margins, size, not the file, velocity
+    {1.5, 1.3},
+    {8.0, 6.2},
+    38.0,  // cm per second
+    nullptr,
+};
 
-static const config_param config_table[] = {
-    {'o', CFG_DOUBLE, &ask_margins, &margins[0], 2},
-    {'r', CFG_DOUBLE, &ask_margins, &margins[0], 0},
-    {'d', CFG_DOUBLE, &ask_margins, &margins[1], 0},
-    {'s', CFG_DOUBLE, &ask_size, &plot_size[0], 2},
-    {'w', CFG_DOUBLE, &ask_size, &plot_size[0], 0},
-    {'h', CFG_DOUBLE, &ask_size, &plot_size[1], 0},
-    {'f', CFG_STRING, &ask_file, &output_file, 1},
-    {'v', CFG_DOUBLE, &ask_velocity, &pen_velocity, 1},
+static hp_state st = initial;
+
+static constexpr config_param config_table[] = {
+    {'o', CFG_DOUBLE, &st.ask_margins, &st.margins[0], 2},
+    {'r', CFG_DOUBLE, &st.ask_margins, &st.margins[0], 0},
+    {'d', CFG_DOUBLE, &st.ask_margins, &st.margins[1], 0},
+    {'s', CFG_DOUBLE, &st.ask_size, &st.plot_size[0], 2},
+    {'w', CFG_DOUBLE, &st.ask_size, &st.plot_size[0], 0},
+    {'h', CFG_DOUBLE, &st.ask_size, &st.plot_size[1], 0},
+    {'f', CFG_STRING, &st.ask_file, &st.output_file, 1},
+    {'v', CFG_DOUBLE, &st.ask_velocity, &st.pen_velocity, 1},
     {0, 0, nullptr, nullptr, 0},
 };
 
-const config_param* hp_config_table() { return config_table; }
+// ---- the device: the contract, filled from this record ------------------------
 
-void hp_reset() {
-    dev_config_name = nullptr;
-    dev_x_pixels = 7999;
-    dev_y_pixels = 6200;
-    dev_ndc_width = 1.0;
-    dev_ndc_height = 0.72;
-    out = nullptr;
-    output_open = 0;
-    current_pen = 0;
-    current_style = 1;
-    pen_x = pen_y = 0;
-    pen_down = pen_up = 0;
-    x_offset = y_offset = 0;
-    char_width = 100;
-    char_height = 167;
-    ask_margins = ask_size = ask_velocity = 1;
-    ask_file = 0;
-    margins[0] = 1.5, margins[1] = 1.3;
-    plot_size[0] = 8.0, plot_size[1] = 6.2;
-    pen_velocity = 38.0;
-    free(output_file);  // a configured or PLOT_PORT copy
-    output_file = nullptr;
-}
+const device_description this_device = {
+    "Hewlett Packard 7470A",
+    "1.21",
+    1,                         // hard copy
+    {7999, 6200, 1.0, 0.72},   // the default plot area until dev_init; the viewer's first NDC
+    12,                        // a width step is 12 plotter units
+    hp_line,
+    hp_text,
+    hp_char,
+    hp_set_linestyle,          // the plotter's line types
+    nullptr,                   // wide lines are drawn by the core
+    hp_set_charsize,
+    nullptr,
+    config_table,
+    &st, &initial, sizeof st,  // the state dev_test_reset restores
+};
 
-static int hp_initialised = [] {
-    hp_reset();
-    return 1;
-}();
-
-void hp_attach_output(FILE* f, int xo, int yo) {
-    out = f;
-    output_open = 1;
-    x_offset = xo;
-    y_offset = yo;
+void dev_test_attach(FILE* f) {
+    st.out = f;
+    st.output_open = 1;
+    // The default geometry: margins 1.5 and 1.3, 8.0 by 6.2 inches.
+    st.x_offset = inch_units(1.5, unit_inch);
+    st.y_offset = inch_units(8.5L - 1.3 - 6.2, unit_inch);
+    set_plot_area(8.0, 6.2, unit_inch);
 }
 
 // ---- set-up -----------------------------------------------------------------
 
-static int ask_velocity_value() {
-    int V = trunc_int(pen_velocity);
-    if (ask_velocity) {
-        printf("\nEnter pen velocity                 (default %d cm/sec): ", V);
-        std::string answer = console_read_line();
-        if (!answer.empty()) sscanf(answer.c_str(), "%d", &V);
-    }
-    return V <= 0 ? 38 : V;
-}
-
 static void ask_margin_values(double& L, double& T) {
     int rejected = 0;
     for (;;) {
-        if (ask_margins) {
+        if (st.ask_margins) {
             printf("\nEnter left and top margin in inches \n");
             printf("                             (default %5.2f and %5.2f): ", L, T);
             std::string answer = console_read_line();
@@ -136,162 +118,147 @@ static void ask_margin_values(double& L, double& T) {
         }
         if (!bad) return;
         console_before_reask(rejected);
-        ask_margins = 1;
+        st.ask_margins = 1;
         L = 1.5;
         T = 1.3;
     }
 }
 
 int dev_init(int /*surface*/) {
-    (void)hp_initialised;
-    if (!dev_config_name) dev_config_name = "VORAMHP.CFG";
-    char work[80];
-    read_config(dev_config_name, config_table, work, sizeof work);
-    out = settle_output(".hp", ask_file, output_file,
-                        "Enter output file                        (default %s): ", false);
-    output_open = 1;
+    read_interface_config(config_table);
+    st.out = settle_output(st.ask_file, st.output_file,
+                           "Enter output file                        (default %s): ", false);
+    st.output_open = 1;
 
     const std::string setup = setup_string(" DF; \033.R ");
-    fprintf(out, "\033.Y DT%c; %s\n", ETX, setup.c_str());
+    fprintf(st.out, "\033.Y DT%c; %s\n", ETX, setup.c_str());
 
-    fprintf(out, "VS%d;", ask_velocity_value());
+    fprintf(st.out, "VS%d;",
+            plotter_ask_velocity(st.ask_velocity, st.pen_velocity,
+                                 "\nEnter pen velocity                 (default %d cm/sec): ", 38));
 
-    double L = margins[0], T = margins[1];
+    double L = st.margins[0], T = st.margins[1];
     ask_margin_values(L, T);
-    double W = plot_size[0], H = plot_size[1];
-    plotter_ask_size(ask_size, W, H, 48.0);
+    double W = st.plot_size[0], H = st.plot_size[1];
+    plotter_ask_size(st.ask_size, W, H, 48.0);
 
-    x_offset = inch_units(L, unit_inch);
-    y_offset = inch_units(8.5L - T - H, unit_inch);
-    dev_x_pixels = inch_units(W, unit_inch);
-    dev_y_pixels = inch_units(H, unit_inch);
-    set_ndc_from_plot_area();
-    hp_set_charsize(char_width, char_height);
+    st.x_offset = inch_units(L, unit_inch);
+    st.y_offset = inch_units(8.5L - T - H, unit_inch);
+    set_plot_area(W, H, unit_inch);
+    hp_set_charsize(st.char_width, st.char_height);
     return 0;
 }
 
 // ---- drawing ----------------------------------------------------------------
 
-
 // Plotter coordinates of an interface point.  Plots wider than 32.767
 // inches keep their true coordinates: nothing is wrapped to 16 bits.
 static void write_point(int x, int y) {
-    fprintf(out, "%lld,%lld,", static_cast<long long>(x) + x_offset,
-            static_cast<long long>(y) + y_offset);
+    fprintf(st.out, "%lld,%lld,", static_cast<long long>(x) + st.x_offset,
+            static_cast<long long>(y) + st.y_offset);
 }
 
 static void select_default_pen() {
-    if (current_pen == 0) dev_set_color(0);
+    if (st.current_pen == 0) dev_set_color(0);
 }
 
 static void hp_line(int x0, int y0, int x1, int y1) {
-    if (!output_open) return;
+    if (!st.output_open) return;
     select_default_pen();
     y0 = flip_y(y0);
     y1 = flip_y(y1);
-    const int64_t d0 = nearer_end(pen_x, pen_y, x0, y0, x1, y1);
-    if (d0 != 0) {
-        if (!pen_up) fputs("\nPU", out);
+    const int64_t d0 = nearer_end(st.pen_x, st.pen_y, x0, y0, x1, y1);
+    if (d0 != 0) {  // a move first, in an open PU instruction or a new one
+        if (!st.pen_up) fputs("\nPU", st.out);
         write_point(x0, y0);
-        fputs("\nPD", out);
-        pen_down = 1;
-        pen_up = 0;
-    } else if (!pen_down) {
-        fputs("\nPD", out);
-        pen_down = 1;
-        pen_up = 0;
+    }
+    if (d0 != 0 || !st.pen_down) {  // else the open PD instruction goes on
+        fputs("\nPD", st.out);
+        st.pen_down = 1;
+        st.pen_up = 0;
     }
     write_point(x1, y1);
-    pen_x = x1;
-    pen_y = y1;
+    st.pen_x = x1;
+    st.pen_y = y1;
 }
 
 void dev_move(int x, int y) {
-    if (!output_open) return;
-    int yy = flip_y(y);
-    x = clamp_int(x, 0, dev_x_pixels - 1);
-    yy = clamp_int(yy, 0, dev_y_pixels - 1);
-    if (x == pen_x && yy == pen_y) return;
-    if (!pen_up) {
-        fputs("PU", out);
-        pen_up = 1;
-        pen_down = 0;
+    if (!st.output_open || !move_target(x, y, true, st.pen_x, st.pen_y)) return;
+    if (!st.pen_up) {
+        fputs("PU", st.out);
+        st.pen_up = 1;
+        st.pen_down = 0;
     }
-    write_point(x, yy);
-    pen_x = x;
-    pen_y = yy;
+    write_point(x, y);
+    st.pen_x = x;
+    st.pen_y = y;
 }
 
 static void after_label() {
-    pen_down = pen_up = 0;
-    pen_x = pen_y = -2000;  // the next line or move writes its PU
+    st.pen_down = st.pen_up = 0;
+    st.pen_x = st.pen_y = -2000;  // the next line or move writes its PU
 }
 
 static void hp_text(const char* s) {
-    if (!output_open) return;
+    if (!st.output_open) return;
     select_default_pen();
-    std::string label = s;
-    for (char& c : label) {
-        const int low = static_cast<unsigned char>(c) & 127;
-        if (low < 32 || low == 127) c = ' ';
-    }
-    fprintf(out, "LB%s%c\n", label.c_str(), ETX);
+    fprintf(st.out, "LB%s%c\n", plotter_label(s, 0).c_str(), ETX);
     after_label();
 }
 
 static void hp_char(int c) {
-    if (!output_open || c < 32 || c > 126) return;
+    if (!st.output_open || !plotter_char_drawable(c, 0)) return;
     select_default_pen();
-    fprintf(out, "LB%c%c", c, ETX);
+    fprintf(st.out, "LB%c%c", c, ETX);
     after_label();
 }
 
 void dev_set_color(int c) {
-    if (!output_open) return;
+    if (!st.output_open) return;
     const int pen = clamp_int(c, 0, 5) + 1;
-    if (pen == current_pen) return;
-    current_pen = pen;
-    fprintf(out, "SP%d;", pen);
-    pen_down = pen_up = 0;
+    if (pen == st.current_pen) return;
+    st.current_pen = pen;
+    fprintf(st.out, "SP%d;", pen);
+    st.pen_down = st.pen_up = 0;
 }
 
 static void hp_set_linestyle(int n) {
-    if (!output_open) return;
+    if (!st.output_open) return;
     if (n <= 0) {
-        if (current_style == 0) return;
-        fputs("LT;", out);
-        current_style = 0;
+        if (st.current_style == 0) return;
+        fputs("LT;", st.out);
+        st.current_style = 0;
     } else {
         if (n >= 6) n = 5;
-        if (n == current_style) return;
-        fprintf(out, "LT%d,3;", n + 1);
-        current_style = n;
+        if (n == st.current_style) return;
+        fprintf(st.out, "LT%d,3;", n + 1);
+        st.current_style = n;
     }
-    pen_down = pen_up = 0;
+    st.pen_down = st.pen_up = 0;
 }
 
 static void hp_set_charsize(int w, int h) {
-    if (!output_open) return;
-    char_width = clamp_int(w, 30, 5300);
-    char_height = clamp_int(h, 40, 7100);
+    if (!st.output_open) return;
+    st.char_width = clamp_int(w, 30, 5300);
+    st.char_height = clamp_int(h, 40, 7100);
     // Width and height of the character in cm: 67 % of the cell's width and
     // 50 % of its height, at 0.00254 cm per plotter unit.
-    fprintf(out, "SI%4.3f,%4.3f;\n", char_width * 0.00254 * 0.67, char_height * 0.00254 * 0.5);
-    pen_down = pen_up = 0;
+    fprintf(st.out, "SI%4.3f,%4.3f;\n", st.char_width * 0.00254 * 0.67,
+            st.char_height * 0.00254 * 0.5);
+    st.pen_down = st.pen_up = 0;
 }
 
 void dev_end_page() {
-    if (!output_open) return;
-    fputs("PU", out);
-    pen_down = pen_up = 0;
-    printf("please replace paper (press spacebar when finished)\n");
-    console_read_char();
+    if (!st.output_open) return;
+    fputs("PU", st.out);
+    st.pen_down = st.pen_up = 0;
+    plotter_ask_new_paper("please replace paper (press spacebar when finished)");
 }
 
 void dev_close() {
-    if (!output_open) return;
-    fputs("PU0,7200; SP; \033.Z \n", out);
-    output_open = 0;
-    close_output(out);
-    out = nullptr;
+    if (!st.output_open) return;
+    fputs("PU0,7200; SP; \033.Z \n", st.out);
+    st.output_open = 0;
+    close_output(st.out);
+    st.out = nullptr;
 }

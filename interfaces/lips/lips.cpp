@@ -10,101 +10,76 @@
 #include "config.h"
 #include "device.h"
 
-// ---- contract values --------------------------------------------------------
-
-const char* const dev_name = "CIE LIPS 10";
-const char* const dev_version = "1.31";
-const char* dev_config_name = nullptr;
-int dev_hardcopy = 1;
-int dev_x_pixels = 3060;
-int dev_y_pixels = 792;
-double dev_ndc_width = 1.0;
-double dev_ndc_height = 0.72;
-int dev_width_unit = 3;
-
+// The entries this_device (below the state) names.
 static void lips_line(int x0, int y0, int x1, int y1);
-static void lips_reserved() {}
 static void lips_text(const char* s);
-static void lips_char(int c);
 static void lips_set_linewidth(int w);
-
-dev_entry_table dev_table = {lips_line, lips_reserved, lips_text, lips_char};
-void (*dev_set_linestyle)(int) = nullptr;  // dashes are drawn by the core
-void (*dev_set_linewidth)(int) = lips_set_linewidth;
-void (*dev_set_charsize)(int, int) = nullptr;
 
 // ---- state ------------------------------------------------------------------
 
 static const double unit_inch = 1.0 / 300;  // the double nearest 1/300
 
-static FILE* out = nullptr;
-static int output_open = 0;
-static int pen_x = 0, pen_y = 0;
-static int page_dirty = 0;
-
-static page_setup page;
-static int16_t ask_file;
-static char* output_file;
-
-static const config_param config_table[] = {
-    {'o', CFG_DOUBLE, &page.ask_margins, &page.margin[0], 2},
-    {'r', CFG_DOUBLE, &page.ask_margins, &page.margin[0], 0},
-    {'d', CFG_DOUBLE, &page.ask_margins, &page.margin[1], 0},
-    {'s', CFG_DOUBLE, &page.ask_size, &page.size[0], 2},
-    {'w', CFG_DOUBLE, &page.ask_size, &page.size[0], 0},
-    {'h', CFG_DOUBLE, &page.ask_size, &page.size[1], 0},
-    {'p', CFG_INT, &page.ask_orientation, &page.portrait, 0},
-    {'l', CFG_INT, &page.ask_orientation, &page.landscape, 0},
-    {'f', CFG_STRING, &ask_file, &output_file, 1},
-    {0, 0, nullptr, nullptr, 0},
+struct lips_state {
+    FILE* out;
+    int output_open;
+    int pen_x, pen_y;  // device units, y downward as the core gives them
+    int page_dirty;    // a line, move or text run written since the last page end
+    page_setup page;
 };
 
-const config_param* lips_config_table() { return config_table; }
+static const lips_state initial = {
+    nullptr,
+    0,
+    0, 0,
+    0,
+    page_defaults(1),  // landscape unless the answer says otherwise
+};
 
-void lips_reset() {
-    dev_config_name = nullptr;
-    dev_x_pixels = 3060;
-    dev_y_pixels = 792;
-    dev_ndc_width = 1.0;
-    dev_ndc_height = 0.72;
-    out = nullptr;
-    output_open = 0;
-    pen_x = pen_y = 0;
-    page_dirty = 0;
-    page = page_setup{1, 1, 1, 0, 1, {1.5, 1.125}, {8.0, 6.25}};
-    ask_file = 0;
-    free(output_file);  // a configured or PLOT_PORT copy
-    output_file = nullptr;
-}
+static lips_state st = initial;
 
-static int lips_initialised = [] {
-    lips_reset();
-    return 1;
-}();
+static constexpr auto config_table = page_config_table(st.page);
 
-void lips_attach_output(FILE* f) {
-    out = f;
-    output_open = 1;
+// ---- the device: the contract, filled from this record ------------------------
+
+const device_description this_device = {
+    "CIE LIPS 10",
+    "1.31",
+    1,                        // hard copy
+    {3060, 792, 1.0, 0.72},   // until dev_init gives the plot area
+    3,                        // a width step is 3 units of 1/300 inch
+    lips_line,
+    lips_text,
+    nullptr,                  // a character is drawn as a text
+    nullptr,                  // dashes are drawn by the core
+    lips_set_linewidth,       // pen sizes in the printer
+    nullptr,
+    nullptr,
+    config_table.data(),
+    &st, &initial, sizeof st,  // the state dev_test_reset restores
+};
+
+void dev_test_attach(FILE* f) {
+    st.out = f;
+    st.output_open = 1;
+    set_plot_area(8.0, 6.25, unit_inch);
 }
 
 // ---- set-up -----------------------------------------------------------------
 
 int dev_init(int /*surface*/) {
-    (void)lips_initialised;
-    if (!dev_config_name) dev_config_name = "VORAMLI.CFG";
-    char work[80];
-    read_config(dev_config_name, config_table, work, sizeof work);
-    out = settle_output(".li", ask_file, output_file,
-                        "Enter output file                        (default %s): ", false);
-    output_open = 1;
+    page_setup& page = st.page;
+    read_interface_config(config_table.data());
+    st.out = settle_output(page.ask_file, page.output_file,
+                           "Enter output file                        (default %s): ", false);
+    st.output_open = 1;
 
     const std::string setup = setup_string("DAF; DAM; UNIT D; SCF; FONT 2;");
-    fprintf(out, "(O] %s\n", setup.c_str());
+    fprintf(st.out, "(O] %s\n", setup.c_str());
 
     page_ask_orientation(page);
     page_ask_margins(page, "                                 (default %5.3f and %5.3f): ");
     const double L = page.margin[0], T = page.margin[1];
-    fprintf(out, "SLM %f; STM %f;\n", L / unit_inch, T / unit_inch);
+    fprintf(st.out, "SLM %f; STM %f;\n", L / unit_inch, T / unit_inch);
     page_ask_size(page, "                                 (default, %5.3f by %5.3f): ");
 
     double W = page.size[0], H = page.size[1];
@@ -114,52 +89,47 @@ int dev_init(int /*surface*/) {
     else if (W + L > 10.75)
         W = 10.75 - L;
     if (page.landscape == 1) {
-        fputs("SPO L; FONT 3;", out);
+        fputs("SPO L; FONT 3;", st.out);
         if (H + T > 8.25) H = 8.25 - T;
     } else if (H + T > 10.75) {
         H = 10.75 - T;
     }
-    dev_x_pixels = inch_units(W, unit_inch);
-    dev_y_pixels = inch_units(H, unit_inch);
-    set_ndc_from_plot_area();
+    set_plot_area(W, H, unit_inch);
     return 0;
 }
 
 // ---- drawing ----------------------------------------------------------------
 
 static void lips_line(int x0, int y0, int x1, int y1) {
-    if (!output_open) return;
-    const int64_t d0 = nearer_end(pen_x, pen_y, x0, y0, x1, y1);
-    page_dirty = 1;
-    if (d0 != 0) fprintf(out, "MAP %d,%d;", x0, y0);
-    fprintf(out, "DAP %d,%d;\n", x1, y1);
-    pen_x = x1;
-    pen_y = y1;
+    if (!st.output_open) return;
+    const int64_t d0 = nearer_end(st.pen_x, st.pen_y, x0, y0, x1, y1);
+    st.page_dirty = 1;
+    if (d0 != 0) fprintf(st.out, "MAP %d,%d;", x0, y0);
+    fprintf(st.out, "DAP %d,%d;\n", x1, y1);
+    st.pen_x = x1;
+    st.pen_y = y1;
 }
 
 void dev_move(int x, int y) {
-    if (!output_open) return;
-    x = clamp_int(x, 0, dev_x_pixels - 1);
-    y = clamp_int(y, 0, dev_y_pixels - 1);
-    if (x == pen_x && y == pen_y) return;
-    page_dirty = 1;
-    fprintf(out, "MAP %d,%d;", x, y);
-    pen_x = x;
-    pen_y = y;
+    if (!st.output_open || !move_target(x, y, false, st.pen_x, st.pen_y)) return;
+    st.page_dirty = 1;
+    fprintf(st.out, "MAP %d,%d;", x, y);
+    st.pen_x = x;
+    st.pen_y = y;
 }
 
 // Text goes out in runs of at most 79 characters; apostrophes and line
 // ends, which a run cannot hold, have commands of their own.
 static void lips_text(const char* s) {
-    if (!output_open) return;
+    if (!st.output_open) return;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
     while (*p) {
         const int c = *p & 127;
         if (c == '\'') {
-            fputs("TEXT \"'\", E;", out);
+            fputs("TEXT \"'\", E;", st.out);
             p++;
         } else if (c == '\n') {
-            fputs("TEXT '', N;", out);
+            fputs("TEXT '', N;", st.out);
             p++;
         } else {
             char run[80];
@@ -171,36 +141,31 @@ static void lips_text(const char* s) {
                 p++;
             }
             run[n] = 0;
-            page_dirty = 1;
-            fprintf(out, "TEXT '%s', E;\n", run);
+            st.page_dirty = 1;
+            fprintf(st.out, "TEXT '%s', E;\n", run);
         }
     }
-    pen_x = pen_y = -2000;  // the next line or move writes its MAP
-}
-
-static void lips_char(int c) {
-    const char s[2] = {static_cast<char>(c), 0};
-    lips_text(s);
+    st.pen_x = st.pen_y = -2000;  // the next line or move writes its MAP
 }
 
 static void lips_set_linewidth(int w) {
-    if (!output_open) return;
-    fprintf(out, "SPD %d;\n", clamp_int(3 * static_cast<int64_t>(w), 3, 64));
+    if (!st.output_open) return;
+    fprintf(st.out, "SPD %d;\n", clamp_int(3 * static_cast<int64_t>(w), 3, 64));
 }
 
 void dev_set_color(int) {}  // one colour only
 
 void dev_end_page() {
-    if (!output_open) return;
-    if (page_dirty) fputs("PAGE;\n", out);
-    page_dirty = 0;
+    if (!st.output_open) return;
+    if (st.page_dirty) fputs("PAGE;\n", st.out);
+    st.page_dirty = 0;
 }
 
 void dev_close() {
-    if (!output_open) return;
+    if (!st.output_open) return;
     dev_end_page();
-    fputs("SPO P; UNIT I; RPF; EXIT;", out);
-    output_open = 0;
-    close_output(out);
-    out = nullptr;
+    fputs("SPO P; UNIT I; RPF; EXIT;", st.out);
+    st.output_open = 0;
+    close_output(st.out);
+    st.out = nullptr;
 }

@@ -10,40 +10,15 @@
 #include "config.h"
 #include "device.h"
 
-// ---- contract values --------------------------------------------------------
-
-const char* const dev_name = "PostScript";
-const char* const dev_version = "1.46";
-const char* dev_config_name = nullptr;
-int dev_hardcopy = 1;
-int dev_x_pixels = 3300;  // an 11 by 8.5 inch page until dev_init
-int dev_y_pixels = 2550;
-double dev_ndc_width = 1.0;
-double dev_ndc_height = 0.72;
-int dev_width_unit = 3;
-
+// The entries this_device (below the state) names.
 static void ps_line(int x0, int y0, int x1, int y1);
-static void ps_reserved() {}
 static void ps_text(const char* s);
-static void ps_char(int c);
 static void ps_set_linestyle(int n);
 static void ps_set_linewidth(int w);
-
-dev_entry_table dev_table = {ps_line, ps_reserved, ps_text, ps_char};
-void (*dev_set_linestyle)(int) = ps_set_linestyle;
-void (*dev_set_linewidth)(int) = ps_set_linewidth;
-void (*dev_set_charsize)(int, int) = nullptr;
 
 // ---- state ------------------------------------------------------------------
 
 static const double unit_inch = 1.0 / 300;  // the double nearest 1/300: 0.0033333333333333335
-
-static FILE* out = stdout;
-static int pen_x = 0, pen_y = 0;  // interface points (y upward); 0 0 is where set-up leaves it
-static int page_dirty = 0;
-static int segment_count = 0;
-static int current_style = 0;
-static int current_width = 3;  // device units; 3 is one width step ("/linethick 10 def")
 
 // Dash elements per style, alternately dash and gap; a 0 ends a row.
 static const signed char dash_table[9][8] = {
@@ -58,52 +33,59 @@ static const signed char dash_table[9][8] = {
     {16, 2, 16, 2, 1, 2, 1, 2},
 };
 
-static page_setup page;
-static int16_t ask_file;
-static char* output_file;
-
-static const config_param config_table[] = {
-    {'o', CFG_DOUBLE, &page.ask_margins, &page.margin[0], 2},
-    {'r', CFG_DOUBLE, &page.ask_margins, &page.margin[0], 0},
-    {'d', CFG_DOUBLE, &page.ask_margins, &page.margin[1], 0},
-    {'s', CFG_DOUBLE, &page.ask_size, &page.size[0], 2},
-    {'w', CFG_DOUBLE, &page.ask_size, &page.size[0], 0},
-    {'h', CFG_DOUBLE, &page.ask_size, &page.size[1], 0},
-    {'p', CFG_INT, &page.ask_orientation, &page.portrait, 0},
-    {'l', CFG_INT, &page.ask_orientation, &page.landscape, 0},
-    {'f', CFG_STRING, &ask_file, &output_file, 1},
-    {0, 0, nullptr, nullptr, 0},
+struct ps_state {
+    FILE* out;          // the PostScript file; standard output when none is open
+    int pen_x, pen_y;   // the current point as last left, interface points (y upward)
+    int page_dirty;     // something drawn since the last page end
+    int segment_count;  // lines since the path was last stroked by the 100-segment rule
+    int current_style;  // dash style last written
+    int current_width;  // line width last written, device units
+    page_setup page;
 };
 
-const config_param* ps_config_table() { return config_table; }
+static const ps_state initial = {
+    stdout,
+    0, 0,              // where the set-up's "0 0 m" leaves the current point
+    0,
+    0,
+    0,                 // solid, as the prologue sets it
+    3,                 // one width step, as "/linethick 10 def"
+    page_defaults(0),  // neither orientation chosen: landscape unless asked
+};
 
-void ps_reset() {
-    dev_config_name = nullptr;
-    dev_x_pixels = 3300;
-    dev_y_pixels = 2550;
-    dev_ndc_width = 1.0;
-    dev_ndc_height = 0.72;
-    out = stdout;
-    pen_x = pen_y = 0;
-    page_dirty = segment_count = current_style = 0;
-    current_width = 3;
-    page = page_setup{1, 1, 1, 0, 0, {1.5, 1.125}, {8.0, 6.25}};
-    ask_file = 0;
-    free(output_file);  // a configured or PLOT_PORT copy
-    output_file = nullptr;
+static ps_state st = initial;
+
+static constexpr auto config_table = page_config_table(st.page);
+
+// ---- the device: the contract, filled from this record ------------------------
+
+const device_description this_device = {
+    "PostScript",
+    "1.46",
+    1,                         // hard copy
+    {3300, 2550, 1.0, 0.72},   // an 11 by 8.5 inch page until dev_init gives the plot area
+    3,                         // a width step is 3 units of 1/300 inch
+    ps_line,
+    ps_text,
+    nullptr,                   // a character is drawn as a text
+    ps_set_linestyle,          // dash patterns in the printer
+    ps_set_linewidth,          // and widths
+    nullptr,                   // the font has one size
+    nullptr,
+    config_table.data(),
+    &st, &initial, sizeof st,  // the state dev_test_reset restores
+};
+
+void dev_test_attach(FILE* f) {
+    st.out = f;
+    set_plot_area(8.0, 6.25, unit_inch);
 }
-
-static int ps_initialised = [] {
-    ps_reset();
-    return 1;
-}();
-
-void ps_attach_output(FILE* f) { out = f; }
 
 // ---- set-up -----------------------------------------------------------------
 
 static void write_header(double L, double T, double W, double H) {
-    const bool portrait = page.portrait == 1;
+    FILE* out = st.out;
+    const bool portrait = st.page.portrait == 1;
     const double R = portrait ? 8.5 - W - L : 11.0 - W - L;
     const double B = portrait ? 11.0 - H - T : 8.5 - H - T;
     const double cm = 2.54;
@@ -188,11 +170,9 @@ static void write_header(double L, double T, double W, double H) {
 }
 
 int dev_init(int /*surface*/) {
-    (void)ps_initialised;
-    if (!dev_config_name) dev_config_name = "VORAMPS.CFG";
-    char work[80];
-    read_config(dev_config_name, config_table, work, sizeof work);
-    out = settle_output(".ps", ask_file, output_file, "Enter output file (default %s): ", true);
+    page_setup& page = st.page;
+    read_interface_config(config_table.data());
+    st.out = settle_output(page.ask_file, page.output_file, "Enter output file (default %s): ", true);
 
     page_ask_orientation(page);
     page_ask_margins(page, "                      (default %5.3f and %5.3f): ");
@@ -226,33 +206,30 @@ static long thousandths(int c) { return static_cast<long>(static_cast<int64_t>(c
 static void ps_line(int x0, int y0, int x1, int y1) {
     y0 = flip_y(y0);
     y1 = flip_y(y1);
-    const int64_t d0 = nearer_end(pen_x, pen_y, x0, y0, x1, y1);
-    page_dirty = 1;
-    segment_count++;
+    const int64_t d0 = nearer_end(st.pen_x, st.pen_y, x0, y0, x1, y1);
+    st.page_dirty = 1;
+    st.segment_count++;
     if (d0 != 0) {
-        if (segment_count > 100) {
-            fputs("st \n", out);
-            segment_count = 0;
+        if (st.segment_count > 100) {
+            fputs("st \n", st.out);
+            st.segment_count = 0;
         }
-        fprintf(out, "%ld %ld m \n", thousandths(x0), thousandths(y0));
-    } else if (segment_count > 100) {
-        fputs("cpt st m\n", out);
-        segment_count = 0;
+        fprintf(st.out, "%ld %ld m \n", thousandths(x0), thousandths(y0));
+    } else if (st.segment_count > 100) {
+        fputs("cpt st m\n", st.out);
+        st.segment_count = 0;
     }
-    fprintf(out, "%ld %ld l \n", thousandths(x1), thousandths(y1));
-    pen_x = x1;
-    pen_y = y1;
+    fprintf(st.out, "%ld %ld l \n", thousandths(x1), thousandths(y1));
+    st.pen_x = x1;
+    st.pen_y = y1;
 }
 
 void dev_move(int x, int y) {
-    int yy = flip_y(y);
-    x = clamp_int(x, 0, dev_x_pixels - 1);
-    yy = clamp_int(yy, 0, dev_y_pixels - 1);
-    if (x == pen_x && yy == pen_y) return;
-    page_dirty = 1;
-    fprintf(out, "%ld %ld m \n", thousandths(x), thousandths(yy));
-    pen_x = x;
-    pen_y = yy;
+    if (!move_target(x, y, true, st.pen_x, st.pen_y)) return;
+    st.page_dirty = 1;
+    fprintf(st.out, "%ld %ld m \n", thousandths(x), thousandths(y));
+    st.pen_x = x;
+    st.pen_y = y;
 }
 
 static bool blank(const char* s) {
@@ -263,7 +240,8 @@ static bool blank(const char* s) {
 
 static void ps_text(const char* s) {
     if (blank(s)) return;
-    page_dirty = 1;
+    FILE* out = st.out;
+    st.page_dirty = 1;
     fputs("cpt st m\nfont0 sf (", out);
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p; p++) {
         if (*p == '\\' || *p == '(' || *p == ')') {
@@ -280,51 +258,48 @@ static void ps_text(const char* s) {
     }
     fputs(") show \n", out);
     // The next line or move must write its own "m".
-    pen_x = pen_y = -2000;
-}
-
-static void ps_char(int c) {
-    const char s[2] = {static_cast<char>(c), 0};
-    ps_text(s);
+    st.pen_x = st.pen_y = -2000;
 }
 
 static void ps_set_linestyle(int n) {
+    FILE* out = st.out;
     if (n <= 0) {
-        if (current_style == 0) return;
-        page_dirty = 1;
+        if (st.current_style == 0) return;
+        st.page_dirty = 1;
         fprintf(out, "cpt st m\n[] 0 sd  %% solid line\n");
-        current_style = 0;
+        st.current_style = 0;
         return;
     }
     if (n >= 9) n = 8;
-    if (n == current_style) return;
-    page_dirty = 1;
+    if (n == st.current_style) return;
+    st.page_dirty = 1;
     fputs("cpt st m\n[", out);
     for (int i = 0; i < 8 && dash_table[n][i] != 0; i++)
-        fprintf(out, "%1.0f ", static_cast<double>((current_width / 3 + dash_table[n][i] - 1) * 15));
+        fprintf(out, "%1.0f ",
+                static_cast<double>((st.current_width / 3 + dash_table[n][i] - 1) * 15));
     fputs("] 0 sd\n", out);
-    current_style = n;
+    st.current_style = n;
 }
 
 static void ps_set_linewidth(int w) {
     const int a = clamp_int(3 * static_cast<int64_t>(w), 3, 64);
-    if (a == current_width) return;
-    fprintf(out, "cpt st m\n%d setlinewidth\n", a * 10 / 3);
-    current_width = a;
+    if (a == st.current_width) return;
+    fprintf(st.out, "cpt st m\n%d setlinewidth\n", a * 10 / 3);
+    st.current_width = a;
 }
 
 void dev_set_color(int) {}  // black on white
 
 void dev_end_page() {
-    if (page_dirty)
-        fprintf(out, "stroke \n%%EndGraph\n%%end(plot)\n showpage grestore\n%%%%Trailer\n");
-    page_dirty = 0;
+    if (st.page_dirty)
+        fprintf(st.out, "stroke \n%%EndGraph\n%%end(plot)\n showpage grestore\n%%%%Trailer\n");
+    st.page_dirty = 0;
 }
 
 void dev_close() {
-    if (out != stdout) {
+    if (st.out != stdout) {
         dev_end_page();
-        close_output(out);
+        close_output(st.out);
     }
-    out = stdout;
+    st.out = stdout;
 }

@@ -13,22 +13,23 @@
 
 namespace {
 
+// A device as these cases see it.
 struct program {
-    const std::string& path;
-    const char* name;
-    const char* ext;
-    const char* answers;  // every question answered with its default
-    int questions;
-    const char* ending;   // how a complete output file ends
-    const char* config;
+    std::string path, name, ext;
+    std::string answers;  // every question answered with its default
+    int questions;        // console reads with those answers
+    std::string ending;   // how a complete output file ends
+    std::string config;
 };
 
-const program programs[] = {
-    {zelkps, "zelkps", ".ps", "\n\n\n", 3, "%%Trailer\n", "VORAMPS.CFG"},
-    {zelkhp, "zelkhp", ".hp", "\n\n\n", 3, "PU0,7200; SP; \033.Z \n", "VORAMHP.CFG"},
-    {zelkhi, "zelkhi", ".hi", "\n\n\n\n\n", 5, "P0@", "VORAMHI.CFG"},
-    {zelkli, "zelkli", ".li", "\n\n\n", 3, "SPO P; UNIT I; RPF; EXIT;", "VORAMLI.CFG"},
-};
+const program& program_of(const device_entry& d) {
+    static std::map<std::string, program> made;
+    auto found = made.find(d.program);
+    if (found != made.end()) return found->second;
+    const device_facts& f = facts_of(d);
+    return made[d.program] = {d.path, d.program, d.extension, default_answers, f.console_reads,
+                              f.ending, d.config};
+}
 
 const char* const good_data = "0 0 0\n1 0 0.5\n1 1 1 top\n0 1 0.5\n";
 
@@ -65,9 +66,9 @@ void check(const program& p, const bad_case& c, const std::string& dir) {
     const std::string output = std::string("data") + p.ext;
     if (c.expect.output_complete) {
         std::string file = read_file(output);
-        ASSERT_GE(file.size(), strlen(p.ending));
-        EXPECT_EQ(file.substr(file.size() - strlen(p.ending)), p.ending);
-        if (std::string(p.ext) == ".ps" && !find_tool("gs").empty()) {
+        ASSERT_GE(file.size(), p.ending.size());
+        EXPECT_EQ(file.substr(file.size() - p.ending.size()), p.ending);
+        if (p.ext == ".ps" && !find_tool("gs").empty()) {
             grey_image image;
             std::string log;
             EXPECT_TRUE(render_ps(dir + "/" + output, 10, image, log)) << log;
@@ -78,9 +79,8 @@ void check(const program& p, const bad_case& c, const std::string& dir) {
     remove(output.c_str());
 }
 
-void PrintTo(const program& p, std::ostream* os) { *os << p.name; }
 
-class BadInput : public ::testing::TestWithParam<program> {
+class BadInput : public ::testing::TestWithParam<device_entry> {
 protected:
     scratch_dir dir;
 };
@@ -88,7 +88,7 @@ protected:
 const outcome plotted{0, "last viewpoint was", true};
 
 TEST_P(BadInput, DataFiles) {
-    const program& p = GetParam();
+    const program& p = program_of(GetParam());
     const std::string usage = std::string("no data points found \n\nZELK   version 1.51");
     std::vector<bad_case> cases = {
         {"missing file", [] {}, {"missing.dat"}, {1, "file missing.dat not found\n", false}},
@@ -144,7 +144,7 @@ TEST_P(BadInput, DataFiles) {
 }
 
 TEST_P(BadInput, UnreadableFile) {
-    const program& p = GetParam();
+    const program& p = program_of(GetParam());
     write_file("data.dat", good_data);
     chmod("data.dat", 0);
     // Root reads every file: the program then runs as nobody, from a copy in
@@ -166,7 +166,7 @@ TEST_P(BadInput, UnreadableFile) {
 }
 
 TEST_P(BadInput, ConfigurationFiles) {
-    const program& p = GetParam();
+    const program& p = program_of(GetParam());
     write_file("data.dat", good_data);
     const std::string cfg = p.config;
     std::vector<bad_case> cases = {
@@ -188,40 +188,48 @@ TEST_P(BadInput, ConfigurationFiles) {
 }
 
 TEST_P(BadInput, SetupStringEndingInBackslash) {
-    const program& p = GetParam();
+    const program& p = program_of(GetParam());
     write_file("data.dat", good_data);
     check(p, {"PLOT_SETUP", [] {}, {"data.dat"}, plotted, "<defaults>", {{"PLOT_SETUP", "IN;\\"}}},
           dir.path());
 }
 
 TEST_P(BadInput, ConsoleInputEndingAtEachQuestion) {
-    const program& p = GetParam();
+    const program& p = program_of(GetParam());
     write_file("data.dat", good_data);
     // The answers so far, then nothing more: the rest take their defaults.
     for (int k = 0; k <= p.questions; k++)
         check(p, {"input ends", [] {}, {"data.dat"}, plotted, std::string(k, '\n')}, dir.path());
-    // An answer rejected when nothing more can come: no endless question.
-    const std::string rejected = std::string(p.questions - 2, '\n') + "99 99";
+    // Answers rejected until nothing more can come: no endless question.
+    // (The last one meets the end of the input; an empty answer would be
+    // the default, which is accepted.)
+    std::string rejected;
+    for (int k = 0; k < 4; k++) rejected += "99 99\n";
+    rejected += "99 99";
     check(p, {"rejected at the end", [] {}, {"data.dat"}, {1, "console input ended", false}, rejected},
           dir.path());
 }
 
 TEST_P(BadInput, LongAnswersAreTakenInPieces) {
-    const program& p = GetParam();
+    const program& p = program_of(GetParam());
     write_file("data.dat", good_data);
-    // A margin (or displacement) answer of 10 KB is three answers: the
-    // numbers, then blanks (kept defaults), then text nobody asks for.
-    const std::string margin = "1 1" + std::string(10240, ' ') + "3 3";
-    const std::string answers = std::string(p.questions - 2, '\n') + margin + "\n";
-    run_result r = run_program(p.path, {"data.dat"}, answers, clean_env(), dir.path());
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("(default, 8.000 by 6.2"), std::string::npos) << "the size question kept its default";
+    // An answer of 10 KB at any question is several answers of at most 4096
+    // characters: the run goes on with them, to a plot or to a clear end.
+    const std::string long_answer = "1 1" + std::string(10240, ' ') + "3 3\n";
+    for (int k = 0; k < p.questions; k++) {
+        SCOPED_TRACE("a long answer to question " + std::to_string(k + 1));
+        const std::string answers = std::string(k, '\n') + long_answer + p.answers;
+        run_result r = run_program(p.path, {"data.dat"}, answers, clean_env(), dir.path());
+        EXPECT_TRUE(r.status == 0 || (r.status == 1 && !r.err.empty())) << r.out << r.err;
+        EXPECT_LT(r.out.size(), 20000u) << "an answer was echoed or asked for without end";
+        remove(("data" + p.ext).c_str());
+    }
     check(p, {"a 10 KB word", [] {}, {"data.dat"}, plotted, std::string(10240, 'z') + "\n" + p.answers},
           dir.path());
 }
 
 TEST_P(BadInput, EndlessOrBrokenConsole) {
-    const program& p = GetParam();
+    const program& p = program_of(GetParam());
     write_file("data.dat", good_data);
     const std::string shell = "/bin/sh";
     // An answer line that never ends: pieces of empty answers, and the run ends.
@@ -247,7 +255,7 @@ TEST_P(BadInput, EndlessOrBrokenConsole) {
 }
 
 TEST_P(BadInput, FailuresGiveTheSystemsReason) {
-    const program& p = GetParam();
+    const program& p = program_of(GetParam());
     write_file("data.dat", good_data);
     const std::string long_name(300, 'n');
     run_result r = run_program(p.path, {long_name + ".dat"}, p.answers, clean_env(), dir.path());
@@ -264,7 +272,7 @@ TEST_P(BadInput, FailuresGiveTheSystemsReason) {
 }
 
 TEST_P(BadInput, DevicesAndFifosAreNeverRemoved) {
-    const program& p = GetParam();
+    const program& p = program_of(GetParam());
     write_file("data.dat", good_data);
     const std::string cfg = p.config;
     if (geteuid() == 0) {
@@ -303,7 +311,6 @@ TEST_P(BadInput, DevicesAndFifosAreNeverRemoved) {
     if (geteuid() != 0) GTEST_SKIP() << "devices need root (mknod); the FIFO case ran";
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, BadInput, ::testing::ValuesIn(programs),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Programs, BadInput, ::testing::ValuesIn(zelk_devices), device_name);
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include "e2e.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <map>
+
 #include <cstdio>
 #include <sstream>
 #include <vector>
@@ -156,4 +161,47 @@ std::vector<segment> device_segments(const std::string& ext, const std::string& 
     auto unit = [](long t) { return (3 * t + 9) / 10; };
     for (auto& s : out) s = {unit(s.x0), unit(s.y0), unit(s.x1), unit(s.y1)};
     return out;
+}
+
+const device_facts& facts_of(const device_entry& d) {
+    static std::map<std::string, device_facts> known;
+    auto found = known.find(d.program);
+    if (found != known.end()) return found->second;
+    device_facts facts;
+    scratch_dir dir;
+    write_file("a.dat", "0 0 0\n1 0 0.5\n1 1 1 top\n0 1 0.5\n");
+    write_file("b.dat", "5 5 5\n-1 2 0.5\n3 -4 2 end\n");
+    // Plots that end with a line, a label, markers and a width change.
+    const std::vector<std::vector<std::string>> runs = {
+        {"a.dat"}, {"b.dat"}, {"a.dat", "-m", "-13"}, {"a.dat", "-m", "213"}};
+    std::string ending;
+    for (size_t k = 0; k < runs.size(); k++) {
+        run_program(d.path, runs[k], default_answers, clean_env(), dir.path());
+        const std::string out = read_file(runs[k][0].substr(0, 1) + d.extension);
+        if (k == 0) {
+            ending = out;
+            continue;
+        }
+        size_t n = 0;
+        while (n < ending.size() && n < out.size() &&
+               ending[ending.size() - 1 - n] == out[out.size() - 1 - n])
+            n++;
+        ending = ending.substr(ending.size() - n);
+    }
+    facts.ending = ending;
+    live_program run(d.path, {"a.dat"}, clean_env(), dir.path());
+    while (run.wait_for_input()) {
+        facts.console_reads++;
+        run.send("\n");
+    }
+    run.finish();
+    return known[d.program] = facts;
+}
+
+run_result signal_at_question(const device_entry& d, const std::vector<std::string>& args,
+                              const std::string& dir, int answers, int sig) {
+    live_program run(d.path, args, clean_env(), dir);
+    for (int k = 0; k < answers && run.wait_for_input(); k++) run.send("\n");
+    if (run.wait_for_input()) run.signal(sig);
+    return run.finish();
 }

@@ -10,13 +10,47 @@
 
 #include "run_program.h"
 #include "scratch.h"
+#include "zelk_devices.h"
 
-// Paths of the built programs and the shipped examples (set by CMake).
-inline const std::string zelkps = ZELKPS_PATH;
-inline const std::string zelkhp = ZELKHP_PATH;
-inline const std::string zelkhi = ZELKHI_PATH;
-inline const std::string zelkli = ZELKLI_PATH;
+// The built program of that name, from the device list.
+inline std::string path_of(const std::string& program) {
+    for (const auto& d : zelk_devices)
+        if (program == d.program) return d.path;
+    return "";
+}
+
+// The programs the device-specific tests name, and the shipped examples.
+inline const std::string zelkps = path_of("zelkps");
+inline const std::string zelkhp = path_of("zelkhp");
+inline const std::string zelkhi = path_of("zelkhi");
+inline const std::string zelkli = path_of("zelkli");
 inline const std::string examples = EXAMPLES_DIR;
+inline const std::string source_dir = SOURCE_DIR;
+
+// The tables shared by every device are instantiated over zelk_devices.
+inline void PrintTo(const device_entry& d, std::ostream* os) { *os << d.program; }
+inline std::string device_name(const ::testing::TestParamInfo<device_entry>& info) {
+    return info.param.program;
+}
+
+// Every question answered with its default (more than any device asks).
+inline const std::string default_answers(20, '\n');
+
+// What the tests learn of a device by running it, so that the shared tables
+// need nothing but its line in the device list: how many times it reads the
+// console when every question takes its default, and how every complete
+// output file of it ends (the end two different plots share).
+struct device_facts {
+    int console_reads = 0;
+    std::string ending;
+};
+const device_facts& facts_of(const device_entry& d);
+
+// Runs the program on `args` in `dir`, answering each console read with an
+// empty line until it has had `answers` of them, and sends `sig` when it
+// waits for the next one.  Returns the run's result.
+run_result signal_at_question(const device_entry& d, const std::vector<std::string>& args,
+                              const std::string& dir, int answers, int sig);
 
 // No set-up variables from the calling environment.
 inline std::map<std::string, std::string> clean_env(std::map<std::string, std::string> extra = {}) {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <climits>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "e2e.h"
 
@@ -47,14 +49,19 @@ TEST_F(Pictures, AUnitSquareSeenFaceOnIsDrawnSquare) {
         {"zelkli, portrait", zelkli, ".li", "p\n\n\n\n"},
     };
     write_file("sq.dat", unit_square);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    std::vector<std::tuple<std::string, std::string, std::string, std::string>> runs;
+    for (const auto& c : cases) runs.push_back({c.name, c.program, c.ext, c.answers});
+    // And every device of the list with its default answers.
+    for (const auto& d : zelk_devices)
+        runs.push_back({std::string(d.program) + ", default answers", d.path, d.extension, default_answers});
+    for (const auto& [name, program, ext, answers] : runs) {
+        SCOPED_TRACE(name);
         // Parallel projection along +y, no frame: the axes lie on the square,
         // which is shrunk a little to be clear of the edges of a narrow page.
-        run_result r = run_program(c.program, {"sq.dat", "-p", "-f", "-o", "0", "-10", "0", "-s", "0.8"},
-                                   c.answers, clean_env(), dir.path());
+        run_result r = run_program(program, {"sq.dat", "-p", "-f", "-o", "0", "-10", "0", "-s", "0.8"},
+                                   answers, clean_env(), dir.path());
         ASSERT_EQ(r.status, 0) << r.out << r.err;
-        const extent e = extent_of(device_segments(c.ext, read_file(std::string("sq") + c.ext)));
+        const extent e = extent_of(device_segments(ext, read_file("sq" + ext)));
         EXPECT_GT(e.width, 100);
         // Each corner is truncated to whole device units, so each side may be
         // one unit short: square means within two units (it was 8 % off).

@@ -16,24 +16,6 @@
 
 namespace {
 
-struct program {
-    const std::string& path;
-    const char* name;
-    const char* ext;
-    // A phrase of each question, in the order they are asked.
-    std::vector<const char*> questions;
-};
-
-const program programs[] = {
-    {zelkps, "zelkps", ".ps", {"Portrait or landscape", "margin in inches", "width and height"}},
-    {zelkhp, "zelkhp", ".hp", {"pen velocity", "margin in inches", "width and height"}},
-    {zelkhi, "zelkhi", ".hi",
-     {"plotter name", "when finished", "pen velocity", "displacement", "width and height"}},
-    {zelkli, "zelkli", ".li", {"Portrait or landscape", "margin in inches", "width and height"}},
-};
-
-void PrintTo(const program& p, std::ostream* os) { *os << p.name; }
-
 const char* const good_data = "0 0 0\n1 0 0.5\n1 1 1 top\n0 1 0.5\n";
 const std::string yesterday = "yesterday's plot, which must survive\n";
 
@@ -59,39 +41,37 @@ long temporary_size() {
     return -1;
 }
 
-class Replace : public ::testing::TestWithParam<program> {
+class Replace : public ::testing::TestWithParam<device_entry> {
 protected:
     void SetUp() override {
         write_file("data.dat", good_data);
         write_file(output(), yesterday);
     }
-    std::string output() const { return std::string("data") + GetParam().ext; }
+    std::string output() const { return std::string("data") + GetParam().extension; }
     void expect_yesterday_intact() {
         EXPECT_EQ(read_file(output()), yesterday);
         EXPECT_EQ(listing(), (std::vector<std::string>{"data.dat", output()}))
             << "a temporary file was left behind";
     }
-    std::string answers() const { return std::string(GetParam().questions.size(), '\n'); }
+    std::string answers() const { return default_answers; }
     scratch_dir dir;
 };
 
 TEST_P(Replace, ASignalAtAnyQuestionLeavesTheOldFile) {
-    const program& p = GetParam();
+    const device_entry& p = GetParam();
+    const int questions = facts_of(p).console_reads;
+    ASSERT_GT(questions, 0);
     const int signals[] = {SIGINT, SIGTERM, SIGHUP};
-    for (size_t k = 0; k < p.questions.size(); k++) {
+    for (int k = 0; k < questions; k++) {
         const int sig = signals[k % 3];
-        SCOPED_TRACE(std::string("at \"") + p.questions[k] + "\", signal " + std::to_string(sig));
-        live_program run(p.path, {"data.dat"}, clean_env(), dir.path());
-        run.send(std::string(k, '\n'));
-        ASSERT_TRUE(run.wait_for_output(p.questions[k]));
-        run.signal(sig);
-        EXPECT_EQ(run.finish().status, 128 + sig);
+        SCOPED_TRACE("at question " + std::to_string(k + 1) + ", signal " + std::to_string(sig));
+        EXPECT_EQ(signal_at_question(p, {"data.dat"}, dir.path(), k, sig).status, 128 + sig);
         expect_yesterday_intact();
     }
 }
 
 TEST_P(Replace, ASignalWhileWritingLeavesTheOldFile) {
-    const program& p = GetParam();
+    const device_entry& p = GetParam();
     // Many wide, dashed lines and markers make a plot that takes a while to write.
     std::string big;
     for (int i = 0; i < 3000; i++)
@@ -120,7 +100,7 @@ TEST_P(Replace, ASignalWhileWritingLeavesTheOldFile) {
 }
 
 TEST_P(Replace, AWriteErrorLeavesTheOldFile) {
-    const program& p = GetParam();
+    const device_entry& p = GetParam();
     live_program run(p.path, {"data.dat", "-m", "F13"}, clean_env(), dir.path(), 2048);
     run.send(answers());
     const run_result r = run.finish();
@@ -132,15 +112,19 @@ TEST_P(Replace, AWriteErrorLeavesTheOldFile) {
 }
 
 TEST_P(Replace, ConsoleInputEndingOnARejectedAnswerLeavesTheOldFile) {
-    const program& p = GetParam();
-    const std::string rejected = std::string(p.questions.size() - 1, '\n') + "99 99";
+    const device_entry& p = GetParam();
+    // (The last one meets the end of the input; an empty answer would be
+    // the default, which is accepted.)
+    std::string rejected;
+    for (int k = 0; k < 4; k++) rejected += "99 99\n";
+    rejected += "99 99";
     run_result r = run_program(p.path, {"data.dat"}, rejected, clean_env(), dir.path());
     EXPECT_EQ(r.status, 1);
     expect_yesterday_intact();
 }
 
 TEST_P(Replace, ALinkToAPortIsWrittenThroughAndStays) {
-    const program& p = GetParam();
+    const device_entry& p = GetParam();
     ASSERT_EQ(mkfifo("fifo", 0600), 0);
     ASSERT_EQ(symlink("fifo", "port"), 0);
     int reader = open("fifo", O_RDONLY | O_NONBLOCK);
@@ -164,11 +148,11 @@ TEST_P(Replace, ALinkToAPortIsWrittenThroughAndStays) {
 }
 
 TEST_P(Replace, AWriteProtectedFileIsNotReplaced) {
-    const program& p = GetParam();
+    const device_entry& p = GetParam();
     chmod(output().c_str(), 0444);
     run_result r = run_program(p.path, {"data.dat"}, answers(), clean_env(), dir.path());
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(std::string(p.name) + ": output file " + output() +
+    EXPECT_NE(r.err.find(std::string(p.program) + ": output file " + output() +
                          " is write-protected; it was not replaced\n"),
               std::string::npos)
         << r.err;
@@ -176,7 +160,7 @@ TEST_P(Replace, AWriteProtectedFileIsNotReplaced) {
 }
 
 TEST_P(Replace, TheDataAndTheConfigurationAreNeverOverwritten) {
-    const program& p = GetParam();
+    const device_entry& p = GetParam();
     // The data file has the output's name.
     write_file(output(), good_data);
     run_result r = run_program(p.path, {output()}, answers(), clean_env(), dir.path());
@@ -196,8 +180,7 @@ TEST_P(Replace, TheDataAndTheConfigurationAreNeverOverwritten) {
     EXPECT_EQ(listing(), (std::vector<std::string>{"c.cfg", "data.dat", output()}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, Replace, ::testing::ValuesIn(programs),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Programs, Replace, ::testing::ValuesIn(zelk_devices), device_name);
 
 // Proposals that the following check rejected used to be offered for ever.
 TEST(SizeQuestion, AlwaysEndsWithAnAcceptableProposal) {

@@ -48,21 +48,6 @@ const std::vector<scenario> scenarios = {
     {"stdin", {"-d"}, {}, "", {}, "path.dat"},
 };
 
-struct program {
-    const std::string& path;
-    const char* name;
-    const char* folder;
-};
-
-const program programs[] = {
-    {zelkps, "zelkps", "postscript"},
-    {zelkhp, "zelkhp", "hp7470a"},
-    {zelkhi, "zelkhi", "dmp"},
-    {zelkli, "zelkli", "lips"},
-};
-
-const std::string source_dir = SOURCE_DIR;
-
 std::string data_file(const std::string& name) {
     const std::string golden = source_dir + "/tests/golden/data/" + name;
     return file_exists(golden) ? golden : source_dir + "/examples/" + name;
@@ -83,7 +68,7 @@ void block(std::string& out, const std::string& head, const std::string& bytes) 
 
 // One run's complete result as one text: the status, the console streams,
 // then every file the run made, by name.
-std::string run_scenario(const program& p, const scenario& s, const std::string& dir) {
+std::string run_scenario(const device_entry& p, const scenario& s, const std::string& dir) {
     for (const auto& f : s.files) write_file(f, read_file(data_file(f)));
     std::vector<std::string> args = s.args;
     if (*s.config) {
@@ -92,7 +77,7 @@ std::string run_scenario(const program& p, const scenario& s, const std::string&
     }
     const std::set<std::string> before = names_here();
     const std::string input =
-        *s.stdin_file ? read_file(data_file(s.stdin_file)) : std::string(20, '\n');
+        *s.stdin_file ? read_file(data_file(s.stdin_file)) : default_answers;
     run_result r = run_program(p.path, args, input, clean_env(s.env), dir);
     std::string result = "status " + std::to_string(r.status) + "\n";
     block(result, "stdout", r.out);
@@ -115,15 +100,15 @@ std::string first_difference(const std::string& want, const std::string& got) {
            line_at(got);
 }
 
-class Golden : public ::testing::TestWithParam<program> {};
+class Golden : public ::testing::TestWithParam<device_entry> {};
 
 TEST_P(Golden, EveryScenarioGivesTheRecordedResult) {
-    const program& p = GetParam();
+    const device_entry& p = GetParam();
     const bool record = getenv("ZELK_RECORD_GOLDEN") != nullptr;
     for (const auto& s : scenarios) {
-        SCOPED_TRACE(std::string(p.name) + " " + s.name);
-        const std::string golden =
-            source_dir + "/interfaces/" + p.folder + "/golden/" + p.name + "-" + s.name + ".golden";
+        SCOPED_TRACE(std::string(p.program) + " " + s.name);
+        const std::string golden = source_dir + "/interfaces/" + p.folder + "/golden/" +
+                                   p.program + "-" + s.name + ".golden";
         if (*s.config && !file_exists(source_dir + "/interfaces/" + p.folder + "/golden/" + s.config))
             continue;  // the interface has no such set-up
         scratch_dir dir;
@@ -138,7 +123,6 @@ TEST_P(Golden, EveryScenarioGivesTheRecordedResult) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, Golden, ::testing::ValuesIn(programs),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Programs, Golden, ::testing::ValuesIn(zelk_devices), device_name);
 
 }  // namespace

@@ -17,8 +17,6 @@
 #include "device.h"
 #include "scratch.h"
 
-const char* dev_output_name = "";
-const char* const* dev_data_names = nullptr;
 const char* dev_config_name = nullptr;
 
 namespace {

@@ -26,11 +26,13 @@ static void rec_char(int c) { add("char", c); }
 static void rec_linestyle(int s) { add("linestyle", s); }
 static void rec_linewidth(int w) { add("linewidth", w); }
 static void rec_charsize(int w, int h) { add("charsize", w, h); }
+static void rec_flush() { add("flush"); }
 
 dev_entry_table dev_table = {rec_line, rec_reserved, rec_text, rec_char};
 void (*dev_set_linestyle)(int) = rec_linestyle;
 void (*dev_set_linewidth)(int) = rec_linewidth;
 void (*dev_set_charsize)(int, int) = rec_charsize;
+void (*dev_flush)() = nullptr;  // a hard-copy device unless a test makes it a screen
 
 int dev_init(int surface) {
     rec.init_count++;
@@ -62,9 +64,11 @@ int recording_device::count(const std::string& what) const {
     return n;
 }
 
-void recording_reset(bool has_linestyle, bool has_linewidth, int width_unit) {
+void recording_reset(bool has_linestyle, bool has_linewidth, int width_unit, bool screen) {
     rec = recording_device{};
     dev_config_name = nullptr;
+    dev_hardcopy = screen ? 0 : 1;
+    dev_flush = screen ? rec_flush : nullptr;
     dev_x_pixels = 3300;
     dev_y_pixels = 2550;
     dev_ndc_width = 1.0;

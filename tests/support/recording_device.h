@@ -27,5 +27,7 @@ struct recording_device {
 extern recording_device rec;
 
 // Restores the device: no calls, both optional line entries present, the
-// given width unit.
-void recording_reset(bool has_linestyle = true, bool has_linewidth = true, int width_unit = 3);
+// given width unit; a hard-copy device, or a screen (dev_hardcopy 0, with
+// dev_flush).
+void recording_reset(bool has_linestyle = true, bool has_linewidth = true, int width_unit = 3,
+                     bool screen = false);

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -142,6 +144,20 @@ bool live_program::wait_for_output(const std::string& text, int times, double se
         if (found >= times) return true;
         if (!running()) return false;
         usleep(1000);
+    }
+    return false;
+}
+
+bool live_program::wait_for_input(double seconds) {
+    // Blocked in read(0, ...) with nothing left in the pipe.
+    const std::string reading = std::to_string(SYS_read) + " 0x0 ";
+    for (int waited = 0; waited < seconds * 5000; waited++) {
+        if (!running()) return false;
+        int unread = 0;
+        if (input_ >= 0 && ioctl(input_, FIONREAD, &unread) != 0) unread = 0;
+        if (unread == 0 && slurp("/proc/" + std::to_string(pid_) + "/syscall").rfind(reading, 0) == 0)
+            return true;
+        usleep(200);
     }
     return false;
 }

@@ -31,6 +31,10 @@ public:
                  const std::map<std::string, std::string>& env, const std::string& dir,
                  long file_size_limit = 0);
     ~live_program();
+    // Waits (at most `seconds`) until the program waits for console input:
+    // all that was sent has been read and it is blocked reading more.
+    // False when it has ended instead.
+    bool wait_for_input(double seconds = 10);
     // Waits (at most `seconds`) until standard output holds `text` `times` times.
     bool wait_for_output(const std::string& text, int times = 1, double seconds = 10);
     void send(const std::string& input);

@@ -571,7 +571,7 @@ TEST_F(Keys, DecodesTerminalKeys) {
         {"\x1b[1;5F", 205}, {"\x1b[2~", 206},  {"\x1b[3~", 207},  {"\x1b[1;5C", 208},
         {"\x1b[1;5D", 209}, {"\x1bOP", 210},   {"\x1b[21~", 219}, {"\x1b[1;5P", 222},
         {"\x1b[21;5~", 231}, {"\x1b[1;3P", 234}, {"\x1b[21;3~", 243}, {"\x1b[23~", -1},
-        {"\x1b", 27},      {"\xe9", 0xe9},     {"", KEY_END},
+        {"\x1b", 27},      {"\xe9", 0xe9},     {"", KEY_INPUT_ENDED},
     };
     for (const auto& c : cases) {
         press(c.bytes);
@@ -727,6 +727,25 @@ TEST(ScanNumbers, AgreesWithSscanf) {
             }
         }
     }
+}
+
+TEST_F(Keys, AScreenShowsEachFrameBeforeItWaitsForAKey) {
+    start({}, "0 0 0\n3 4 12\n");
+    dev_flush = nullptr;
+    recording_reset(true, true, 3, /*screen=*/true);
+    press("?x+\x1b[A");  // the status screen, a key to leave it, a step change, Up
+    key_command();
+    key_command();
+    // Every key read was preceded by a flush, the status screen's text before its own.
+    EXPECT_EQ(rec.count("flush"), 4);
+    size_t help_text = 0, first_flush = 0;
+    for (size_t i = 0; i < rec.calls.size(); i++) {
+        if (rec.calls[i].what == "text" && !help_text) help_text = i;
+        if (rec.calls[i].what == "flush" && i > help_text && help_text && !first_flush) first_flush = i;
+    }
+    EXPECT_GT(help_text, 0u);
+    EXPECT_GT(first_flush, help_text) << "the status screen is shown before its key is read";
+    recording_reset();
 }
 
 }  // namespace

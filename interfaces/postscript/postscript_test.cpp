@@ -8,39 +8,21 @@
 #include "common.h"
 #include "device.h"
 #include "postscript.h"
-#include "dialogue.h"
-#include "scratch.h"
-
-const char* dev_output_name = "data.f";
-const char* const* dev_data_names = nullptr;
+#include "interface_test.h"
 
 namespace {
 
-class PostScript : public ::testing::Test {
+class PostScript : public InterfaceTest {
 protected:
     void SetUp() override {
-        ps_reset();
-        console_reset();
-        unsetenv("PLOT_PORT");
+        InterfaceTest::SetUp();
         dev_output_name = "data.f";
     }
-    std::string init(const std::string& answers) { return init_with_answers(answers); }
-    std::string close_and_read(const std::string& name = "data.ps") {
-        dev_close();
-        return read_file(name);
-    }
-    // The drawing commands alone, written to a file of their own.
+    // The drawing on a plot area of that height.
     void attach(int y_pixels) {
+        InterfaceTest::attach();
         dev_y_pixels = y_pixels;
-        drawing = fopen("drawing.ps", "w");
-        ps_attach_output(drawing);
     }
-    std::string drawn() {
-        fflush(drawing);
-        return read_file("drawing.ps");
-    }
-    scratch_dir dir;
-    FILE* drawing = nullptr;
 };
 
 const char* const landscape_questions =

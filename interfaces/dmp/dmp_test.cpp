@@ -7,48 +7,14 @@
 #include "common.h"
 #include "device.h"
 #include "dmp.h"
-#include "dialogue.h"
-#include "scratch.h"
-
-const char* dev_output_name = "alpha.f";
-const char* const* dev_data_names = nullptr;
+#include "interface_test.h"
 
 namespace {
 
 // Model, instructions (one character), velocity, displacement, size.
 const char* const default_answers = "\n\n\n\n\n";
 
-class Dmp : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dmp_reset();
-        console_reset();
-        unsetenv("PLOT_PORT");
-        unsetenv("PLOT_SETUP");
-        unsetenv("PLOTTER");
-        dev_output_name = "alpha.f";
-    }
-    std::string init(const std::string& answers) { return init_with_answers(answers); }
-    std::string close_and_read(const std::string& name = "alpha.hi") {
-        testing::internal::CaptureStdout();
-        dev_close();
-        closing = testing::internal::GetCapturedStdout();
-        return read_file(name);
-    }
-    void attach() {
-        dev_x_pixels = 1599;
-        dev_y_pixels = 1249;
-        drawing = fopen("drawing.hi", "w");
-        dmp_attach_output(drawing);
-    }
-    std::string drawn() {
-        fflush(drawing);
-        return read_file("drawing.hi");
-    }
-    scratch_dir dir;
-    FILE* drawing = nullptr;
-    std::string closing;
-};
+class Dmp : public InterfaceTest {};
 
 TEST_F(Dmp, DefaultAnswers) {
     std::string out = init(default_answers);

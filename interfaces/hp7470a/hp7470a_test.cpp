@@ -7,42 +7,11 @@
 #include "common.h"
 #include "device.h"
 #include "hp7470a.h"
-#include "dialogue.h"
-#include "scratch.h"
-
-const char* dev_output_name = "alpha.f";
-const char* const* dev_data_names = nullptr;
+#include "interface_test.h"
 
 namespace {
 
-class Hp : public ::testing::Test {
-protected:
-    void SetUp() override {
-        hp_reset();
-        console_reset();
-        unsetenv("PLOT_PORT");
-        unsetenv("PLOT_SETUP");
-        dev_output_name = "alpha.f";
-    }
-    std::string init(const std::string& answers) { return init_with_answers(answers); }
-    std::string close_and_read(const std::string& name = "alpha.hp") {
-        dev_close();
-        return read_file(name);
-    }
-    // Drawing with the default geometry, without the dialogue.
-    void attach() {
-        dev_x_pixels = 7999;
-        dev_y_pixels = 6200;
-        drawing = fopen("drawing.hp", "w");
-        hp_attach_output(drawing, 1499, 999);
-    }
-    std::string drawn() {
-        fflush(drawing);
-        return read_file("drawing.hp");
-    }
-    scratch_dir dir;
-    FILE* drawing = nullptr;
-};
+class Hp : public InterfaceTest {};
 
 TEST_F(Hp, DefaultAnswers) {
     EXPECT_EQ(init("\n\n\n"),

@@ -7,41 +7,11 @@
 #include "common.h"
 #include "device.h"
 #include "lips.h"
-#include "dialogue.h"
-#include "scratch.h"
-
-const char* dev_output_name = "alpha.f";
-const char* const* dev_data_names = nullptr;
+#include "interface_test.h"
 
 namespace {
 
-class Lips : public ::testing::Test {
-protected:
-    void SetUp() override {
-        lips_reset();
-        console_reset();
-        unsetenv("PLOT_PORT");
-        unsetenv("PLOT_SETUP");
-        dev_output_name = "alpha.f";
-    }
-    std::string init(const std::string& answers) { return init_with_answers(answers); }
-    std::string close_and_read(const std::string& name = "alpha.li") {
-        dev_close();
-        return read_file(name);
-    }
-    void attach() {
-        dev_x_pixels = 2399;
-        dev_y_pixels = 1874;
-        drawing = fopen("drawing.li", "w");
-        lips_attach_output(drawing);
-    }
-    std::string drawn() {
-        fflush(drawing);
-        return read_file("drawing.li");
-    }
-    scratch_dir dir;
-    FILE* drawing = nullptr;
-};
+class Lips : public InterfaceTest {};
 
 TEST_F(Lips, DefaultAnswers) {
     EXPECT_EQ(init("\n\n\n"),

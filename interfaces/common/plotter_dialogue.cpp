@@ -1,0 +1,60 @@
+// What the pen plotters share: the size and velocity questions, the sheet
+// change, and how labels are cleaned for a plotter's text command.
+#include <cstdio>
+#include <string>
+
+#include "common.h"
+
+static const double min_size = 0.1;
+
+void plotter_ask_size(int16_t& ask_size, double& W, double& H, double limit) {
+    int rejected = 0;
+    for (;;) {
+        if (ask_size) {
+            printf("\nEnter width and height of plot area in inches \n");
+            printf("                             (default, %5.3f by %5.3f): ", W, H);
+            std::string answer = console_read_line();
+            if (!answer.empty()) sscanf(answer.c_str(), "%lf %lf", &W, &H);
+        }
+        H = round_hundredths(H);
+        W = round_hundredths(W);
+        if (!(W >= min_size && W <= limit))
+            printf("width outside valid range 0.1 to %2.3f\n", limit);
+        else if (!(H >= min_size && H <= limit))
+            printf("height outside valid range 0.1 to %2.3f\n", limit);
+        else
+            return;
+        console_before_reask(rejected);
+        ask_size = 1;
+        W = 8.0;
+        H = 6.25;
+    }
+}
+
+int plotter_ask_velocity(int16_t ask, double preset, const char* prompt, int fallback) {
+    int V = trunc_int(preset);
+    if (ask) {
+        printf(prompt, V);
+        std::string answer = console_read_line();
+        if (!answer.empty()) sscanf(answer.c_str(), "%d", &V);  // no number: V stays
+    }
+    return V <= 0 ? fallback : V;
+}
+
+std::string plotter_label(const char* s, int terminator) {
+    std::string label = s;
+    for (char& c : label) {
+        const int low = static_cast<unsigned char>(c) & 127;
+        if (low < 32 || low == 127 || (terminator && low == terminator)) c = ' ';
+    }
+    return label;
+}
+
+bool plotter_char_drawable(int c, int terminator) {
+    return c >= 32 && c <= 126 && c != terminator;
+}
+
+void plotter_ask_new_paper(const char* prompt) {
+    printf("%s\n", prompt);
+    console_read_char();
+}

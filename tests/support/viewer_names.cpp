@@ -1,0 +1,4 @@
+// What the viewer owns of the device contract, for tests of an interface
+// without the viewer: the tests set them as a run would.
+const char* dev_output_name = "";
+const char* const* dev_data_names = nullptr;
