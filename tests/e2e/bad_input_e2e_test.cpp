@@ -171,8 +171,9 @@ TEST_P(BadInput, ConfigurationFiles) {
     const std::string cfg = p.config;
     std::vector<bad_case> cases = {
         {"directory as configuration", [] { mkdir("cdir", 0700); }, {"&cdir", "data.dat"}, plotted},
-        {"a 10 KB token", [&] { write_file(cfg, "-o 1 1 +" + std::string(10240, 'x') + "\n"); },
-         {"data.dat"}, {1, "illegal parameter +" + std::string(71, 'x') + " in configuration file " + cfg, false}},
+        {"a 10 KB token", [&] { write_file(cfg, "; a key no device has\n+" + std::string(10240, 'x') + "\n"); },
+         // (a line is read in pieces of 79 characters: the token is its first piece)
+         {"data.dat"}, {1, "illegal parameter +" + std::string(78, 'x') + " in configuration file " + cfg + "\n", false}},
         {"a + at the end", [&] { write_file(cfg, "; fine so far\n+"); }, {"data.dat"},
          {1, "illegal parameter + in configuration file " + cfg + "\n", false}},
         {"binary bytes", [&] { write_file(cfg, std::string("\xff\x00\x01+o", 5)); }, {"data.dat"},

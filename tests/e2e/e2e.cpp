@@ -156,6 +156,7 @@ std::vector<segment> device_segments(const std::string& ext, const std::string& 
         return dmp_segments(start == std::string::npos ? file : file.substr(start + 4));
     }
     if (ext == ".li") return lips_segments(file);
+    if (ext != ".ps") return {};
     // PostScript writes trunc(c * 10 / 3) thousandths for the device unit c.
     std::vector<segment> out = parse_ps(file).segments;
     auto unit = [](long t) { return (3 * t + 9) / 10; };

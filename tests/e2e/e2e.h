@@ -81,7 +81,8 @@ std::vector<segment> hpgl_segments(const std::string& file);
 std::vector<segment> dmp_segments(const std::string& file, int* texts = nullptr);
 std::vector<segment> lips_segments(const std::string& file);
 // The segments of a program's output file (told by its extension) in the
-// device units of the core, whatever the file counts.
+// device units of the core, whatever the file counts; none for a format
+// these tests cannot read.
 std::vector<segment> device_segments(const std::string& ext, const std::string& file);
 
 // Renders a PostScript file with Ghostscript into a grey map at `dpi`;

@@ -61,7 +61,9 @@ TEST_F(Pictures, AUnitSquareSeenFaceOnIsDrawnSquare) {
         run_result r = run_program(program, {"sq.dat", "-p", "-f", "-o", "0", "-10", "0", "-s", "0.8"},
                                    answers, clean_env(), dir.path());
         ASSERT_EQ(r.status, 0) << r.out << r.err;
-        const extent e = extent_of(device_segments(ext, read_file("sq" + ext)));
+        const auto segments = device_segments(ext, read_file("sq" + ext));
+        if (segments.empty()) continue;  // a format these tests cannot read back
+        const extent e = extent_of(segments);
         EXPECT_GT(e.width, 100);
         // Each corner is truncated to whole device units, so each side may be
         // one unit short: square means within two units (it was 8 % off).

@@ -114,6 +114,7 @@ TEST_P(Golden, EveryScenarioGivesTheRecordedResult) {
         scratch_dir dir;
         const std::string result = run_scenario(p, s, dir.path());
         if (record) {
+            mkdir((source_dir + "/interfaces/" + p.folder + "/golden").c_str(), 0755);
             write_file(golden, result);
             continue;
         }
