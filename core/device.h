@@ -37,6 +37,8 @@
 //          calls dev_flush, and the device shows everything drawn since
 //          dev_end_page (a frame may also end early, when a key is pressed
 //          while it is drawn);
+//        - when its size changes it sets dev_resized; the next dev_end_page
+//          sets the new extents before the frame is drawn;
 //        - dev_close at the end gives the screen back as it was.
 //   5. After dev_close a later core operation may call dev_init again.
 //
@@ -47,6 +49,7 @@
 //   dev_flush          null: nothing to show (every hard-copy device).
 #pragma once
 
+#include <csignal>
 #include <cstdio>
 
 struct config_param;
@@ -81,6 +84,18 @@ extern const char* dev_output_name;
 // Owned by the viewer: the names of the data files it read, ended by a null
 // pointer, so that the interface never writes its plot over one of them.
 extern const char* const* dev_data_names;
+
+// Owned by the viewer, for a screen device, set before each key is read: a
+// short description of the view (for a status line), and the closing report
+// as the viewer would print it if the run ended now.
+extern const char* dev_view_status;
+extern const char* dev_view_report;
+
+// Set by a screen device (from a signal handler) when its size has changed
+// and the picture must be fitted to the new extents: the viewer then stops
+// waiting for a key, and after the next dev_end_page, which sets the new
+// extents, sets its NDC space, viewport and window again and clears it.
+extern volatile sig_atomic_t dev_resized;
 
 // Entry table and optional entries.
 extern dev_entry_table dev_table;

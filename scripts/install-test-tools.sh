@@ -1,8 +1,8 @@
 #!/bin/sh
 # Installs what the build and the tests need and the machine lacks:
 # CMake, g++, GoogleTest, and the real readers of our output formats,
-# Ghostscript (PostScript) and hp2xx (HP-GL), and clang with libFuzzer for
-# fuzz/run.sh.  Only root can install; anyone
+# Ghostscript (PostScript) and hp2xx (HP-GL), tmux (a real terminal for the
+# screen program), and clang with libFuzzer for fuzz/run.sh.  Only root can install; anyone
 # else is told loudly which tests will be skipped.
 missing=""
 command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
@@ -10,6 +10,7 @@ command -v g++ >/dev/null 2>&1 || missing="$missing g++"
 [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
 command -v gs >/dev/null 2>&1 || missing="$missing ghostscript"
 command -v hp2xx >/dev/null 2>&1 || missing="$missing hp2xx"
+command -v tmux >/dev/null 2>&1 || missing="$missing tmux"
 command -v clang++ >/dev/null 2>&1 || missing="$missing clang"
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
     missing="$missing libclang-rt-14-dev"

@@ -2,6 +2,7 @@
 // status and help screen, reading keys from the terminal, and the
 // program's normal end.
 #include <errno.h>
+#include <signal.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -26,22 +27,54 @@ void quit_viewer() {
 
 // ---- reading keys ---------------------------------------------------------
 
+// The terminal's bytes, read in bursts into a buffer of our own (never
+// through stdio, so that nothing typed early waits where we cannot see it).
+static unsigned char pending[64];
+static int pending_at = 0, pending_end = 0;
+
+// Waits until the terminal has bytes, at most timeout_ms (-1: for ever).
+// True when it has; false at the timeout, or when a resize of the screen
+// interrupts the wait (the signal is blocked but during the wait itself,
+// so that none slips in between the test and the wait).
+static bool terminal_ready(int timeout_ms) {
+    sigset_t winch, old;
+    sigemptyset(&winch);
+    sigaddset(&winch, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &winch, &old);
+    bool ready = false;
+    if (!dev_resized) {
+        struct pollfd p = {0, POLLIN, 0};
+        struct timespec t = {timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+        ready = ppoll(&p, 1, timeout_ms < 0 ? nullptr : &t, &old) > 0;
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    return ready;
+}
+
 static int terminal_byte() {
-    unsigned char c;
     for (;;) {
-        ssize_t r = read(0, &c, 1);
-        if (r == 1) return c;
-        if (r == 0) return -1;
-        if (errno != EINTR) return -1;
+        if (pending_at < pending_end) return pending[pending_at++];
+        if (dev_resized) return BYTE_RESIZED;
+        if (!terminal_ready(-1)) {
+            if (dev_resized) return BYTE_RESIZED;
+            continue;  // another signal
+        }
+        ssize_t r = read(0, pending, sizeof pending);
+        if (r > 0) {
+            pending_at = 0;
+            pending_end = static_cast<int>(r);
+        } else if (r == 0 || errno != EINTR) {
+            return -1;
+        }
     }
 }
 
-static bool terminal_key_waiting() {
-    struct pollfd p = {0, POLLIN, 0};
-    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
-}
+static bool terminal_key_waiting() { return pending_at < pending_end || terminal_ready(0); }
 
-key_source keys = {terminal_byte, terminal_key_waiting};
+// The rest of an escape sequence may come a moment after its ESC.
+static bool terminal_byte_soon() { return pending_at < pending_end || terminal_ready(50); }
+
+key_source keys = {terminal_byte, terminal_key_waiting, terminal_byte_soon};
 
 // Extended keys: pairs of PC scan code and key code, first match wins.
 static const int scan_table[][2] = {
@@ -120,6 +153,7 @@ static int pick(const key_codes& k, int modifier) {
 
 int decode_key(int (*next_byte)(), bool (*more_waiting)()) {
     int c = next_byte();
+    if (c == BYTE_RESIZED) return KEY_RESIZED;
     if (c < 0) return KEY_INPUT_ENDED;
     if (c == 0) return KEY_UNKNOWN;  // a NUL from the terminal is no key of the table
     if (c != 27) return c;
@@ -145,10 +179,32 @@ int decode_key(int (*next_byte)(), bool (*more_waiting)()) {
     return pick(letter_key(ch), modifier);
 }
 
-static bool scripted_or_terminal_waiting() { return keys.key_waiting && keys.key_waiting(); }
+static bool rest_of_key_soon() {
+    if (keys.byte_soon) return keys.byte_soon();
+    return keys.key_waiting && keys.key_waiting();
+}
+
+// What a screen shows of the view, and the closing report as it stands (the
+// screen prints it when a signal ends the run).
+static char view_status[160], view_report[200];
+const char* dev_view_status = "";
+const char* dev_view_report = "";
+
+static void describe_view() {
+    const viewer_state& v = viewer;
+    snprintf(view_status, sizeof view_status, "viewpoint (%.2f, %.2f, %.2f)  scale %.2f", v.ox, v.oy,
+             v.oz, v.scale_factor);
+    snprintf(view_report, sizeof view_report, "last viewpoint was (%f, %f, %f),\nscale factor %f\n",
+             v.ox, v.oy, v.oz, v.scale_factor);
+    dev_view_status = view_status;
+    dev_view_report = view_report;
+}
 
 int read_key() {
-    // A screen shows its frame when the viewer waits for a key.
+    // A screen shows its frame, and what the viewer printed, when the
+    // viewer waits for a key.
+    flush_stdout();
+    if (!dev_hardcopy) describe_view();
     if (dev_flush) dev_flush();
     struct termios saved, raw;
     const bool tty = isatty(0) && tcgetattr(0, &saved) == 0;
@@ -159,8 +215,7 @@ int read_key() {
         raw.c_cc[VTIME] = 0;
         tcsetattr(0, TCSANOW, &raw);
     }
-    flush_stdout();
-    int k = decode_key(keys.next_byte, scripted_or_terminal_waiting);
+    int k = decode_key(keys.next_byte, rest_of_key_soon);
     if (tty) tcsetattr(0, TCSANOW, &saved);
     return k;
 }
@@ -189,6 +244,7 @@ void key_command() {
         int k = read_key();
         // Input that has ended can give no more keys: it ends the program as Q would.
         if (k == KEY_INPUT_ENDED || k == 'Q' || k == 'q') quit_viewer();
+        if (k == KEY_RESIZED) return;  // drawn again at the screen's new size
         if (k == '+') {
             v.angle_step *= step_factor;
             v.height_step *= step_factor;

@@ -247,6 +247,12 @@ void fit_window() {
     set_window(-v.window_scale * W, v.window_scale * W, -v.window_scale * H, v.window_scale * H);
 }
 
+void fit_view_to_device() {
+    set_ndc_space_2(dev_ndc_width, dev_ndc_height);
+    set_viewport_3(0, dev_ndc_width, 0, dev_ndc_height, 0, 1);
+    fit_window();
+}
+
 void start_core() {
     initialize_core(0, 0, 3);
     initialize_view_surface(1);
@@ -277,7 +283,14 @@ int viewer_main(int argc, char** argv) {
     read_data(argc, argv);
     start_core();
     for (;;) {
-        if (!dev_hardcopy) new_frame();
+        if (!dev_hardcopy) {
+            new_frame();
+            // A screen takes a new size when a frame begins.
+            if (dev_resized) {
+                dev_resized = 0;
+                fit_view_to_device();
+            }
+        }
         draw_picture();
         if (dev_hardcopy) quit_viewer();
         key_command();

@@ -83,6 +83,9 @@ void setup_view();
 // Sizes the window from the NDC extents the device now has, so that its
 // shape is the plot area's.
 void fit_window();
+// The NDC space, the viewport and the window again, after a screen device
+// has changed its extents.
+void fit_view_to_device();
 // The main sequence's steps: the core and device started and the view set
 // up once; then one frame of axes and data from the current observer.
 void start_core();
@@ -107,10 +110,14 @@ int read_key();
 
 // Where key presses come from; the terminal by default, a script in tests.
 struct key_source {
-    int (*next_byte)();     // blocks; -1 when no more input
+    int (*next_byte)();     // blocks; -1 when no more input, BYTE_RESIZED on a resize
     bool (*key_waiting)();  // never blocks
+    bool (*byte_soon)();    // waits a moment for the rest of an escape sequence
 };
 extern key_source keys;
+
+// next_byte's answer when the screen has changed its size.
+constexpr int BYTE_RESIZED = -3;
 
 // Codes read_key gives: an ordinary key is its character code (1..255); an
 // extended key is mapped through its PC scan code to one of these (or -1).
@@ -138,6 +145,7 @@ enum key_code {
     KEY_ALT_F1 = 234,   // to 243
     KEY_UNKNOWN = -1,   // an extended key of no meaning here
     KEY_INPUT_ENDED = -2,  // the key input has ended
+    KEY_RESIZED = -3,      // the screen has a new size: draw again
 };
 
 // Decodes the terminal's bytes for one key press into the key codes of the

@@ -35,6 +35,7 @@ void (*dev_set_linestyle)(int) = this_device.set_linestyle;
 void (*dev_set_linewidth)(int) = this_device.set_linewidth;
 void (*dev_set_charsize)(int, int) = this_device.set_charsize;
 void (*dev_flush)() = this_device.flush;
+volatile sig_atomic_t dev_resized = 0;
 
 const config_param* dev_config_table() { return this_device.config_table; }
 

@@ -27,7 +27,14 @@ inline const std::string zelkli = path_of("zelkli");
 inline const std::string examples = EXAMPLES_DIR;
 inline const std::string source_dir = SOURCE_DIR;
 
-// The tables shared by every device are instantiated over zelk_devices.
+// The devices that write a file (a screen's extension is "-"): the tables
+// shared by every device are instantiated over these.
+inline std::vector<device_entry> file_devices() {
+    std::vector<device_entry> out;
+    for (const auto& d : zelk_devices)
+        if (std::string(d.extension) != "-") out.push_back(d);
+    return out;
+}
 inline void PrintTo(const device_entry& d, std::ostream* os) { *os << d.program; }
 inline std::string device_name(const ::testing::TestParamInfo<device_entry>& info) {
     return info.param.program;

@@ -52,7 +52,7 @@ TEST_F(Pictures, AUnitSquareSeenFaceOnIsDrawnSquare) {
     std::vector<std::tuple<std::string, std::string, std::string, std::string>> runs;
     for (const auto& c : cases) runs.push_back({c.name, c.program, c.ext, c.answers});
     // And every device of the list with its default answers.
-    for (const auto& d : zelk_devices)
+    for (const auto& d : file_devices())
         runs.push_back({std::string(d.program) + ", default answers", d.path, d.extension, default_answers});
     for (const auto& [name, program, ext, answers] : runs) {
         SCOPED_TRACE(name);

@@ -180,7 +180,7 @@ TEST_P(Replace, TheDataAndTheConfigurationAreNeverOverwritten) {
     EXPECT_EQ(listing(), (std::vector<std::string>{"c.cfg", "data.dat", output()}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, Replace, ::testing::ValuesIn(zelk_devices), device_name);
+INSTANTIATE_TEST_SUITE_P(Programs, Replace, ::testing::ValuesIn(file_devices()), device_name);
 
 // Proposals that the following check rejected used to be offered for ever.
 TEST(SizeQuestion, AlwaysEndsWithAnAcceptableProposal) {

@@ -124,6 +124,6 @@ TEST_P(Golden, EveryScenarioGivesTheRecordedResult) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, Golden, ::testing::ValuesIn(zelk_devices), device_name);
+INSTANTIATE_TEST_SUITE_P(Programs, Golden, ::testing::ValuesIn(file_devices()), device_name);
 
 }  // namespace

@@ -33,6 +33,7 @@ void (*dev_set_linestyle)(int) = rec_linestyle;
 void (*dev_set_linewidth)(int) = rec_linewidth;
 void (*dev_set_charsize)(int, int) = rec_charsize;
 void (*dev_flush)() = nullptr;  // a hard-copy device unless a test makes it a screen
+volatile sig_atomic_t dev_resized = 0;
 
 int dev_init(int surface) {
     rec.init_count++;

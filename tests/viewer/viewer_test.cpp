@@ -545,7 +545,7 @@ class Keys : public Scene {
 protected:
     void SetUp() override {
         Scene::SetUp();
-        keys = {script_byte, script_waiting};
+        keys = {script_byte, script_waiting, script_waiting};
         dev_hardcopy = 0;
     }
     void press(const std::string& bytes) {
@@ -572,11 +572,23 @@ TEST_F(Keys, DecodesTerminalKeys) {
         {"\x1b[1;5D", 209}, {"\x1bOP", 210},   {"\x1b[21~", 219}, {"\x1b[1;5P", 222},
         {"\x1b[21;5~", 231}, {"\x1b[1;3P", 234}, {"\x1b[21;3~", 243}, {"\x1b[23~", -1},
         {"\x1b", 27},      {"\xe9", 0xe9},     {"", KEY_INPUT_ENDED},
+        // Arrows in application mode, F1 to F12 with and without modifiers.
+        {"\x1bOA", KEY_UP}, {"\x1bOB", KEY_DOWN}, {"\x1bOC", KEY_RIGHT}, {"\x1bOD", KEY_LEFT},
+        {"\x1bOQ", KEY_F1 + 1}, {"\x1b[15~", KEY_F1 + 4}, {"\x1b[17;5~", KEY_CTRL_F1 + 5},
+        {"\x1b[20;3~", KEY_ALT_F1 + 8}, {"\x1b[24~", KEY_UNKNOWN}, {"\x1b[24;5~", KEY_UNKNOWN},
+        {"\x1b[1;2A", KEY_UNKNOWN}, {"\x1b[99~", KEY_UNKNOWN}, {"\x1bX", KEY_UNKNOWN},
     };
     for (const auto& c : cases) {
         press(c.bytes);
         EXPECT_EQ(decode_key(script_byte, script_waiting), c.code) << "sequence " << c.bytes + 1;
     }
+}
+
+TEST_F(Keys, BurstsAreSeveralKeys) {
+    // Bytes that arrive in one read: every key in turn, none lost.
+    press("\x1b[Ax\x1bOB\x1b[1;5C+\x1b");
+    const int want[] = {KEY_UP, 'x', KEY_DOWN, KEY_CTRL_RIGHT, '+', 27, KEY_INPUT_ENDED};
+    for (int code : want) EXPECT_EQ(decode_key(script_byte, script_waiting), code);
 }
 
 TEST_F(Keys, TwelveRightStepsReachTheOppositeSide) {

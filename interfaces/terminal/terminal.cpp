@@ -1,0 +1,549 @@
+#include "terminal.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common.h"
+#include "device.h"
+#include "program_exit.h"
+
+// The entries this_device (below the state) names.
+static void term_line(int x0, int y0, int x1, int y1);
+static void term_text(const char* s);
+static void term_flush();
+
+// ---- state ------------------------------------------------------------------
+
+struct terminal_state {
+    // Set-up, from the configuration file.
+    double cell_aspect;    // a cell's height over its width
+    int16_t colour_mode;   // 1 colours, 0 monochrome, -1 as the environment says
+    int16_t unicode_mode;  // 1 braille, 0 plain ASCII, -1 as the locale says
+    // The session, while the screen is ours.
+    int open;
+    int tty;            // the terminal we draw on: a copy of standard output
+    int capture;        // the read end of what the viewer prints meanwhile
+    int cols, rows;     // the terminal's size in cells; the picture has rows - 1
+    int colour, braille;
+    int pen;             // 0..15
+    int text_x, text_y;  // where dev_move left the text position (device dots)
+    int frames;          // frames begun, shown in the status row
+    struct termios saved_mode;
+};
+
+static const terminal_state initial = {
+    2.0,  // terminal cells are about twice as high as wide
+    -1, -1,
+    0, -1, -1,
+    80, 24,
+    1, 1,
+    0,
+    0, 0,
+    0,
+    {},
+};
+
+static terminal_state st = initial;
+
+// Set from signal handlers.
+static volatile sig_atomic_t size_changed = 0;  // read the size again at the next frame
+static volatile sig_atomic_t repaint_all = 0;   // the screen shows nothing we know of
+
+// The picture off screen, and what the screen shows (outside the record:
+// their sizes follow the terminal's).
+struct cell {
+    uint8_t dots;   // braille dots: bit 0-2 and 6 the left column top down, 3-5 and 7 the right
+    uint8_t pen;
+    uint32_t text;  // a character written there (a code point), 0 for none
+};
+struct shown_cell {
+    uint32_t glyph;
+    int pen;  // -1: unknown
+};
+static std::vector<cell> picture;
+static std::vector<shown_cell> screen;
+static std::string message;    // the last line the viewer printed
+static std::string shown_status;
+
+static const config_param config_table[] = {
+    {'a', CFG_DOUBLE, nullptr, &st.cell_aspect, 1},
+    {'c', CFG_INT, nullptr, &st.colour_mode, 1},
+    {'u', CFG_INT, nullptr, &st.unicode_mode, 1},
+    {0, 0, nullptr, nullptr, 0},
+};
+
+// ---- the device: the contract, filled from this record ------------------------
+
+const device_description this_device = {
+    "terminal screen",
+    "1.0",
+    0,                      // a screen: many frames, key commands
+    {160, 92, 1.0, 0.575},  // 80 by 24 cells until dev_init measures the terminal
+    1,                      // a width step is one dot
+    term_line,
+    term_text,
+    nullptr,                // a character is drawn as a text
+    nullptr,                // dashes are drawn by the core, dot by dot
+    nullptr,                // and wide lines
+    nullptr,
+    term_flush,
+    config_table,
+    &st, &initial, sizeof st,  // the state dev_test_reset restores
+};
+
+// The extents of a grid of cols by rows cells, the last row for the status.
+static void set_grid(int cols, int rows) {
+    st.cols = cols < 1 ? 1 : cols;
+    st.rows = rows < 2 ? 2 : rows;
+    dev_x_pixels = 2 * st.cols;
+    dev_y_pixels = 4 * (st.rows - 1);
+    // The NDC extents follow the picture's true shape, cells being
+    // cell_aspect times as high as wide.
+    const double aspect = st.cell_aspect > 0 && std::isfinite(st.cell_aspect) ? st.cell_aspect : 2.0;
+    const double width = st.cols, height = (st.rows - 1) * aspect;
+    dev_ndc_width = width >= height ? 1.0 : width / height;
+    dev_ndc_height = width >= height ? height / width : 1.0;
+    picture.assign(static_cast<size_t>(st.cols) * (st.rows - 1), cell{});
+    screen.assign(static_cast<size_t>(st.cols) * st.rows, shown_cell{0xffffffffu, -1});
+    shown_status.clear();
+}
+
+void dev_test_attach(FILE*) { set_grid(40, 11); }
+
+int terminal_frames() { return st.frames; }
+
+void terminal_set_modes(bool braille, bool colour) {
+    st.braille = braille;
+    st.colour = colour;
+}
+
+// ---- rendering ---------------------------------------------------------------
+
+// The dot at (x, y) of a cell, as a braille bit.
+static int dot_bit(int x, int y) {
+    static const int bits[2][4] = {{0x01, 0x02, 0x04, 0x40}, {0x08, 0x10, 0x20, 0x80}};
+    return bits[x][y];
+}
+
+// A plain ASCII character for a cell's dots: the shape they make.
+static uint32_t ascii_for(int dots) {
+    if (dots == 0) return ' ';
+    int n = 0, rows_lo = 4, rows_hi = -1;
+    double sum[2] = {0, 0};
+    int count[2] = {0, 0};
+    for (int x = 0; x < 2; x++)
+        for (int y = 0; y < 4; y++)
+            if (dots & dot_bit(x, y)) {
+                n++;
+                sum[x] += y;
+                count[x]++;
+                if (y < rows_lo) rows_lo = y;
+                if (y > rows_hi) rows_hi = y;
+            }
+    if (n >= 6) return '#';
+    const int span = rows_hi - rows_lo;
+    if (count[0] == 0 || count[1] == 0) return span >= 2 ? '|' : (rows_lo >= 2 ? '.' : '\'');
+    // Both columns: level (a line across), or falling or rising to the right.
+    const double fall = sum[1] / count[1] - sum[0] / count[0];
+    if (std::fabs(fall) < 0.5) return span >= 2 ? '|' : (rows_lo >= 2 ? '_' : '-');
+    return fall > 0 ? '\\' : '/';
+}
+
+static uint32_t glyph_of(const cell& c) {
+    if (c.text) return c.text;
+    if (c.dots == 0) return ' ';
+    return st.braille ? 0x2800u + c.dots : ascii_for(c.dots);
+}
+
+static void put_utf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xc0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3f));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xe0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (cp & 0x3f));
+    } else {
+        out += static_cast<char>(0xf0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (cp & 0x3f));
+    }
+}
+
+// Terminal colours by pen: 0 the terminal's own, then the eight colours and
+// their bright forms.  The axes are pen 1, the frame pen 5.
+static const int pen_colours[16] = {39, 36, 31, 32, 33, 34, 35, 37, 90, 91, 92, 93, 94, 95, 96, 97};
+
+std::string terminal_render(bool full) {
+    std::string out = "\033[?2026h";  // synchronized output: the frame appears at once
+    if (full || repaint_all) {
+        repaint_all = 0;
+        for (auto& s : screen) s = {0xffffffffu, -1};
+        shown_status.clear();
+    }
+    int cursor_row = -1, cursor_col = -1, sgr_pen = -1;
+    auto put = [&](int row, int col, uint32_t glyph, int pen) {
+        if (row != cursor_row || col != cursor_col) {
+            char at[32];
+            snprintf(at, sizeof at, "\033[%d;%dH", row + 1, col + 1);
+            out += at;
+        }
+        if (st.colour && pen != sgr_pen) {
+            char sgr[16];
+            snprintf(sgr, sizeof sgr, "\033[%dm", pen_colours[pen & 15]);
+            out += sgr;
+            sgr_pen = pen;
+        }
+        put_utf8(out, glyph);
+        cursor_row = row;
+        cursor_col = col + 1;
+    };
+    for (int row = 0; row < st.rows - 1; row++)
+        for (int col = 0; col < st.cols; col++) {
+            const cell& c = picture[static_cast<size_t>(row) * st.cols + col];
+            const uint32_t glyph = glyph_of(c);
+            const int pen = st.colour && glyph != ' ' ? c.pen : 0;
+            shown_cell& s = screen[static_cast<size_t>(row) * st.cols + col];
+            if (s.glyph == glyph && s.pen == pen) continue;
+            put(row, col, glyph, pen);
+            s = {glyph, pen};
+        }
+    // The status row: what the viewer last said, the view, the frame count.
+    std::string right = std::string(dev_view_status ? dev_view_status : "") + "  frame " +
+                        std::to_string(st.frames);
+    const size_t width = static_cast<size_t>(st.cols) - 1;  // never the last cell: no scrolling
+    if (right.size() > width) right = right.substr(right.size() - width);  // the frame count stays
+    std::string status = message.substr(0, width - right.size() >= 2 ? width - right.size() - 2 : 0);
+    status.resize(width - right.size(), ' ');
+    status += right;
+    if (status != shown_status) {
+        char at[32];
+        snprintf(at, sizeof at, "\033[%d;1H\033[0;7m", st.rows);
+        out += at;
+        out += status;
+        out += "\033[0m";
+        sgr_pen = -1;
+        shown_status = status;
+    }
+    if (st.colour && sgr_pen != -1) out += "\033[0m";
+    out += "\033[?2026l";
+    return out;
+}
+
+// ---- the terminal -------------------------------------------------------------
+
+static void write_all(int fd, const char* s, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(fd, s, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        s += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
+static void write_text(int fd, const char* s) { write_all(fd, s, strlen(s)); }
+
+static const char enter_screen[] = "\033[?1049h\033[?25l";          // alternate screen, no cursor
+static const char leave_screen[] = "\033[0m\033[?1049l\033[?25h";  // and back
+
+// The terminal as it was: safe in a signal handler.
+static void give_back_terminal() {
+    if (!st.open) return;
+    write_text(st.tty, leave_screen);
+    tcsetattr(st.tty, TCSANOW, &st.saved_mode);
+}
+
+static void take_terminal() {
+    struct termios raw = st.saved_mode;
+    raw.c_lflag &= ~(ICANON | ECHO | IEXTEN);  // keys one by one, unechoed; Ctrl-C still stops
+    raw.c_iflag &= ~(IXON | ICRNL);            // Ctrl-S is a key, Return is CR
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(st.tty, TCSANOW, &raw);
+    write_text(st.tty, enter_screen);
+}
+
+// A signal that ends the run: the terminal back, the closing report on the
+// normal screen (where it stays in the scrollback), then the signal's end.
+static void on_end_signal(int sig) {
+    give_back_terminal();
+    if (st.open && dev_view_report) write_text(st.tty, dev_view_report);
+    st.open = 0;
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+static void on_suspend(int) {
+    give_back_terminal();
+    signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);  // stops here until SIGCONT
+}
+
+static void on_continue(int) {
+    signal(SIGTSTP, on_suspend);
+    if (!st.open) return;
+    take_terminal();
+    repaint_all = 1;
+    size_changed = 1;  // the size may have changed meanwhile; the frame is drawn again
+    dev_resized = 1;
+}
+
+static void on_resize(int) {
+    size_changed = 1;
+    dev_resized = 1;
+}
+
+static void at_exit() {
+    if (!st.open) return;
+    give_back_terminal();
+    st.open = 0;
+}
+
+static void catch_signal(int sig, void (*handler)(int)) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no restart: a resize must wake the key reader
+    sigaction(sig, &sa, nullptr);
+}
+
+static void read_size(int& cols, int& rows) {
+    struct winsize ws {};
+    if (ioctl(st.tty, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+        cols = ws.ws_col;
+        rows = ws.ws_row;
+    } else {
+        cols = 80;
+        rows = 24;
+    }
+}
+
+static bool locale_is_utf8() {
+    const char* before = setlocale(LC_CTYPE, nullptr);
+    std::string saved = before ? before : "C";
+    setlocale(LC_CTYPE, "");
+    const bool utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    setlocale(LC_CTYPE, saved.c_str());
+    return utf8;
+}
+
+static bool colour_wanted() {
+    const char* no_colour = getenv("NO_COLOR");
+    const char* term = getenv("TERM");
+    if (no_colour && *no_colour) return false;
+    return term && *term && strcmp(term, "dumb") != 0;
+}
+
+int dev_init(int /*surface*/) {
+    read_interface_config(config_table);
+    if (!isatty(1) || !isatty(0)) {
+        console_error("zelk draws on a terminal, and %s is not one; for a plot in a file use "
+                      "zelkps (PostScript), zelkhp or zelkhi (pen plotters) or zelkli (LIPS)",
+                      !isatty(1) ? "standard output" : "the console input");
+        zelk_exit(1);
+    }
+    st.tty = fcntl(1, F_DUPFD_CLOEXEC, 3);
+    st.braille = st.unicode_mode >= 0 ? st.unicode_mode : locale_is_utf8();
+    st.colour = st.colour_mode >= 0 ? st.colour_mode : colour_wanted();
+    tcgetattr(st.tty, &st.saved_mode);
+
+    // What the viewer prints from now on is shown in the status row, not
+    // scrolled over the picture: standard output becomes a pipe we read.
+    int pipe_fds[2];
+    if (pipe2(pipe_fds, O_CLOEXEC) == 0) {
+        fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
+        dup2(pipe_fds[1], 1);
+        flush_stdout();  // what waits in the buffer goes there too
+        close(pipe_fds[1]);
+        st.capture = pipe_fds[0];
+    }
+
+    int cols, rows;
+    read_size(cols, rows);
+    set_grid(cols, rows);
+    st.open = 1;
+    static bool handlers = false;
+    if (!handlers) {
+        handlers = true;
+        atexit(at_exit);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) catch_signal(sig, on_end_signal);
+        catch_signal(SIGTSTP, on_suspend);
+        catch_signal(SIGCONT, on_continue);
+        catch_signal(SIGWINCH, on_resize);
+    }
+    take_terminal();
+    return 0;
+}
+
+// What the viewer printed since the last frame: its last line is the
+// status row's message; a BEL rings the terminal's bell.
+static void read_viewer_text() {
+    if (st.capture < 0) return;
+    flush_stdout();
+    char buffer[4096];
+    std::string text;
+    ssize_t n;
+    while ((n = read(st.capture, buffer, sizeof buffer)) > 0) text.append(buffer, n);
+    if (text.empty()) return;
+    if (text.find('\a') != std::string::npos) write_text(st.tty, "\a");
+    std::string line;
+    for (char c : text) {
+        if (c == '\n' || c == '\r') {
+            if (!line.empty()) message = line;
+            line.clear();
+        } else if (static_cast<unsigned char>(c) >= 32) {
+            line += c;
+        }
+    }
+    if (!line.empty()) message = line;
+}
+
+static void term_flush() {
+    if (!st.open) return;
+    read_viewer_text();
+    const std::string frame = terminal_render(false);
+    write_all(st.tty, frame.data(), frame.size());
+}
+
+void dev_end_page() {
+    st.frames++;
+    if (size_changed && st.open) {
+        size_changed = 0;
+        int cols, rows;
+        read_size(cols, rows);
+        set_grid(cols, rows);  // and everything is written again
+    }
+    for (auto& c : picture) c = cell{};
+}
+
+void dev_close() {
+    if (!st.open) return;
+    read_viewer_text();
+    give_back_terminal();
+    st.open = 0;
+    // Standard output is the terminal again, for the closing report.
+    flush_stdout();
+    dup2(st.tty, 1);
+    close(st.tty);
+    if (st.capture >= 0) close(st.capture);
+    st.tty = st.capture = -1;
+}
+
+// ---- drawing ----------------------------------------------------------------
+
+static void set_dot(int x, int y) {
+    if (x < 0 || y < 0 || x >= 2 * st.cols || y >= 4 * (st.rows - 1)) return;
+    cell& c = picture[static_cast<size_t>(y / 4) * st.cols + x / 2];
+    c.dots |= dot_bit(x % 2, y % 4);
+    c.pen = static_cast<uint8_t>(st.pen);
+}
+
+// A line dot by dot, cut to the grid first (a marker may reach past it).
+static void term_line(int x0, int y0, int x1, int y1) {
+    double ax = x0, ay = y0, bx = x1, by = y1;
+    const double xmax = 2.0 * st.cols - 1, ymax = 4.0 * (st.rows - 1) - 1;
+    // Liang-Barsky against the grid.
+    double t0 = 0, t1 = 1;
+    const double dx = bx - ax, dy = by - ay;
+    const double p[4] = {-dx, dx, -dy, dy}, q[4] = {ax, xmax - ax, ay, ymax - ay};
+    for (int i = 0; i < 4; i++) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return;
+        } else {
+            const double t = q[i] / p[i];
+            if (p[i] < 0) {
+                if (t > t1) return;
+                if (t > t0) t0 = t;
+            } else {
+                if (t < t0) return;
+                if (t < t1) t1 = t;
+            }
+        }
+    }
+    int xa = static_cast<int>(std::lround(ax + t0 * dx)), ya = static_cast<int>(std::lround(ay + t0 * dy));
+    const int xb = static_cast<int>(std::lround(ax + t1 * dx)), yb = static_cast<int>(std::lround(ay + t1 * dy));
+    const int sx = xa < xb ? 1 : -1, sy = ya < yb ? 1 : -1;
+    const int ddx = std::abs(xb - xa), ddy = -std::abs(yb - ya);
+    int err = ddx + ddy;
+    for (;;) {
+        set_dot(xa, ya);
+        if (xa == xb && ya == yb) break;
+        const int e2 = 2 * err;
+        if (e2 >= ddy) {
+            err += ddy;
+            xa += sx;
+        }
+        if (e2 <= ddx) {
+            err += ddx;
+            ya += sy;
+        }
+    }
+}
+
+void dev_move(int x, int y) {
+    st.text_x = x;
+    st.text_y = y;
+}
+
+// The next character of a text: a code point one cell wide, or '?' for
+// anything else (a control, a broken or wide UTF-8 sequence, or any
+// non-ASCII byte on a plain ASCII screen).
+static uint32_t next_character(const unsigned char*& p) {
+    const unsigned char c = *p++;
+    if (c < 0x80) return c >= 0x20 && c != 0x7f ? c : '?';
+    const int extra = c >= 0xf0 && c < 0xf5 ? 3 : c >= 0xe0 && c < 0xf0 ? 2 : c >= 0xc2 && c < 0xe0 ? 1 : -1;
+    if (extra < 0) return '?';
+    uint32_t cp = c & (0x3f >> extra);
+    for (int i = 0; i < extra; i++) {
+        if ((*p & 0xc0) != 0x80) return '?';
+        cp = (cp << 6) | (*p++ & 0x3f);
+    }
+    if (!st.braille) return '?';  // one '?' for the whole character
+    const bool overlong = (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000);
+    const bool wide = (cp >= 0x1100 && cp <= 0x115f) || (cp >= 0x2e80 && cp <= 0xa4cf) ||
+                      (cp >= 0xac00 && cp <= 0xd7a3) || (cp >= 0xf900 && cp <= 0xfaff) ||
+                      (cp >= 0xfe30 && cp <= 0xfe4f) || (cp >= 0xff00 && cp <= 0xff60) ||
+                      (cp >= 0xffe0 && cp <= 0xffe6) || cp >= 0x1f300;
+    const bool zero_width = (cp >= 0x300 && cp <= 0x36f) || (cp >= 0x200b && cp <= 0x200f);
+    if (overlong || wide || zero_width || cp < 0xa0 || (cp >= 0xd800 && cp <= 0xdfff) || cp > 0x10ffff)
+        return '?';
+    return cp;
+}
+
+// Text goes into the cells from the text position to the right, as
+// ordinary characters over the dots.
+static void term_text(const char* s) {
+    int col = st.text_x / 2;
+    const int row = st.text_y / 4;
+    if (st.text_x < 0 || row < 0 || row >= st.rows - 1) return;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p && col < st.cols; col++) {
+        if (*p == '\n' || *p == '\r') {  // a line end (the status screen's) takes no cell
+            p++;
+            col--;
+            continue;
+        }
+        cell& c = picture[static_cast<size_t>(row) * st.cols + col];
+        c.text = next_character(p);
+        c.pen = static_cast<uint8_t>(st.pen);
+    }
+}
+
+void dev_set_color(int pen) { st.pen = clamp_int(pen, 0, 15); }

@@ -1,0 +1,251 @@
+// zelk in a real terminal: tmux runs it in a detached session of a fixed
+// size, the tests press keys with send-keys and read the screen with
+// capture-pane, waiting for the frame count of the status row (never for a
+// fixed time).
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e.h"
+
+namespace {
+
+const std::string zelk = path_of("zelk");
+
+class tmux_session {
+public:
+    // Starts `command` (run by sh in `dir`) in a session of cols by rows cells.
+    tmux_session(const std::string& dir, const std::string& command, int cols, int rows)
+        : socket_("zelk-test-" + std::to_string(getpid()) + "-" + std::to_string(counter_++)) {
+        tmux({"new-session", "-d", "-x", std::to_string(cols), "-y", std::to_string(rows),
+              "cd '" + dir + "' && " + command});
+        tmux({"set-option", "-g", "remain-on-exit", "on"});
+    }
+    ~tmux_session() { tmux({"kill-server"}); }
+
+    run_result tmux(const std::vector<std::string>& args) {
+        std::vector<std::string> all = {"-L", socket_, "-f", "/dev/null"};
+        all.insert(all.end(), args.begin(), args.end());
+        return run_program(tool(), all, "", {{"TMUX", "<unset>"}});
+    }
+    std::vector<std::string> screen() {
+        std::vector<std::string> lines;
+        std::string text = tmux({"capture-pane", "-p"}).out;
+        for (size_t start = 0; start < text.size();) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            lines.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        return lines;
+    }
+    std::string all_text() {
+        std::string s;
+        for (const auto& l : screen()) s += l + "\n";
+        return s;
+    }
+    // The screen with all that scrolled off it.
+    std::string history() { return tmux({"capture-pane", "-p", "-S", "-"}).out; }
+    std::string status() {
+        auto lines = screen();
+        return lines.empty() ? "" : lines.back();
+    }
+    void keys(const std::vector<std::string>& keys) {
+        std::vector<std::string> args = {"send-keys"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        tmux(args);
+    }
+    std::string show(const std::string& format) { return tmux({"display-message", "-p", format}).out; }
+    // Waits (at most 10 s) until `done` holds for the screen's text.
+    bool wait_for(const std::function<bool(const std::string&)>& done) {
+        for (int i = 0; i < 1000; i++) {
+            if (done(all_text())) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    bool wait_for_frame(int n) {
+        const std::string mark = "frame " + std::to_string(n);
+        return wait_for([&](const std::string&) {
+            const std::string s = status();
+            return s.size() >= mark.size() && s.compare(s.size() - mark.size(), mark.size(), mark) == 0;
+        });
+    }
+    static std::string tool() {
+        static const std::string path = find_tool("tmux");
+        return path;
+    }
+
+private:
+    std::string socket_;
+    static inline int counter_ = 0;
+};
+
+// The picture rows, without the status row.
+std::vector<std::string> picture(std::vector<std::string> lines) {
+    if (!lines.empty()) lines.pop_back();
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+int braille_cells(const std::string& text) {
+    int n = 0;
+    for (size_t i = 0; i + 2 < text.size(); i++)
+        if (static_cast<unsigned char>(text[i]) == 0xe2 && (static_cast<unsigned char>(text[i + 1]) & 0xfc) == 0xa0)
+            n++;
+    return n;
+}
+
+class Screen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_TOOL(tmux_session::tool(), "tmux");
+        write_file("helix.dat", read_file(examples + "/helix.dat"));
+    }
+    std::string command(const std::string& args = "helix.dat") {
+        return "LANG=C.UTF-8 exec '" + zelk + "' " + args;
+    }
+    // zelk with a shell left after it (so that the terminal's state can be
+    // seen after zelk ends), writing its process id to zelk.pid.
+    std::string command_then_shell() {
+        return "stty -a > stty.before; sh -c 'echo $$ > zelk.pid; LANG=C.UTF-8 exec \"" + zelk +
+               "\" helix.dat'; stty -a > stty.after; sleep 60";
+    }
+    // Waits until the zelk of command_then_shell has ended, and checks
+    // that the terminal's modes are as they were before it.
+    bool wait_for_zelk_end(tmux_session& t) {
+        const bool ended = t.wait_for([&](const std::string&) {
+            const std::string pid = read_file("zelk.pid");
+            return !pid.empty() && kill(std::stoi(pid), 0) != 0 && !read_file("stty.after").empty();
+        });
+        EXPECT_EQ(read_file("stty.after"), read_file("stty.before")) << "the terminal's modes";
+        return ended;
+    }
+    scratch_dir dir;
+};
+
+TEST_F(Screen, TurnsAroundWithTheArrowKeys) {
+    tmux_session t(dir.path(), command(), 100, 30);
+    ASSERT_TRUE(t.wait_for_frame(1)) << t.all_text();
+    const std::string first = t.all_text();
+    const auto first_picture = picture(t.screen());
+    EXPECT_GT(braille_cells(first), 200) << first;
+    EXPECT_NE(first.find("top of helix"), std::string::npos) << "labels as text";
+    EXPECT_NE(t.status().find("after data is plotted, type 'Q'"), std::string::npos) << t.status();
+    EXPECT_NE(t.status().find("viewpoint (7.17, -12.42, 3.59)  scale 1.00"), std::string::npos);
+    EXPECT_EQ(t.show("#{alternate_on} #{cursor_flag}"), "1 0\n") << "the alternate screen, no cursor";
+
+    t.keys({"Right"});
+    ASSERT_TRUE(t.wait_for_frame(2));
+    EXPECT_NE(picture(t.screen()), first_picture);
+    EXPECT_NE(t.status().find("viewpoint (10.14, -10.14, 3.59)"), std::string::npos) << t.status();
+
+    // Twelve steps of just under 15 degrees: the opposite side.
+    for (int i = 0; i < 11; i++) t.keys({"Right"});
+    ASSERT_TRUE(t.wait_for_frame(13));
+    EXPECT_NE(t.status().find("viewpoint (-7.17, 12.42, 3.59)"), std::string::npos) << t.status();
+    // And back the other way, with the other arrow encoding (Ctrl-S is Left too).
+    for (int i = 0; i < 12; i++) t.keys({"C-s"});
+    ASSERT_TRUE(t.wait_for_frame(25));
+    EXPECT_EQ(picture(t.screen()), first_picture) << "back where it started";
+    EXPECT_NE(t.status().find("viewpoint (7.17, -12.42, 3.59)"), std::string::npos) << t.status();
+}
+
+TEST_F(Screen, StepsAndTheHelpScreen) {
+    tmux_session t(dir.path(), command(), 100, 30);
+    ASSERT_TRUE(t.wait_for_frame(1));
+    const auto scene = picture(t.screen());
+    t.keys({"+", "?"});
+    ASSERT_TRUE(t.wait_for_frame(2));
+    const std::string help = t.all_text();
+    EXPECT_NE(help.find("--- Status ---"), std::string::npos) << help;
+    EXPECT_NE(help.find("60.00 degrees  (default * 4.00)"), std::string::npos) << help;
+    EXPECT_NE(help.find("<press any key to continue>"), std::string::npos);
+    t.keys({"x"});  // any key leaves it
+    ASSERT_TRUE(t.wait_for_frame(3));
+    EXPECT_EQ(t.all_text().find("--- Status ---"), std::string::npos);
+    EXPECT_EQ(picture(t.screen()), scene) << "the same scene again";
+}
+
+TEST_F(Screen, AResizeDrawsWhatAFreshStartDraws) {
+    tmux_session t(dir.path(), command(), 100, 30);
+    ASSERT_TRUE(t.wait_for_frame(1));
+    t.tmux({"resize-window", "-x", "80", "-y", "24"});
+    ASSERT_TRUE(t.wait_for_frame(2)) << t.all_text();
+    const auto resized = picture(t.screen());
+    tmux_session fresh(dir.path(), command(), 80, 24);
+    ASSERT_TRUE(fresh.wait_for_frame(1));
+    EXPECT_EQ(resized, picture(fresh.screen())) << "no stale dots";
+    EXPECT_EQ(t.screen().size(), 24u);
+}
+
+TEST_F(Screen, IllegalKeysAreLogged) {
+    tmux_session t(dir.path(), command(), 100, 30);
+    ASSERT_TRUE(t.wait_for_frame(1));
+    t.keys({"F11", "F1", "Up"});
+    ASSERT_TRUE(t.wait_for_frame(2));
+    EXPECT_EQ(read_file("debug"), "illegal character 255 = ffH\nillegal character 210 = d2H\n");
+}
+
+TEST_F(Screen, QuitGivesTheScreenBackWithTheReport) {
+    tmux_session t(dir.path(), command_then_shell(), 100, 30);
+    ASSERT_TRUE(t.wait_for_frame(1));
+    t.keys({"Right", "q"});
+    ASSERT_TRUE(wait_for_zelk_end(t));
+    EXPECT_EQ(t.show("#{alternate_on} #{cursor_flag}"), "0 1\n") << "the main screen and its cursor";
+    const std::string text = t.history();
+    EXPECT_NE(text.find("last viewpoint was (10.140784, -10.140788, 3.585309),\nscale factor 1.000000\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(braille_cells(text), 0) << "the picture went with the alternate screen";
+}
+
+TEST_F(Screen, SignalsGiveTheScreenBackToo) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE("signal " + std::to_string(sig));
+        for (const char* f : {"zelk.pid", "stty.before", "stty.after"}) remove(f);
+        tmux_session t(dir.path(), command_then_shell(), 100, 30);
+        ASSERT_TRUE(t.wait_for_frame(1));
+        kill(std::stoi(read_file("zelk.pid")), sig);
+        ASSERT_TRUE(wait_for_zelk_end(t));
+        EXPECT_EQ(t.show("#{alternate_on} #{cursor_flag}"), "0 1\n") << "the main screen and its cursor";
+        EXPECT_NE(t.history().find("last viewpoint was (7.170618, -12.419876, 3.585309),\n"
+                                   "scale factor 1.000000\n"),
+                  std::string::npos)
+            << t.history();
+    }
+}
+
+TEST_F(Screen, SuspendAndResume) {
+    tmux_session t(dir.path(), command(), 100, 30);
+    ASSERT_TRUE(t.wait_for_frame(1));
+    const auto scene = picture(t.screen());
+    const int pid = std::stoi(t.show("#{pane_pid}"));
+    kill(pid, SIGTSTP);
+    ASSERT_TRUE(t.wait_for([&](const std::string&) { return t.show("#{alternate_on}") == "0\n"; }))
+        << "suspended: the normal screen";
+    kill(pid, SIGCONT);
+    ASSERT_TRUE(t.wait_for_frame(2)) << "resumed: drawn again";
+    EXPECT_EQ(t.show("#{alternate_on}"), "1\n");
+    EXPECT_EQ(picture(t.screen()), scene);
+    t.keys({"q"});
+}
+
+TEST(ScreenWithoutTerminal, SaysSoAndEnds) {
+    scratch_dir dir;
+    write_file("helix.dat", read_file(examples + "/helix.dat"));
+    run_result r = run_program(zelk, {"helix.dat"}, "", clean_env(), dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("zelk: zelk draws on a terminal, and standard output is not one; for a "
+                         "plot in a file use zelkps"),
+              std::string::npos)
+        << r.err;
+}
+
+}  // namespace
