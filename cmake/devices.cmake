@@ -7,13 +7,23 @@
 
 define_property(GLOBAL PROPERTY ZELK_PROGRAMS BRIEF_DOCS "programs" FULL_DOCS "programs")
 define_property(GLOBAL PROPERTY ZELK_FOLDERS BRIEF_DOCS "folders" FULL_DOCS "folders")
+define_property(GLOBAL PROPERTY ZELK_FOLDERS_TRIED BRIEF_DOCS "folders" FULL_DOCS "folders")
 
 function(zelk_device program folder extension config)
   get_property(folders GLOBAL PROPERTY ZELK_FOLDERS)
-  if(NOT folder IN_LIST folders)
-    set_property(GLOBAL APPEND PROPERTY ZELK_FOLDERS ${folder})
+  get_property(tried GLOBAL PROPERTY ZELK_FOLDERS_TRIED)
+  if(NOT folder IN_LIST tried)
+    set_property(GLOBAL APPEND PROPERTY ZELK_FOLDERS_TRIED ${folder})
     add_subdirectory(${PROJECT_SOURCE_DIR}/interfaces/${folder}
                      ${PROJECT_BINARY_DIR}/interfaces/${folder})
+    # A folder that cannot be built here (it says why) makes no library:
+    # its programs are left out.
+    if(TARGET zelk_${folder})
+      set_property(GLOBAL APPEND PROPERTY ZELK_FOLDERS ${folder})
+    endif()
+  endif()
+  if(NOT TARGET zelk_${folder})
+    return()
   endif()
   set_property(GLOBAL APPEND PROPERTY ZELK_PROGRAMS ${program})
   set_property(GLOBAL PROPERTY ZELK_FOLDER_${program} ${folder})

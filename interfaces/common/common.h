@@ -73,6 +73,10 @@ FILE* settle_output(int16_t& ask_file, char*& output_file, const char* prompt,
 // else the program's default) read against `table`.
 void read_interface_config(const config_param* table);
 
+// Remembers why a write to the output failed, for close_output's report
+// (stdio keeps only that it failed).
+void note_write_error(int err);
+
 // Closes the output and puts the finished plot in place; a write error or a
 // failed close or rename is reported on standard error, the temporary file
 // removed, and the run ends with status 1.
@@ -244,3 +248,30 @@ bool plotter_char_drawable(int c, int terminator);
 
 // The end of a sheet: the prompt line for the operator, then one key.
 void plotter_ask_new_paper(const char* prompt);
+
+// ---- the modern file formats (SVG, PDF, PNG) ------------------------------
+
+// A pen's colour from the fixed palette, as fractions and as "#rrggbb".
+void pen_colour(int pen, double rgb[3]);
+std::string pen_colour_hex(int pen);
+
+// A line style's dash pattern in device units of 1/300 inch for a line of
+// `width` steps, as zelkps's printer draws it; the count of elements
+// (0: solid).
+int dash_pattern(int style, int width, double pattern[8]);
+
+// A line of `width` steps, in device units.
+double stroke_width(int width);
+
+// A label as UTF-8 text: valid UTF-8 passes through, any other byte is
+// taken as Latin-1, and control characters become blanks.
+std::string label_utf8(const char* s);
+
+// A run of connected segments drawn as one path: a segment continues it
+// while it starts where the run ended, with the same pen, width and style.
+struct path_run {
+    bool open = false;
+    int end_x = 0, end_y = 0;
+    int run_pen = 0, run_width = 1, run_style = 0;
+    bool continues(int x0, int y0, int pen, int width, int style) const;
+};

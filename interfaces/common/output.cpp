@@ -21,6 +21,7 @@
 #include "program_exit.h"
 
 static FILE* current = nullptr;
+static int write_error = 0;  // why a write to the output first failed, when stdio forgets it
 static std::string current_name;  // as the user gave it, for messages
 static std::string target;        // what the finished temporary file becomes
 
@@ -195,12 +196,17 @@ FILE* settle_output(int16_t& ask_file, char*& output_file, const char* prompt,
     return open_output(name.c_str());
 }
 
+void note_write_error(int err) {
+    if (!write_error) write_error = err;
+}
+
 void close_output(FILE* out) {
     int err = 0;
     if (fflush(out) != 0)
         err = errno;
     else if (ferror(out))
-        err = EIO;
+        err = write_error ? write_error : EIO;
+    write_error = 0;
     if (fclose(out) != 0 && !err) err = errno;
     if (out == current) current = nullptr;
     if (err) {
@@ -222,6 +228,7 @@ void close_output(FILE* out) {
 void abandon_output() {
     if (current) fclose(current);
     current = nullptr;
+    write_error = 0;
     drop_temp();
 }
 

@@ -149,6 +149,22 @@ std::vector<segment> lips_segments(const std::string& file) {
     return out;
 }
 
+std::vector<segment> svg_segments(const std::string& file) {
+    std::vector<segment> out;
+    for (size_t at = file.find(" d=\"M"); at != std::string::npos; at = file.find(" d=\"M", at + 1)) {
+        const size_t end = file.find('"', at + 5);
+        std::istringstream path(file.substr(at + 5, end - at - 5));
+        long cx, cy, x, y;
+        char l;
+        path >> cx >> cy >> l;  // M x y L
+        while (path >> x >> y) {
+            out.push_back({cx, cy, x, y});
+            cx = x, cy = y;
+        }
+    }
+    return out;
+}
+
 std::vector<segment> device_segments(const std::string& ext, const std::string& file) {
     if (ext == ".hp") return hpgl_segments(file);
     if (ext == ".hi") {
@@ -156,6 +172,7 @@ std::vector<segment> device_segments(const std::string& ext, const std::string& 
         return dmp_segments(start == std::string::npos ? file : file.substr(start + 4));
     }
     if (ext == ".li") return lips_segments(file);
+    if (ext == ".svg") return svg_segments(file);
     if (ext != ".ps") return {};
     // PostScript writes trunc(c * 10 / 3) thousandths for the device unit c.
     std::vector<segment> out = parse_ps(file).segments;

@@ -87,6 +87,7 @@ ps_drawing parse_ps(const std::string& file);
 std::vector<segment> hpgl_segments(const std::string& file);
 std::vector<segment> dmp_segments(const std::string& file, int* texts = nullptr);
 std::vector<segment> lips_segments(const std::string& file);
+std::vector<segment> svg_segments(const std::string& file);  // the device units of its viewBox
 // The segments of a program's output file (told by its extension) in the
 // device units of the core, whatever the file counts; none for a format
 // these tests cannot read.

@@ -70,14 +70,18 @@ TEST_P(Replace, ASignalAtAnyQuestionLeavesTheOldFile) {
     }
 }
 
-TEST_P(Replace, ASignalWhileWritingLeavesTheOldFile) {
-    const device_entry& p = GetParam();
-    // Many wide, dashed lines and markers make a plot that takes a while to write.
+// Many wide, dashed lines and markers: a plot that takes a while to write.
+std::string big_data() {
     std::string big;
     for (int i = 0; i < 3000; i++)
         big += std::to_string(i % 97) + " " + std::to_string((i * 7) % 89) + " " +
                std::to_string(i % 13) + (i % 50 ? "" : " L") + "\n";
-    write_file("data.dat", big);
+    return big;
+}
+
+TEST_P(Replace, ASignalWhileWritingLeavesTheOldFile) {
+    const device_entry& p = GetParam();
+    write_file("data.dat", big_data());
     int caught = 0;
     for (int attempt = 0; attempt < 30 && caught < 3; attempt++) {
         live_program run(p.path, {"data.dat", "-m", "F13", "-13", "-t"}, clean_env(), dir.path());
@@ -101,6 +105,7 @@ TEST_P(Replace, ASignalWhileWritingLeavesTheOldFile) {
 
 TEST_P(Replace, AWriteErrorLeavesTheOldFile) {
     const device_entry& p = GetParam();
+    write_file("data.dat", big_data());
     live_program run(p.path, {"data.dat", "-m", "F13"}, clean_env(), dir.path(), 2048);
     run.send(answers());
     const run_result r = run.finish();

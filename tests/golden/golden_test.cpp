@@ -62,6 +62,18 @@ std::set<std::string> names_here() {
     return names;
 }
 
+// A PNG is recorded as its size in pixels: its pixels come from the
+// rasterizer, whose rounding may follow the processor it runs on (the bytes
+// of a PNG are compared run against run on one machine elsewhere).
+std::string recorded_form(const std::string& file) {
+    if (file.size() < 24 || file.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return file;
+    auto be32 = [&](size_t at) {
+        return (static_cast<unsigned char>(file[at]) << 24) | (static_cast<unsigned char>(file[at + 1]) << 16) |
+               (static_cast<unsigned char>(file[at + 2]) << 8) | static_cast<unsigned char>(file[at + 3]);
+    };
+    return "a PNG image of " + std::to_string(be32(16)) + " by " + std::to_string(be32(20)) + " pixels\n";
+}
+
 void block(std::string& out, const std::string& head, const std::string& bytes) {
     out += head + " " + std::to_string(bytes.size()) + "\n" + bytes + "\n";
 }
@@ -83,7 +95,7 @@ std::string run_scenario(const device_entry& p, const scenario& s, const std::st
     block(result, "stdout", r.out);
     block(result, "stderr", r.err);
     for (const auto& name : names_here())
-        if (!before.count(name)) block(result, "file " + name, read_file(name));
+        if (!before.count(name)) block(result, "file " + name, recorded_form(read_file(name)));
     return result;
 }
 

@@ -1,0 +1,241 @@
+#include "cairo_device.h"
+
+#include <errno.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "common.h"
+#include "config.h"
+#include "device.h"
+#include "program_exit.h"
+
+// The entries this_device (below the state) names.
+static void cairo_line(int x0, int y0, int x1, int y1);
+static void cairo_text(const char* s);
+static void cairo_set_linestyle(int n);
+static void cairo_set_linewidth(int w);
+
+// ---- state ------------------------------------------------------------------
+
+static const double unit_inch = 1.0 / 300;  // as zelkps: the double nearest 1/300
+
+// The PDF's creation date when SOURCE_DATE_EPOCH gives none: the same
+// command gives the same bytes.
+static const char fixed_date[] = "2026-01-01T00:00:00Z";
+
+struct cairo_state {
+    FILE* out;
+    int output_open;
+    int pdf;  // the program writes PDF (else PNG), from its extension
+    cairo_surface_t* surface;
+    cairo_t* cr;
+    int pen, width, style;  // what the next segment is drawn with
+    int text_x, text_y;     // where dev_move left the text position
+    path_run run;           // the path being built, if open
+    // Set-up answers, filled by the configuration keys.
+    int16_t ask_size, ask_file;
+    double plot_size[2];
+    double resolution;  // PNG pixels per inch
+    char* output_file;
+};
+
+static const cairo_state initial = {
+    nullptr, 0, 0, nullptr, nullptr,
+    0, 1, 0,
+    0, 0,
+    {},
+    1, 0,  // ask the size, not the file
+    {8.0, 6.25},
+    150.0,
+    nullptr,
+};
+
+static cairo_state st = initial;
+
+static constexpr config_param config_table[] = {
+    {'s', CFG_DOUBLE, &st.ask_size, &st.plot_size[0], 2},
+    {'w', CFG_DOUBLE, &st.ask_size, &st.plot_size[0], 0},
+    {'h', CFG_DOUBLE, &st.ask_size, &st.plot_size[1], 0},
+    {'f', CFG_STRING, &st.ask_file, &st.output_file, 1},
+    {'r', CFG_DOUBLE, nullptr, &st.resolution, 1},
+    {0, 0, nullptr, nullptr, 0},
+};
+
+// ---- the device: the contract, filled from this record ------------------------
+
+const device_description this_device = {
+    "PDF and PNG (cairo)",
+    "1.0",
+    1,                         // hard copy
+    {2399, 1874, 1.0, 0.72},   // 8.0 by 6.25 inches until dev_init gives the plot area
+    3,                         // a width step is 3 units of 1/300 inch, as zelkps
+    cairo_line,
+    cairo_text,
+    nullptr,                   // a character is drawn as a text
+    cairo_set_linestyle,       // dashes
+    cairo_set_linewidth,       // and widths by cairo
+    nullptr,
+    nullptr,
+    config_table,
+    &st, &initial, sizeof st,  // the state dev_test_reset restores
+};
+
+void dev_test_attach(FILE* f) {
+    st.out = f;
+    set_plot_area(8.0, 6.25, unit_inch);
+}
+
+// ---- set-up -----------------------------------------------------------------
+
+static cairo_status_t write_out(void*, const unsigned char* data, unsigned int length) {
+    if (fwrite(data, 1, length, st.out) == length) return CAIRO_STATUS_SUCCESS;
+    note_write_error(errno);
+    return CAIRO_STATUS_WRITE_ERROR;
+}
+
+// SOURCE_DATE_EPOCH (seconds since 1970, UTC) as an ISO 8601 date, else the
+// fixed one.
+static std::string creation_date() {
+    const char* epoch = environment("SOURCE_DATE_EPOCH");
+    char* end = nullptr;
+    const long long seconds = epoch ? strtoll(epoch, &end, 10) : -1;
+    if (!epoch || end == epoch || *end || seconds < 0 || seconds > 253402300799LL) return fixed_date;
+    const time_t t = static_cast<time_t>(seconds);
+    struct tm utc;
+    gmtime_r(&t, &utc);
+    char date[32];
+    strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return date;
+}
+
+[[noreturn]] static void cairo_failed(const char* what) {
+    console_error("%s", what);
+    abandon_output();
+    zelk_exit(1);
+}
+
+int dev_init(int /*surface*/) {
+    read_interface_config(config_table);
+    st.pdf = strcmp(dev_extension, ".pdf") == 0;
+    st.out = settle_output(st.ask_file, st.output_file, "Enter output file (default %s): ", true);
+    st.output_open = 1;
+    double W = st.plot_size[0], H = st.plot_size[1];
+    plotter_ask_size(st.ask_size, W, H, 48.0);
+    set_plot_area(W, H, unit_inch);
+
+    // Drawn in device units of 1/300 inch, y downward as the core gives them.
+    double scale;
+    if (st.pdf) {
+        scale = 72.0 / 300;  // PDF points
+        st.surface = cairo_pdf_surface_create_for_stream(write_out, nullptr, dev_x_pixels * scale,
+                                                         dev_y_pixels * scale);
+        cairo_pdf_surface_set_metadata(st.surface, CAIRO_PDF_METADATA_CREATOR, "ZELK 1.51 (zelkpdf)");
+        cairo_pdf_surface_set_metadata(st.surface, CAIRO_PDF_METADATA_CREATE_DATE,
+                                       creation_date().c_str());
+    } else {
+        const double dpi = st.resolution;
+        if (!(dpi >= 10 && dpi <= 2400)) cairo_failed("the resolution must lie between 10 and 2400 dpi");
+        scale = dpi / 300;
+        const double px = std::ceil(dev_x_pixels * scale), py = std::ceil(dev_y_pixels * scale);
+        if (px > 16384 || py > 16384)
+            cairo_failed("the plot is too large for a PNG at that resolution (16384 pixels a side)");
+        st.surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(px),
+                                                static_cast<int>(py));
+    }
+    if (cairo_surface_status(st.surface) != CAIRO_STATUS_SUCCESS) cairo_failed("cairo cannot make the surface");
+    st.cr = cairo_create(st.surface);
+    cairo_scale(st.cr, scale, scale);
+    cairo_set_source_rgb(st.cr, 1, 1, 1);  // a white sheet
+    cairo_paint(st.cr);
+    cairo_set_line_cap(st.cr, CAIRO_LINE_CAP_ROUND);  // dots show
+    cairo_set_line_join(st.cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_select_font_face(st.cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(st.cr, 54.3);  // zelkps's 0.181 inch
+    return 0;
+}
+
+// ---- drawing ----------------------------------------------------------------
+
+static void end_run() {
+    if (!st.run.open) return;
+    double rgb[3];
+    pen_colour(st.run.run_pen, rgb);
+    cairo_set_source_rgb(st.cr, rgb[0], rgb[1], rgb[2]);
+    cairo_set_line_width(st.cr, stroke_width(st.run.run_width));
+    double dashes[8];
+    const int n = dash_pattern(st.run.run_style, st.run.run_width, dashes);
+    cairo_set_dash(st.cr, dashes, n, 0);
+    cairo_stroke(st.cr);
+    st.run.open = false;
+}
+
+static void cairo_line(int x0, int y0, int x1, int y1) {
+    if (!st.output_open || !st.cr) return;
+    // From the end nearer the run's end, so that joined segments make one path.
+    if (st.run.open) nearer_end(st.run.end_x, st.run.end_y, x0, y0, x1, y1);
+    if (!st.run.continues(x0, y0, st.pen, st.width, st.style)) {
+        end_run();
+        cairo_move_to(st.cr, x0, y0);
+        st.run = {true, x0, y0, st.pen, st.width, st.style};
+    }
+    cairo_line_to(st.cr, x1, y1);
+    st.run.end_x = x1;
+    st.run.end_y = y1;
+}
+
+void dev_move(int x, int y) {
+    st.text_x = x;
+    st.text_y = y;
+}
+
+static void cairo_text(const char* s) {
+    if (!st.output_open || !st.cr) return;
+    end_run();  // what was drawn before lies under the text
+    double rgb[3];
+    pen_colour(st.pen, rgb);
+    cairo_set_source_rgb(st.cr, rgb[0], rgb[1], rgb[2]);
+    cairo_move_to(st.cr, st.text_x, st.text_y);
+    cairo_show_text(st.cr, label_utf8(s).c_str());
+    cairo_new_path(st.cr);
+}
+
+static void cairo_set_linestyle(int n) { st.style = clamp_int(n, 0, 8); }
+
+static void cairo_set_linewidth(int w) { st.width = clamp_int(w, 1, 25); }
+
+void dev_set_color(int pen) { st.pen = clamp_int(pen, 0, 15); }
+
+void dev_end_page() {}
+
+void dev_close() {
+    if (!st.output_open) return;
+    if (st.cr) {
+        end_run();
+        cairo_destroy(st.cr);
+        cairo_status_t status = CAIRO_STATUS_SUCCESS;
+        if (!st.pdf) status = cairo_surface_write_to_png_stream(st.surface, write_out, nullptr);
+        cairo_surface_finish(st.surface);
+        if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(st.surface);
+        cairo_surface_destroy(st.surface);
+        st.cr = nullptr;
+        st.surface = nullptr;
+        // A failed write is the output file's: close_output reports it, with
+        // the system's reason.  Anything else is cairo's own.
+        if (status != CAIRO_STATUS_SUCCESS && status != CAIRO_STATUS_WRITE_ERROR) {
+            console_error("cairo could not make the plot: %s", cairo_status_to_string(status));
+            abandon_output();
+            zelk_exit(1);
+        }
+    }
+    st.output_open = 0;
+    close_output(st.out);
+    st.out = nullptr;
+}

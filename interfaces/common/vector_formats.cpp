@@ -1,0 +1,102 @@
+// What the modern file formats (SVG, PDF, PNG) share: the pens' colours,
+// the dash patterns and widths in device units, labels as UTF-8, and runs of
+// connected segments drawn as one path.
+#include <cstdio>
+#include <string>
+
+#include "common.h"
+
+// A fixed palette, the same in every file: pen 0 black for the data, 1 the
+// axes, 5 the frame.
+static const unsigned char palette[16][3] = {
+    {0x00, 0x00, 0x00}, {0x1f, 0x77, 0xb4}, {0xd6, 0x27, 0x28}, {0x2c, 0xa0, 0x2c},
+    {0xff, 0x7f, 0x0e}, {0x7f, 0x7f, 0x7f}, {0x94, 0x67, 0xbd}, {0x8c, 0x56, 0x4b},
+    {0xe3, 0x77, 0xc2}, {0x17, 0xbe, 0xcf}, {0xbc, 0xbd, 0x22}, {0x39, 0x3b, 0x79},
+    {0x84, 0x3c, 0x39}, {0x63, 0x79, 0x39}, {0x7b, 0x41, 0x73}, {0x52, 0x52, 0x52},
+};
+
+void pen_colour(int pen, double rgb[3]) {
+    const unsigned char* c = palette[clamp_int(pen, 0, 15)];
+    for (int i = 0; i < 3; i++) rgb[i] = c[i] / 255.0;
+}
+
+std::string pen_colour_hex(int pen) {
+    const unsigned char* c = palette[clamp_int(pen, 0, 15)];
+    char hex[8];
+    snprintf(hex, sizeof hex, "#%02x%02x%02x", c[0], c[1], c[2]);
+    return hex;
+}
+
+// The PostScript interface's dash table: elements alternately dash and gap,
+// a 0 ends a row; style 9 is drawn as 8.
+static const signed char dash_table[9][8] = {
+    {0},
+    {8, 2},
+    {3, 2},
+    {1, 3},
+    {16, 2, 1, 2},
+    {16, 2, 1, 2, 1, 2},
+    {16, 2, 1, 2, 1, 2, 1, 2},
+    {16, 2, 16, 2, 1, 2},
+    {16, 2, 16, 2, 1, 2, 1, 2},
+};
+
+int dash_pattern(int style, int width, double pattern[8]) {
+    if (style <= 0) return 0;
+    if (style > 8) style = 8;
+    int n = 0;
+    // As zelkps draws them: (width steps + element - 1) fifteen thousandths
+    // of an inch, here in units of 1/300 inch.
+    for (; n < 8 && dash_table[style][n] != 0; n++)
+        pattern[n] = (clamp_int(width, 1, 21) + dash_table[style][n] - 1) * 4.5;
+    return n;
+}
+
+// As zelkps: three units a step, at most 64.
+double stroke_width(int width) { return clamp_int(3 * static_cast<int64_t>(width), 3, 64); }
+
+std::string label_utf8(const char* s) {
+    std::string out;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+    auto put = [&](unsigned cp) {
+        if (cp < 0x20 || cp == 0x7f || (cp >= 0x80 && cp < 0xa0)) cp = ' ';  // controls: blanks
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xc0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3f));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xe0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+            out += static_cast<char>(0x80 | (cp & 0x3f));
+        } else {
+            out += static_cast<char>(0xf0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+            out += static_cast<char>(0x80 | (cp & 0x3f));
+        }
+    };
+    while (*p) {
+        const unsigned char c = *p;
+        const int extra = c >= 0xf0 && c < 0xf5 ? 3 : c >= 0xe0 && c < 0xf0 ? 2 : c >= 0xc2 && c < 0xe0 ? 1 : 0;
+        unsigned cp = c & (0x3f >> extra);
+        int i = 1;
+        for (; extra && i <= extra && (p[i] & 0xc0) == 0x80; i++) cp = (cp << 6) | (p[i] & 0x3f);
+        const bool valid = extra && i == extra + 1 && !(extra == 2 && cp < 0x800) &&
+                           !(extra == 3 && cp < 0x10000) && !(cp >= 0xd800 && cp <= 0xdfff) &&
+                           cp <= 0x10ffff && cp != 0xfffe && cp != 0xffff;
+        if (valid) {
+            put(cp);
+            p += extra + 1;
+        } else {
+            put(c);  // a byte of no UTF-8 sequence is taken as Latin-1
+            p++;
+        }
+    }
+    return out;
+}
+
+bool path_run::continues(int x0, int y0, int pen, int width, int style) const {
+    return open && x0 == end_x && y0 == end_y && pen == run_pen && width == run_width &&
+           style == run_style;
+}

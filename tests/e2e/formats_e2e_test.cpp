@@ -1,0 +1,240 @@
+// zelksvg, zelkpdf and zelkpng, read by what reads them in the world:
+// xmllint against the SVG 1.1 DTD, rsvg-convert, qpdf, pdftoppm, a PNG
+// reader (libpng, through cairo), and a headless Chromium showing a page
+// with the SVG in it.
+#include <cairo.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "e2e.h"
+
+namespace {
+
+const std::string zelksvg = path_of("zelksvg");
+const std::string zelkpdf = path_of("zelkpdf");
+const std::string zelkpng = path_of("zelkpng");
+const char* const svg_dtd = "/usr/share/xml/w3c-sgml-lib/schema/dtd/REC-SVG11-20110816/svg11.dtd";
+
+// An image as grey levels, read with libpng (cairo's PNG reader).
+struct picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> grey;
+    int dark(int x0 = 0, int y0 = 0, int x1 = INT_MAX, int y1 = INT_MAX) const {
+        int n = 0;
+        for (int y = std::max(0, y0); y < std::min(height, y1); y++)
+            for (int x = std::max(0, x0); x < std::min(width, x1); x++) n += grey[y * width + x] < 160;
+        return n;
+    }
+    // The box around every dark pixel: width and height.
+    std::pair<int, int> ink_extent() const {
+        int xa = INT_MAX, xb = -1, ya = INT_MAX, yb = -1;
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < width; x++)
+                if (grey[y * width + x] < 160) xa = std::min(xa, x), xb = std::max(xb, x), ya = std::min(ya, y), yb = std::max(yb, y);
+        return {xb - xa, yb - ya};
+    }
+};
+
+bool read_png(const std::string& path, picture& p) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    const bool ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS;
+    if (ok) {
+        cairo_surface_flush(s);
+        p.width = cairo_image_surface_get_width(s);
+        p.height = cairo_image_surface_get_height(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        p.grey.resize(static_cast<size_t>(p.width) * p.height);
+        for (int y = 0; y < p.height; y++)
+            for (int x = 0; x < p.width; x++) {
+                uint32_t px;
+                memcpy(&px, data + y * stride + x * 4, 4);
+                const int alpha = cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32 ? (px >> 24) : 255;
+                const int r = (px >> 16) & 255, g = (px >> 8) & 255, b = px & 255;
+                // Transparent counts as the white sheet behind it.
+                const int level = (r * 299 + g * 587 + b * 114) / 1000;
+                p.grey[y * p.width + x] = static_cast<unsigned char>((level * alpha + 255 * (255 - alpha)) / 255);
+            }
+    }
+    cairo_surface_destroy(s);
+    return ok;
+}
+
+class Formats : public ::testing::Test {
+protected:
+    run_result plot(const std::string& program, std::vector<std::string> args,
+                    const std::string& data_file = "helix.dat", std::map<std::string, std::string> env = {}) {
+        args.insert(args.begin(), data_file);
+        return run_program(program, args, default_answers, clean_env(env), dir.path());
+    }
+    void SetUp() override {
+        write_file("helix.dat", read_file(examples + "/helix.dat"));
+        write_file("path.dat", read_file(examples + "/path.dat"));
+    }
+    // Every file these programs write, as the world reads it.
+    void check_svg(const std::string& file) {
+        if (!find_tool("xmllint").empty() && file_exists(svg_dtd)) {
+            run_result r = run_program(find_tool("xmllint"), {"--noout", "--nonet", "--dtdvalid", svg_dtd, file},
+                                       "", {}, dir.path());
+            EXPECT_EQ(r.status, 0) << file << ": " << r.err;
+        }
+        if (!find_tool("rsvg-convert").empty()) {
+            run_result r = run_program(find_tool("rsvg-convert"), {"-o", file + ".png", file}, "", {}, dir.path());
+            ASSERT_EQ(r.status, 0) << r.err;
+            picture p;
+            ASSERT_TRUE(read_png(dir.path() + "/" + file + ".png", p));
+            EXPECT_GT(p.dark(), 1000) << file << " rendered blank";
+        }
+    }
+    void check_pdf(const std::string& file, picture* rendered = nullptr) {
+        if (!find_tool("qpdf").empty()) {
+            run_result r = run_program(find_tool("qpdf"), {"--check", file}, "", {}, dir.path());
+            EXPECT_EQ(r.status, 0) << file << ": " << r.out << r.err;
+        }
+        if (!find_tool("pdftoppm").empty()) {
+            run_result r = run_program(find_tool("pdftoppm"), {"-r", "100", "-png", "-singlefile", file, "pdfpage"},
+                                       "", {}, dir.path());
+            ASSERT_EQ(r.status, 0) << r.err;
+            picture p;
+            ASSERT_TRUE(read_png(dir.path() + "/pdfpage.png", p));
+            EXPECT_GT(p.dark(), 1000) << file << " rendered blank";
+            if (rendered) *rendered = p;
+        }
+    }
+    void check_png(const std::string& file, picture* read = nullptr) {
+        picture p;
+        ASSERT_TRUE(read_png(dir.path() + "/" + file, p)) << file << " is no PNG";
+        EXPECT_GT(p.dark(), 1000) << file << " is blank";
+        if (read) *read = p;
+    }
+    scratch_dir dir;
+};
+
+TEST_F(Formats, EveryFileIsReadByTheToolsOfTheWorld) {
+    const std::vector<std::vector<std::string>> variants = {
+        {},
+        {"-m", "213", "F14", "-13", "-25", "3*A16", "-11"},  // widths, dashes, markers, dots
+        {"-p", "-t", "-o", "3", "-4", "2"},
+    };
+    int n = 0;
+    for (const auto& args : variants) {
+        SCOPED_TRACE("variant " + std::to_string(n++));
+        ASSERT_EQ(plot(zelksvg, args).status, 0);
+        check_svg("helix.svg");
+        ASSERT_EQ(plot(zelkpdf, args).status, 0);
+        check_pdf("helix.pdf");
+        ASSERT_EQ(plot(zelkpng, args).status, 0);
+        check_png("helix.png");
+    }
+    // PNG at another resolution, from the configuration file.
+    write_file("VORAMPN.CFG", "-r 72\n-s 4 3\n");
+    ASSERT_EQ(plot(zelkpng, {}).status, 0);
+    picture p;
+    check_png("helix.png", &p);
+    EXPECT_EQ(p.width, 288);
+    EXPECT_EQ(p.height, 216);
+}
+
+TEST_F(Formats, TheSameCommandGivesTheSameBytes) {
+    for (const auto& [program, name] : {std::pair{zelksvg, "helix.svg"}, {zelkpdf, "helix.pdf"}, {zelkpng, "helix.png"}}) {
+        ASSERT_EQ(plot(program, {"-m", "213", "-13"}).status, 0);
+        const std::string first = read_file(name);
+        ASSERT_EQ(plot(program, {"-m", "213", "-13"}).status, 0);
+        EXPECT_TRUE(first == read_file(name)) << name;
+    }
+    // The PDF's date is fixed, or SOURCE_DATE_EPOCH's.
+    ASSERT_EQ(plot(zelkpdf, {}).status, 0);
+    EXPECT_NE(read_file("helix.pdf").find("/CreationDate (20260101000000Z)"), std::string::npos);
+    ASSERT_EQ(plot(zelkpdf, {}, "helix.dat", {{"SOURCE_DATE_EPOCH", "1700000000"}}).status, 0);
+    EXPECT_NE(read_file("helix.pdf").find("/CreationDate (20231114221320Z)"), std::string::npos);
+}
+
+TEST_F(Formats, SvgDrawsWhatPostScriptDraws) {
+    for (const auto& args : {std::vector<std::string>{}, {"-m", "-13", "24"}, {"-p", "-t"}}) {
+        ASSERT_EQ(plot(zelksvg, args, "path.dat").status, 0);
+        ASSERT_EQ(plot(zelkps, args, "path.dat").status, 0);
+        // As undirected segments in device units (PostScript's y upward).
+        std::multiset<std::tuple<long, long, long, long>> from_svg, from_ps;
+        auto add = [](auto& set, long x0, long y0, long x1, long y1) {
+            if (std::tie(x1, y1) < std::tie(x0, y0)) std::swap(x0, x1), std::swap(y0, y1);
+            set.insert({x0, y0, x1, y1});
+        };
+        for (const auto& s : svg_segments(read_file("path.svg"))) add(from_svg, s.x0, 1873 - s.y0, s.x1, 1873 - s.y1);
+        for (const auto& s : device_segments(".ps", read_file("path.ps"))) add(from_ps, s.x0, s.y0, s.x1, s.y1);
+        EXPECT_EQ(from_svg, from_ps) << args.size();
+        EXPECT_FALSE(from_svg.empty());
+    }
+}
+
+TEST_F(Formats, AFaceOnSquareIsSquare) {
+    write_file("sq.dat", "0 0 0\n1 0 0\n1 0 1\n0 0 1\n0 0 0\n");
+    const std::vector<std::string> face_on = {"-p", "-f", "-o", "0", "-10", "0", "-s", "0.8"};
+    ASSERT_EQ(plot(zelksvg, face_on, "sq.dat").status, 0);
+    long xa = LONG_MAX, xb = LONG_MIN, ya = LONG_MAX, yb = LONG_MIN;
+    for (const auto& s : svg_segments(read_file("sq.svg")))
+        for (auto [x, y] : {std::pair{s.x0, s.y0}, std::pair{s.x1, s.y1}})
+            xa = std::min(xa, x), xb = std::max(xb, x), ya = std::min(ya, y), yb = std::max(yb, y);
+    EXPECT_LE(std::abs((xb - xa) - (yb - ya)), 2) << xb - xa << " by " << yb - ya;
+    // The rendered PDF and PNG: the ink's box (round caps on every side);
+    // antialiased edges may add a pixel on a side, so within 1 % (it was
+    // 8 % off when the window kept the static shape).
+    ASSERT_EQ(plot(zelkpdf, face_on, "sq.dat").status, 0);
+    picture pdf;
+    check_pdf("sq.pdf", &pdf);
+    auto [pw, ph] = pdf.ink_extent();
+    EXPECT_LE(std::abs(pw - ph), 2 + pw / 100) << pw << " by " << ph;
+    ASSERT_EQ(plot(zelkpng, face_on, "sq.dat").status, 0);
+    picture png;
+    check_png("sq.png", &png);
+    auto [gw, gh] = png.ink_extent();
+    EXPECT_LE(std::abs(gw - gh), 2 + gw / 100) << gw << " by " << gh;
+    EXPECT_GT(gw, 300);
+}
+
+TEST_F(Formats, HostileLabelsGiveValidFiles) {
+    std::string bytes;
+    for (int c = 0x80; c < 0x100; c++) bytes += static_cast<char>(c);
+    write_file("hostile.dat", "0 0 0 \"<script>&amp;\"\n1 0 1 ]]>\n1 1 0 \"a\"b'c\"\n0 1 1 \"" + bytes.substr(0, 60) +
+                                  "\"\n0.5 0.5 0.5 \"" + bytes.substr(60) + "\"\n1 1 1 \"\xe2\x82\xac \xc3\xa9 \xed\xa0\x80 \xf4\x90\x80\x80\x01\x1b\"\n");
+    ASSERT_EQ(plot(zelksvg, {}, "hostile.dat").status, 0);
+    const std::string svg = read_file("hostile.svg");
+    EXPECT_EQ(svg.find("<script"), std::string::npos);
+    EXPECT_EQ(svg.find("]]>"), std::string::npos);
+    EXPECT_NE(svg.find("&lt;script&gt;&amp;amp;"), std::string::npos);
+    EXPECT_NE(svg.find("\xe2\x82\xac \xc3\xa9 "), std::string::npos) << "valid UTF-8 passes through";
+    check_svg("hostile.svg");
+    ASSERT_EQ(plot(zelkpdf, {}, "hostile.dat").status, 0);
+    check_pdf("hostile.pdf");
+    ASSERT_EQ(plot(zelkpng, {}, "hostile.dat").status, 0);
+    check_png("hostile.png");
+}
+
+TEST_F(Formats, ABrowserShowsTheSvg) {
+    const std::string chromium = find_tool("chromium");
+    REQUIRE_TOOL(chromium, "chromium");
+    ASSERT_EQ(plot(zelksvg, {}).status, 0);
+    write_file("page.html",
+               "<!DOCTYPE html><html><body style=\"margin:0;background:#fff\">"
+               "<img src=\"helix.svg\" style=\"position:absolute;left:100px;top:50px;width:640px;height:500px\">"
+               "</body></html>");
+    run_result r = run_program(
+        chromium,
+        {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+         "--disable-background-networking", "--disable-component-update", "--disable-sync",
+         "--user-data-dir=" + dir.path() + "/profile", "--screenshot=" + dir.path() + "/shot.png",
+         "--window-size=1000,700", "file://" + dir.path() + "/page.html"},
+        "", {}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    picture shot;
+    ASSERT_TRUE(read_png(dir.path() + "/shot.png", shot));
+    EXPECT_GT(shot.dark(100, 50, 740, 550), 2000) << "the plot where the page puts it";
+    EXPECT_EQ(shot.dark(0, 0, 95, 700) + shot.dark(745, 0, 1000, 700), 0) << "and nothing beside it";
+}
+
+}  // namespace
