@@ -126,6 +126,8 @@ void dev_test_attach(FILE*) { set_grid(40, 11); }
 
 int terminal_frames() { return st.frames; }
 
+void terminal_set_grid(int cols, int rows) { set_grid(cols, rows); }
+
 void terminal_set_modes(bool braille, bool colour) {
     st.braille = braille;
     st.colour = colour;
@@ -199,13 +201,49 @@ std::string terminal_render(bool full) {
         shown_status.clear();
     }
     int cursor_row = -1, cursor_col = -1, sgr_pen = -1;
-    auto put = [&](int row, int col, uint32_t glyph, int pen) {
-        if (row != cursor_row || col != cursor_col) {
-            char at[32];
-            snprintf(at, sizeof at, "\033[%d;%dH", row + 1, col + 1);
-            out += at;
+    auto digits = [](int v) { return v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : 4; };
+    // The cheapest way to the cell: a full cursor position, a move right
+    // along the row, the next row's start (and a move right), or, over a
+    // short gap of plain characters the screen already shows as they must
+    // stay, those characters again.
+    auto move_to = [&](int row, int col) {
+        if (row == cursor_row && col == cursor_col) return;
+        char seq[32];
+        const int full = 4 + digits(row + 1) + digits(col + 1);
+        if (row == cursor_row && col > cursor_col) {
+            const int gap = col - cursor_col;
+            const int forward = 3 + digits(gap);
+            int cost = 0;
+            for (int k = cursor_col; k < col && cost <= forward; k++) {
+                const shown_cell& g = screen[static_cast<size_t>(row) * st.cols + k];
+                const bool same_colour = g.glyph == ' ' || !st.colour || g.pen == sgr_pen;
+                cost += same_colour ? (g.glyph < 0x80 ? 1 : g.glyph < 0x800 ? 2 : 3) : forward + 1;
+            }
+            if (cost <= forward) {
+                for (int k = cursor_col; k < col; k++)
+                    put_utf8(out, screen[static_cast<size_t>(row) * st.cols + k].glyph);
+                return;
+            }
+            if (forward < full) {
+                snprintf(seq, sizeof seq, "\033[%dC", gap);
+                out += seq;
+                return;
+            }
+        } else if (row == cursor_row + 1 && cursor_row >= 0 && 2 + (col ? 3 + digits(col) : 0) < full) {
+            out += "\r\n";
+            if (col) {
+                snprintf(seq, sizeof seq, "\033[%dC", col);
+                out += seq;
+            }
+            return;
         }
-        if (st.colour && pen != sgr_pen) {
+        snprintf(seq, sizeof seq, "\033[%d;%dH", row + 1, col + 1);
+        out += seq;
+    };
+    auto put = [&](int row, int col, uint32_t glyph, int pen) {
+        move_to(row, col);
+        // A blank has no colour to set.
+        if (st.colour && glyph != ' ' && pen != sgr_pen) {
             char sgr[16];
             snprintf(sgr, sizeof sgr, "\033[%dm", pen_colours[pen & 15]);
             out += sgr;
@@ -234,10 +272,16 @@ std::string terminal_render(bool full) {
     status.resize(width - right.size(), ' ');
     status += right;
     if (status != shown_status) {
-        char at[32];
-        snprintf(at, sizeof at, "\033[%d;1H\033[0;7m", st.rows);
+        // Only the part that changed (the frame count, mostly), in reverse video.
+        size_t first = 0, last = status.size();
+        if (shown_status.size() == status.size()) {
+            while (status[first] == shown_status[first]) first++;
+            while (status[last - 1] == shown_status[last - 1]) last--;
+        }
+        char at[48];
+        snprintf(at, sizeof at, "\033[%d;%zuH\033[0;7m", st.rows, first + 1);
         out += at;
-        out += status;
+        out.append(status, first, last - first);
         out += "\033[0m";
         sgr_pen = -1;
         shown_status = status;

@@ -14,6 +14,8 @@ std::string terminal_render(bool full);
 // The frames begun so far (shown in the status row).
 int terminal_frames();
 
-// Braille or plain ASCII, colours or none, as dev_init would choose them
-// (for tests).
+// Braille or plain ASCII, colours or none, as dev_init would choose them,
+// and a grid of a given size, as a terminal of that size would give it
+// (for tests and the benchmark; dev_test_attach gives 40 by 11 cells).
 void terminal_set_modes(bool braille, bool colour);
+void terminal_set_grid(int cols, int rows);

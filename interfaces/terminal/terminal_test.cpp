@@ -23,17 +23,29 @@ struct model_terminal {
     void play(const std::string& s) {
         for (size_t i = 0; i < s.size();) {
             if (s[i] == '\033') {
-                size_t end = s.find_first_of("HhlmJ", i);
+                size_t end = s.find_first_of("HhlmJC", i);
                 ASSERT_NE(end, std::string::npos);
                 const std::string args = s.substr(i + 2, end - i - 2);
                 if (s[end] == 'H') {
                     sscanf(args.c_str(), "%d;%d", &row, &col);
                     row--, col--;
+                } else if (s[end] == 'C') {
+                    col += atoi(args.c_str());
                 } else if (s[end] == 'm') {
                     const int v = atoi(args.c_str());
                     colour = v == 0 ? 39 : v;
                 }
                 i = end + 1;
+                continue;
+            }
+            if (s[i] == '\r') {
+                col = 0;
+                i++;
+                continue;
+            }
+            if (s[i] == '\n') {
+                row++;
+                i++;
                 continue;
             }
             char32_t cp = static_cast<unsigned char>(s[i]);
@@ -139,7 +151,7 @@ TEST_F(Terminal, AFrameWritesOnlyWhatChanged) {
     screen.written = 0;
     const std::string next = terminal_render(false);
     screen.play(next);
-    EXPECT_EQ(screen.written, 1 + 39) << "the dot's cell and the status row (its frame count)";
+    EXPECT_EQ(screen.written, 1 + 1) << "the dot's cell and, in the status row, the frame count's digit";
     EXPECT_EQ(next.rfind("\033[?2026h", 0), 0u) << "one synchronized update";
     EXPECT_EQ(next.substr(next.size() - 8), "\033[?2026l");
     EXPECT_EQ(screen.at(0, 39), U"\u2808") << "the new dot, alone in its cell";
