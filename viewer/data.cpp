@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cfloat>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -83,7 +85,7 @@ static void add_label(const char* line, int skip_fields) {
     const char* p = line;
     for (int f = 0; f < skip_fields; f++) {
         while (*p == ' ') p++;
-        while (*p && *p != ' ') p++;
+        p = strchrnul(p, ' ');
     }
     while (*p == ' ') p++;
     if (*p == 0 || viewer.label_count >= MAX_LABELS) return;
@@ -115,18 +117,50 @@ static inline bool scan_space(char ch) {
     return ch == ' ' || (ch >= '\t' && ch <= '\r');  // isspace in the C locale
 }
 
-static inline bool number_char(char ch) {
-    return (ch >= '0' && ch <= '9') || ch == '.' || ch == '-' || ch == '+' || ch == 'e' ||
-           ch == 'E';
+static inline bool starts_number(const char* p) {
+    if (*p == '-') p++;
+    return (*p >= '0' && *p <= '9') || *p == '.';
 }
 
-// The numbers at the start of a line, exactly as sscanf(line, "%lf %lf %lf")
-// (or "%lf %lf") reads them.  Plain decimal numbers, the usual case, are
-// converted with strtod directly: for a blank-delimited token that strtod
-// consumes whole, scanf collects the same characters and converts them with
-// the same function.  Anything else goes to sscanf itself.
-void scan_numbers(const char* line, double* a, double* b, double* c) {
-    double* const out[3] = {a, b, c};
+// A plain decimal number (digits, at most one point, no exponent) of at
+// most 19 digits whose value as an integer fits in 53 bits, with at most
+// 22 after the point: converted as that exact integer divided by the exact
+// power of ten, one correctly rounded operation, so the double strtod would
+// give (Clinger's fast path).  False, with nothing stored, for anything
+// else; `stop` is where the number ends.
+static bool plain_decimal(const char* p, const char*& stop, double& value) {
+    static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = *p == '-';
+    if (negative) p++;
+    const char* q = p;
+    uint64_t digits = 0;  // wraps past 19 digits, which are refused below
+    unsigned d;
+    while ((d = static_cast<unsigned char>(*q) - '0') < 10) {
+        digits = digits * 10 + d;
+        q++;
+    }
+    const long whole = q - p;
+    long scale = 0;
+    if (*q == '.') {
+        const char* const fraction = ++q;
+        while ((d = static_cast<unsigned char>(*q) - '0') < 10) {
+            digits = digits * 10 + d;
+            q++;
+        }
+        scale = q - fraction;
+    }
+    if (whole + scale == 0 || whole + scale > 19 || scale > 22 || digits > (uint64_t(1) << 53) ||
+        *q == 'e' || *q == 'E' || *q == '.')
+        return false;
+    const double v = static_cast<double>(digits) / powers[scale];
+    value = negative ? -v : v;
+    stop = q;
+    return true;
+}
+
+bool scan_numbers(const char* line, double* a, double* b, double* c) {
     const int want = c ? 3 : 2;
     double value[3];
     int got = 0;
@@ -134,23 +168,26 @@ void scan_numbers(const char* line, double* a, double* b, double* c) {
     for (; got < want; got++) {
         while (scan_space(*p)) p++;
         if (*p == 0) break;
-        const char* q = p;
-        for (; *q && !scan_space(*q); q++)
-            if (!number_char(*q)) goto general;
-        {
-            char* end;
-            value[got] = strtod(p, &end);
-            if (end != q) goto general;
+        if (!starts_number(p)) goto general;
+        const char* stop;
+        if (!plain_decimal(p, stop, value[got])) {
+            const auto result = std::from_chars(p, p + strlen(p), value[got]);
+            if (result.ec != std::errc()) goto general;
+            stop = result.ptr;
         }
-        p = q;
+        if (*stop != 0 && !scan_space(*stop)) goto general;
+        p = stop;
     }
-    for (int k = 0; k < got; k++) *out[k] = value[k];
-    return;
+    if (got > 0) *a = value[0];
+    if (got > 1) *b = value[1];
+    if (got > 2) *c = value[2];
+    return *p == 0;
 general:
     if (c)
         sscanf(line, "%lf %lf %lf", a, b, c);
     else
         sscanf(line, "%lf %lf", a, b);
+    return false;
 }
 
 // Coordinates a line does not supply keep the previous line's values; the
@@ -170,30 +207,52 @@ struct data_loss {
 };
 static data_loss lost_points, lost_labels, split_lines;
 
-// One piece of a line, as fgets(buffer, size, f) reads it, but returning
-// how many bytes were read (a NUL byte in the data does not hide the line
-// end); -1 at the end of the file.
-static int read_piece(FILE* f, char* buffer, int size) {
-    int n = 0;
-    while (n < size - 1) {
-        int c = getc_unlocked(f);
-        if (c == EOF) break;
-        buffer[n++] = static_cast<char>(c);
-        if (c == '\n') break;
+// A data file read in blocks, and given out in pieces of a line as
+// fgets(buffer, size, f) gives them, but with the count of bytes read (a NUL
+// byte in the data does not hide the line end).
+struct piece_reader {
+    FILE* file = nullptr;
+    char block[1 << 16];
+    size_t at = 0, end = 0;
+
+    void start(FILE* f) {
+        file = f;
+        at = end = 0;
     }
-    buffer[n] = 0;
-    return n == 0 ? -1 : n;
-}
+
+    // The next piece in `out` (NUL-terminated); its length, or -1 at the end.
+    int next(char* out, int size) {
+        int n = 0;
+        while (n < size - 1) {
+            if (at == end) {
+                at = 0;
+                end = fread_unlocked(block, 1, sizeof block, file);
+                if (end == 0) break;
+            }
+            const size_t room = std::min(static_cast<size_t>(size - 1 - n), end - at);
+            const char* newline = static_cast<const char*>(memchr(block + at, '\n', room));
+            const size_t take = newline ? static_cast<size_t>(newline - (block + at)) + 1 : room;
+            memcpy(out + n, block + at, take);
+            n += static_cast<int>(take);
+            at += take;
+            if (newline) break;
+        }
+        out[n] = 0;
+        return n == 0 ? -1 : n;
+    }
+};
 
 // Reads a file's data lines until the points or the label table are full.
 // `name` is only for the warnings.
 static void read_stream(FILE* f, const char* name, running_ranges& ranges) {
     char line[LINE_BUFFER];
+    static piece_reader reader;  // 64 KB, for every file in turn
+    reader.start(f);
     viewer_state& v = viewer;
     long line_no = 1;       // the line the next piece starts on
     long split_from = 0;    // the line whose first piece filled the buffer
     int got;
-    while (v.n < MAX_POINTS && (got = read_piece(f, line, LINE_BUFFER)) >= 0) {
+    while (v.n < MAX_POINTS && (got = reader.next(line, LINE_BUFFER)) >= 0) {
         const long this_line = line_no;
         const bool whole = line[got - 1] == '\n';
         if (whole) line_no++;
@@ -206,17 +265,20 @@ static void read_stream(FILE* f, const char* name, running_ranges& ranges) {
         size_t len = strlen(line);
         while (len > 1 && (line[len - 1] == '\r' || line[len - 1] == '\n')) line[--len] = 0;
         if (blank_line(line)) continue;
+        bool numbers_only;
         if (v.auto_abscissa) {
             last_x = v.abscissa_start;
             v.abscissa_start += v.abscissa_step;
-            scan_numbers(line, &last_y, &last_z, nullptr);
+            numbers_only = scan_numbers(line, &last_y, &last_z, nullptr);
         } else {
-            scan_numbers(line, &last_x, &last_y, &last_z);
+            numbers_only = scan_numbers(line, &last_x, &last_y, &last_z);
         }
         v.x[v.n] = to_float(last_x);
         v.y[v.n] = to_float(last_y);
         v.z[v.n] = to_float(last_z);
-        add_label(line, v.auto_abscissa ? 2 : 3);
+        // A line that ends with its numbers has no label: blank-separated
+        // fields never reach past them.
+        if (!numbers_only) add_label(line, v.auto_abscissa ? 2 : 3);
         ranges.update(v.x[v.n], v.y[v.n], v.z[v.n]);
         if (v.label_count == MAX_LABELS) {
             lost_labels.note(name, this_line);
@@ -227,7 +289,7 @@ static void read_stream(FILE* f, const char* name, running_ranges& ranges) {
     if (v.n < MAX_POINTS || lost_points.file) return;
     // The points are full: is there a data line that will not be read?  Only
     // as far as the first one, so that an endless input does not hang here.
-    while ((got = read_piece(f, line, LINE_BUFFER)) >= 0) {
+    while ((got = reader.next(line, LINE_BUFFER)) >= 0) {
         if (line[0] != ';' && !blank_line(line)) {
             lost_points.note(name, line_no);
             return;

@@ -95,7 +95,9 @@ void draw_picture();
 void read_data(int argc, char** argv);
 void release_data();  // frees what read_data allocated (tests read many times)
 // Reads numbers exactly as sscanf(line, "%lf %lf %lf") (c null: "%lf %lf").
-void scan_numbers(const char* line, double* a, double* b, double* c);
+// True when the line was read to its end by the plain path, with nothing
+// after the numbers (it then has no label).
+bool scan_numbers(const char* line, double* a, double* b, double* c);
 
 // Scene drawing.
 double axis_origin(double lo, double hi);  // 0 when the range holds it, else the minimum

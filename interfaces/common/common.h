@@ -7,8 +7,11 @@
 #pragma once
 
 #include <array>
+#include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "config.h"
@@ -88,6 +91,32 @@ void abandon_output();
 
 // Forgets the output file, closing it if it is still open (tests, fuzzers).
 void output_reset();
+
+// A short line of output built from integers (std::to_chars: the digits
+// printf's %d gives) and literal text, written in one piece: the per-segment
+// output of the interfaces, without stdio's formatting.
+//     out_line().num(x).text(" ").num(y).text(" l \n").write(out);
+class out_line {
+public:
+    out_line& num(long long v) {
+        p_ = std::to_chars(p_, end_, v).ptr;
+        return *this;
+    }
+    template <size_t N>
+    out_line& text(const char (&s)[N]) {  // a literal: its length is known
+        if (end_ - p_ >= static_cast<ptrdiff_t>(N - 1)) {
+            memcpy(p_, s, N - 1);
+            p_ += N - 1;
+        }
+        return *this;
+    }
+    void write(FILE* f) const { fwrite_unlocked(buf_, 1, static_cast<size_t>(p_ - buf_), f); }
+
+private:
+    char buf_[128];
+    char* p_ = buf_;
+    char* const end_ = buf_ + sizeof buf_;
+};
 
 // ---- strings ---------------------------------------------------------------
 

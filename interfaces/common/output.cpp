@@ -163,6 +163,8 @@ FILE* open_output(const char* name) {
         cannot_open(name, errno);
     }
     if (!f) f = open_temp_beside(name);
+    // A large buffer: one write for many segments.
+    setvbuf(f, nullptr, _IOFBF, 1 << 16);
     current = f;
     return f;
 }

@@ -217,13 +217,13 @@ static void dmp_line(int x0, int y0, int x1, int y1) {
     const int64_t d0 = nearer_end(st.pen_x, st.pen_y, x0, y0, x1, y1, st.current_style == 1);
     if (d0 != 0) {
         if (st.pen_down) fputs("U ", st.out);
-        fprintf(st.out, "%d,%d D ", x0, y0);
+        out_line().num(x0).text(",").num(y0).text(" D ").write(st.out);
         st.pen_down = 1;
     } else if (!st.pen_down) {
         fputs("D ", st.out);
         st.pen_down = 1;
     }
-    fprintf(st.out, "%d,%d ", x1, y1);
+    out_line().num(x1).text(",").num(y1).text(" ").write(st.out);
     st.pen_x = x1;
     st.pen_y = y1;
 }
@@ -234,7 +234,7 @@ void dev_move(int x, int y) {
         fputs("U ", st.out);
         st.pen_down = 0;
     }
-    fprintf(st.out, "%d,%d ", x, y);
+    out_line().num(x).text(",").num(y).text(" ").write(st.out);
     st.pen_x = x;
     st.pen_y = y;
 }

@@ -154,8 +154,12 @@ int dev_init(int /*surface*/) {
 // Plotter coordinates of an interface point.  Plots wider than 32.767
 // inches keep their true coordinates: nothing is wrapped to 16 bits.
 static void write_point(int x, int y) {
-    fprintf(st.out, "%lld,%lld,", static_cast<long long>(x) + st.x_offset,
-            static_cast<long long>(y) + st.y_offset);
+    out_line()
+        .num(static_cast<long long>(x) + st.x_offset)
+        .text(",")
+        .num(static_cast<long long>(y) + st.y_offset)
+        .text(",")
+        .write(st.out);
 }
 
 static void select_default_pen() {

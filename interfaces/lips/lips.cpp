@@ -104,8 +104,8 @@ static void lips_line(int x0, int y0, int x1, int y1) {
     if (!st.output_open) return;
     const int64_t d0 = nearer_end(st.pen_x, st.pen_y, x0, y0, x1, y1);
     st.page_dirty = 1;
-    if (d0 != 0) fprintf(st.out, "MAP %d,%d;", x0, y0);
-    fprintf(st.out, "DAP %d,%d;\n", x1, y1);
+    if (d0 != 0) out_line().text("MAP ").num(x0).text(",").num(y0).text(";").write(st.out);
+    out_line().text("DAP ").num(x1).text(",").num(y1).text(";\n").write(st.out);
     st.pen_x = x1;
     st.pen_y = y1;
 }
@@ -113,7 +113,7 @@ static void lips_line(int x0, int y0, int x1, int y1) {
 void dev_move(int x, int y) {
     if (!st.output_open || !move_target(x, y, false, st.pen_x, st.pen_y)) return;
     st.page_dirty = 1;
-    fprintf(st.out, "MAP %d,%d;", x, y);
+    out_line().text("MAP ").num(x).text(",").num(y).text(";").write(st.out);
     st.pen_x = x;
     st.pen_y = y;
 }

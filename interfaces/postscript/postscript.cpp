@@ -209,17 +209,18 @@ static void ps_line(int x0, int y0, int x1, int y1) {
     const int64_t d0 = nearer_end(st.pen_x, st.pen_y, x0, y0, x1, y1);
     st.page_dirty = 1;
     st.segment_count++;
+    out_line line;
     if (d0 != 0) {
         if (st.segment_count > 100) {
-            fputs("st \n", st.out);
+            line.text("st \n");
             st.segment_count = 0;
         }
-        fprintf(st.out, "%ld %ld m \n", thousandths(x0), thousandths(y0));
+        line.num(thousandths(x0)).text(" ").num(thousandths(y0)).text(" m \n");
     } else if (st.segment_count > 100) {
-        fputs("cpt st m\n", st.out);
+        line.text("cpt st m\n");
         st.segment_count = 0;
     }
-    fprintf(st.out, "%ld %ld l \n", thousandths(x1), thousandths(y1));
+    line.num(thousandths(x1)).text(" ").num(thousandths(y1)).text(" l \n").write(st.out);
     st.pen_x = x1;
     st.pen_y = y1;
 }
@@ -227,7 +228,7 @@ static void ps_line(int x0, int y0, int x1, int y1) {
 void dev_move(int x, int y) {
     if (!move_target(x, y, true, st.pen_x, st.pen_y)) return;
     st.page_dirty = 1;
-    fprintf(st.out, "%ld %ld m \n", thousandths(x), thousandths(y));
+    out_line().num(thousandths(x)).text(" ").num(thousandths(y)).text(" m \n").write(st.out);
     st.pen_x = x;
     st.pen_y = y;
 }

@@ -121,7 +121,7 @@ static void start_run(int x0, int y0) {
         for (int i = 0; i < n; i++) fprintf(st.out, i ? ",%g" : "%g", dashes[i]);
         fputc('"', st.out);
     }
-    fprintf(st.out, " d=\"M%d %dL", x0, y0);
+    out_line().text(" d=\"M").num(x0).text(" ").num(y0).text("L").write(st.out);
     st.run = {true, x0, y0, st.pen, st.width, st.style};
 }
 
@@ -135,7 +135,7 @@ static void svg_line(int x0, int y0, int x1, int y1) {
     } else {
         fputc(' ', st.out);
     }
-    fprintf(st.out, "%d %d", x1, y1);
+    out_line().num(x1).text(" ").num(y1).write(st.out);
     st.run.end_x = x1;
     st.run.end_y = y1;
 }

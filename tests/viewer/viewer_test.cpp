@@ -722,22 +722,47 @@ TEST(ScanNumbers, AgreesWithSscanf) {
         "7 8",          "hello",                    " ;1 2 3",    "",          "   ",
         "1,2,3",        "3 4 5e",                   "5. -.5 +.5", "1e+ 2 3",   "- 1 2",
         "12345678901234567890123 1 2",
+        // The plain decimals read without strtod, and the ones next to them.
+        "-0 0. -0.0", ". -. 5", "00012.5 -000.000 0.000000000000001", "123456789012345 1 2",
+        "1234567890123456 9007199254740993 0.1", "0.30000000000000004 1.7976931348623157 2",
+        "4.9e-324 2.2250738585072014e-308 1e-400", "-9.99999999999999 999999999999999.9 1",
+        "1.5abc 2 3", "7\v8\f9",
     };
-    for (const char* line : lines) {
+    auto agree = [](const std::string& line) {
         for (bool three : {true, false}) {
             double a1 = 11, b1 = 12, c1 = 13, a2 = 11, b2 = 12, c2 = 13;
-            scan_numbers(line, &a1, &b1, three ? &c1 : nullptr);
+            scan_numbers(line.c_str(), &a1, &b1, three ? &c1 : nullptr);
             if (three)
-                sscanf(line, "%lf %lf %lf", &a2, &b2, &c2);
+                sscanf(line.c_str(), "%lf %lf %lf", &a2, &b2, &c2);
             else
-                sscanf(line, "%lf %lf", &a2, &b2);
+                sscanf(line.c_str(), "%lf %lf", &a2, &b2);
+            // The same double, bit for bit (the sign of a zero included); NaNs alike.
             for (auto [x, y] : {std::pair{a1, a2}, std::pair{b1, b2}, std::pair{c1, c2}}) {
                 if (std::isnan(y))
                     EXPECT_TRUE(std::isnan(x)) << line;
                 else
-                    EXPECT_EQ(x, y) << line;
+                    EXPECT_EQ(memcmp(&x, &y, sizeof x), 0) << line << ": " << x << " against " << y;
             }
         }
+    };
+    for (const char* line : lines) agree(line);
+    // Many random decimals of 1 to 20 digits, with and without a point and
+    // an exponent.
+    uint64_t seed = 12345;
+    auto next = [&] { return (seed = seed * 6364136223846793005ULL + 1442695040888963407ULL) >> 33; };
+    for (int i = 0; i < 100000; i++) {
+        std::string line;
+        for (int k = 0; k < 3; k++) {
+            if (next() % 2) line += '-';
+            const int digits = 1 + next() % 20, point = next() % (digits + 2);
+            for (int d = 0; d < digits; d++) {
+                if (d == point) line += '.';
+                line += static_cast<char>('0' + next() % 10);
+            }
+            if (next() % 8 == 0) line += "e" + std::to_string(static_cast<int>(next() % 40) - 20);
+            line += ' ';
+        }
+        agree(line);
     }
 }
 

@@ -1,0 +1,65 @@
+// The screen program's frames, measured in one run: a terminal of 200 by
+// 60 cells, 3000 points; the time from a key press (Right, a 15-degree
+// turn) to the frame's bytes ready to write, and the bytes of such a frame
+// against those of a full repaint.  Goal: at most 5 ms a frame, and a turn
+// writing at most a third of a full repaint's bytes.
+//   screen_bench DATA-FILE [frames]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core.h"
+#include "core_state.h"
+#include "device.h"
+#include "terminal.h"
+#include "viewer.h"
+
+static const char* script = "";
+static int script_byte() { return *script ? static_cast<unsigned char>(*script++) : -1; }
+static bool script_waiting() { return *script != 0; }
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        fprintf(stderr, "usage: screen_bench DATA-FILE [frames]\n");
+        return 2;
+    }
+    const int frames = argc > 2 ? atoi(argv[2]) : 200;
+    char prog[] = "zelk";
+    char* args[] = {prog, argv[1], nullptr};
+    dev_test_reset();
+    dev_test_attach(nullptr);
+    terminal_set_grid(200, 60);
+    terminal_set_modes(true, true);
+    core.device_open = 1;  // no terminal: the grid alone
+    read_data(2, args);
+    printf("\n");  // after the viewer's screen message
+    start_core();
+    keys = {script_byte, script_waiting, script_waiting};
+
+    new_frame();
+    draw_picture();
+    const size_t full = terminal_render(true).size();
+    size_t turn_bytes = 0;
+    double longest = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; i++) {
+        const auto t0 = std::chrono::steady_clock::now();
+        script = "\033[C";  // Right
+        key_command();
+        new_frame();
+        draw_picture();
+        const std::string bytes = terminal_render(false);
+        turn_bytes += bytes.size();
+        if (getenv("SCREEN_BENCH_DUMP") && i == 3) fwrite(bytes.data(), 1, bytes.size(), stderr);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (ms > longest) longest = ms;
+    }
+    const double mean =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+    printf("zelk screen 200x60, %d points, %d turns of 15 degrees\n", viewer.n, frames);
+    printf("  key to frame:      %.3f ms mean, %.3f ms longest   (goal: at most 5 ms)\n", mean, longest);
+    printf("  bytes of a turn:   %zu mean; a full repaint %zu: %.3f of it   (goal: at most 0.333)\n",
+           turn_bytes / frames, full, static_cast<double>(turn_bytes) / frames / full);
+    return 0;
+}
