@@ -1,8 +1,11 @@
 #include "cairo_device.h"
 
-#include <errno.h>
+#include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <errno.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <cmath>
 #include <cstdint>
@@ -11,10 +14,12 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "common.h"
 #include "config.h"
 #include "device.h"
+#include "png_file.h"
 #include "program_exit.h"
 
 // The entries this_device (below the state) names.
@@ -30,6 +35,10 @@ static const double unit_inch = 1.0 / 300;  // as zelkps: the double nearest 1/3
 // The PDF's creation date when SOURCE_DATE_EPOCH gives none: the same
 // command gives the same bytes.
 static const char fixed_date[] = "2026-01-01T00:00:00Z";
+
+// The labels' font, read straight from its file: asking fontconfig for it
+// would cost more than drawing the whole plot.
+static const char font_file[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 struct cairo_state {
     FILE* out;
@@ -116,6 +125,57 @@ static std::string creation_date() {
     return date;
 }
 
+// DejaVu Sans Bold from its file through FreeType; where it is not there,
+// whatever fontconfig gives for a bold sans-serif.
+static void set_label_font() {
+    static FT_Library library = nullptr;
+    static FT_Face face = nullptr;
+    static cairo_font_face_t* font = nullptr;
+    if (!font && !library && FT_Init_FreeType(&library) == 0 && FT_New_Face(library, font_file, 0, &face) == 0)
+        font = cairo_ft_font_face_create_for_ft_face(face, 0);
+    if (font && cairo_font_face_status(font) == CAIRO_STATUS_SUCCESS)
+        cairo_set_font_face(st.cr, font);
+    else
+        cairo_select_font_face(st.cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+}
+
+// The PNG is written by png_file.cpp, which makes the file of a plot at a
+// fraction of the cost of cairo's own writer (which tries every filter on
+// every row through zlib's general deflate).
+static cairo_status_t write_png() {
+    cairo_surface_flush(st.surface);
+    const size_t width = static_cast<size_t>(cairo_image_surface_get_width(st.surface));
+    const size_t height = static_cast<size_t>(cairo_image_surface_get_height(st.surface));
+    const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(st.surface));
+    unsigned char* const data = cairo_image_surface_get_data(st.surface);
+    // The rows are made in place over the picture, which is not drawn on
+    // again: each row is a filter type byte (0, none), then R, G, B bytes
+    // from cairo's 32-bit words 0x00RRGGBB. A row of 1 + 3w bytes never
+    // outruns the 4w or more it is made from, so every pixel is read before
+    // its place is written (the first row's first pixel before its filter
+    // byte).
+    const size_t row = 1 + width * 3;
+    for (size_t y = 0; y < height; y++) {
+        const unsigned char* in = data + y * stride;
+        unsigned char* out = data + y * row;
+        uint32_t px;
+        std::memcpy(&px, in, 4);
+        *out++ = 0;
+        for (size_t x = 0; x < width; x++, out += 3) {
+            if (x) std::memcpy(&px, in + 4 * x, 4);
+            out[0] = static_cast<unsigned char>(px >> 16);
+            out[1] = static_cast<unsigned char>(px >> 8);
+            out[2] = static_cast<unsigned char>(px);
+        }
+    }
+    const bool ok = write_png_file(data, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                                   [](const unsigned char* d, size_t n) {
+                                       return write_out(nullptr, d, static_cast<unsigned>(n)) ==
+                                              CAIRO_STATUS_SUCCESS;
+                                   });
+    return ok ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
 [[noreturn]] static void cairo_failed(const char* what) {
     console_error("%s", what);
     abandon_output();
@@ -157,7 +217,7 @@ int dev_init(int /*surface*/) {
     cairo_paint(st.cr);
     cairo_set_line_cap(st.cr, CAIRO_LINE_CAP_ROUND);  // dots show
     cairo_set_line_join(st.cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_select_font_face(st.cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    set_label_font();
     cairo_set_font_size(st.cr, 54.3);  // zelkps's 0.181 inch
     return 0;
 }
@@ -203,7 +263,14 @@ static void cairo_text(const char* s) {
     pen_colour(st.pen, rgb);
     cairo_set_source_rgb(st.cr, rgb[0], rgb[1], rgb[2]);
     cairo_move_to(st.cr, st.text_x, st.text_y);
-    cairo_show_text(st.cr, label_utf8(s).c_str());
+    if (st.pdf) {
+        // The letters' outlines: no font to subset and embed, which would
+        // cost more than the rest of the page.
+        cairo_text_path(st.cr, label_utf8(s).c_str());
+        cairo_fill(st.cr);
+    } else {
+        cairo_show_text(st.cr, label_utf8(s).c_str());
+    }
     cairo_new_path(st.cr);
 }
 
@@ -221,7 +288,7 @@ void dev_close() {
         end_run();
         cairo_destroy(st.cr);
         cairo_status_t status = CAIRO_STATUS_SUCCESS;
-        if (!st.pdf) status = cairo_surface_write_to_png_stream(st.surface, write_out, nullptr);
+        if (!st.pdf) status = write_png();
         cairo_surface_finish(st.surface);
         if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(st.surface);
         cairo_surface_destroy(st.surface);

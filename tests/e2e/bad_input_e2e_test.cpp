@@ -297,15 +297,12 @@ TEST_P(BadInput, DevicesAndFifosAreNeverRemoved) {
     }
     // A FIFO with a reader, as a printer port would be.
     ASSERT_EQ(mkfifo("port", 0600), 0);
-    int reader = open("port", O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
+    port_reader reader("port");
+    ASSERT_TRUE(reader.ok());
     run_result r = run_program(p.path, {"data.dat"}, p.answers, clean_env({{"PLOT_PORT", "port"}}),
                                dir.path());
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    char buffer[65536];
-    ssize_t got = read(reader, buffer, sizeof buffer);
-    EXPECT_GT(got, 0);
-    close(reader);
+    EXPECT_FALSE(reader.finish().empty());
     struct stat st;
     ASSERT_EQ(lstat("port", &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));

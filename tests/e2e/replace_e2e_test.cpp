@@ -132,16 +132,13 @@ TEST_P(Replace, ALinkToAPortIsWrittenThroughAndStays) {
     const device_entry& p = GetParam();
     ASSERT_EQ(mkfifo("fifo", 0600), 0);
     ASSERT_EQ(symlink("fifo", "port"), 0);
-    int reader = open("fifo", O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
+    port_reader reader("fifo");
+    ASSERT_TRUE(reader.ok());
     run_result r = run_program(p.path, {"data.dat"}, answers(), clean_env({{"PLOT_PORT", "port"}}),
                                dir.path());
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    std::string got(1 << 16, 0);
-    const ssize_t n = read(reader, got.data(), got.size());
-    close(reader);
-    ASSERT_GT(n, 0);
-    got.resize(n);
+    const std::string got = reader.finish();
+    ASSERT_FALSE(got.empty());
     // The reader got the whole plot, as a file of that name would hold it.
     r = run_program(p.path, {"data.dat"}, answers(), clean_env({{"PLOT_PORT", "copy"}}), dir.path());
     EXPECT_EQ(got, read_file("copy"));

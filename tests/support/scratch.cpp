@@ -1,5 +1,7 @@
 #include "scratch.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,4 +46,38 @@ bool file_exists(const std::string& name) {
 void feed_stdin(const std::string& answers) {
     write_file(".stdin", answers);
     if (!freopen(".stdin", "r", stdin)) abort();
+}
+
+port_reader::port_reader(const std::string& fifo) : fd_(open(fifo.c_str(), O_RDONLY | O_NONBLOCK)) {
+    if (fd_ < 0) return;
+    thread_ = std::thread([this] {
+        char buffer[65536];
+        for (;;) {
+            // `done_` is read before the attempt: once it is set the writer
+            // has closed, so an empty read then means everything was taken.
+            const bool last = done_.load();
+            const ssize_t n = read(fd_, buffer, sizeof buffer);
+            if (n > 0) {
+                got_.append(buffer, static_cast<size_t>(n));
+                continue;
+            }
+            if (last) return;
+            pollfd p{fd_, POLLIN, 0};
+            // (A writer gone and nothing left to read: no need to spin.)
+            if (poll(&p, 1, 10) > 0 && !(p.revents & POLLIN)) usleep(1000);
+        }
+    });
+}
+
+std::string port_reader::finish() {
+    if (thread_.joinable()) {
+        done_ = true;
+        thread_.join();
+    }
+    return got_;
+}
+
+port_reader::~port_reader() {
+    finish();
+    if (fd_ >= 0) close(fd_);
 }
