@@ -29,6 +29,7 @@ fi
 
 # Absolute paths: the targets work in directories of their own.
 top=$(pwd)
+export LSAN_OPTIONS="suppressions=$top/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 mkdir -p build-fuzz/corpus build-fuzz/findings
 status=0
 passed=0
