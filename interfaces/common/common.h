@@ -284,6 +284,11 @@ void plotter_ask_new_paper(const char* prompt);
 void pen_colour(int pen, double rgb[3]);
 std::string pen_colour_hex(int pen);
 
+// zelkps's dash table: for styles 1 to 8, the elements alternately dash and
+// gap, a 0 ending a row (row 0 is solid); style 9 is drawn as 8.  The
+// vector formats draw the same dashes.
+extern const signed char dash_elements[9][8];
+
 // A line style's dash pattern in device units of 1/300 inch for a line of
 // `width` steps, as zelkps's printer draws it; the count of elements
 // (0: solid).
@@ -291,6 +296,9 @@ int dash_pattern(int style, int width, double pattern[8]);
 
 // A line of `width` steps, in device units.
 double stroke_width(int width);
+
+// A code point appended as UTF-8.
+void put_utf8(std::string& out, uint32_t cp);
 
 // A label as UTF-8 text: valid UTF-8 passes through, any other byte is
 // taken as Latin-1, and control characters become blanks.

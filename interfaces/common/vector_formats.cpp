@@ -27,9 +27,7 @@ std::string pen_colour_hex(int pen) {
     return hex;
 }
 
-// The PostScript interface's dash table: elements alternately dash and gap,
-// a 0 ends a row; style 9 is drawn as 8.
-static const signed char dash_table[9][8] = {
+const signed char dash_elements[9][8] = {
     {0},
     {8, 2},
     {3, 2},
@@ -47,34 +45,38 @@ int dash_pattern(int style, int width, double pattern[8]) {
     int n = 0;
     // As zelkps draws them: (width steps + element - 1) fifteen thousandths
     // of an inch, here in units of 1/300 inch.
-    for (; n < 8 && dash_table[style][n] != 0; n++)
-        pattern[n] = (clamp_int(width, 1, 21) + dash_table[style][n] - 1) * 4.5;
+    for (; n < 8 && dash_elements[style][n] != 0; n++)
+        pattern[n] = (clamp_int(width, 1, 21) + dash_elements[style][n] - 1) * 4.5;
     return n;
 }
 
 // As zelkps: three units a step, at most 64.
 double stroke_width(int width) { return clamp_int(3 * static_cast<int64_t>(width), 3, 64); }
 
+void put_utf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xc0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3f));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xe0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (cp & 0x3f));
+    } else {
+        out += static_cast<char>(0xf0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (cp & 0x3f));
+    }
+}
+
 std::string label_utf8(const char* s) {
     std::string out;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
-    auto put = [&](unsigned cp) {
+    auto put = [&](uint32_t cp) {
         if (cp < 0x20 || cp == 0x7f || (cp >= 0x80 && cp < 0xa0)) cp = ' ';  // controls: blanks
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xc0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3f));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xe0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-            out += static_cast<char>(0x80 | (cp & 0x3f));
-        } else {
-            out += static_cast<char>(0xf0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-            out += static_cast<char>(0x80 | (cp & 0x3f));
-        }
+        put_utf8(out, cp);
     };
     while (*p) {
         const unsigned char c = *p;

@@ -20,19 +20,6 @@ static void ps_set_linewidth(int w);
 
 static const double unit_inch = 1.0 / 300;  // the double nearest 1/300: 0.0033333333333333335
 
-// Dash elements per style, alternately dash and gap; a 0 ends a row.
-static const signed char dash_table[9][8] = {
-    {0},
-    {8, 2},
-    {3, 2},
-    {1, 3},
-    {16, 2, 1, 2},
-    {16, 2, 1, 2, 1, 2},
-    {16, 2, 1, 2, 1, 2, 1, 2},
-    {16, 2, 16, 2, 1, 2},
-    {16, 2, 16, 2, 1, 2, 1, 2},
-};
-
 struct ps_state {
     FILE* out;          // the PostScript file; standard output when none is open
     int pen_x, pen_y;   // the current point as last left, interface points (y upward)
@@ -275,9 +262,9 @@ static void ps_set_linestyle(int n) {
     if (n == st.current_style) return;
     st.page_dirty = 1;
     fputs("cpt st m\n[", out);
-    for (int i = 0; i < 8 && dash_table[n][i] != 0; i++)
+    for (int i = 0; i < 8 && dash_elements[n][i] != 0; i++)
         fprintf(out, "%1.0f ",
-                static_cast<double>((st.current_width / 3 + dash_table[n][i] - 1) * 15));
+                static_cast<double>((st.current_width / 3 + dash_elements[n][i] - 1) * 15));
     fputs("] 0 sd\n", out);
     st.current_style = n;
 }

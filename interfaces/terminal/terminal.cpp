@@ -171,24 +171,6 @@ static uint32_t glyph_of(const cell& c) {
     return st.braille ? 0x2800u + c.dots : ascii_for(c.dots);
 }
 
-static void put_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xc0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xe0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    }
-}
-
 // Terminal colours by pen: 0 the terminal's own, then the eight colours and
 // their bright forms.  The axes are pen 1, the frame pen 5.
 static const int pen_colours[16] = {39, 36, 31, 32, 33, 34, 35, 37, 90, 91, 92, 93, 94, 95, 96, 97};
