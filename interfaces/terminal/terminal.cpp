@@ -382,7 +382,8 @@ int dev_init(int /*surface*/) {
     read_interface_config(config_table);
     if (!isatty(1) || !isatty(0)) {
         console_error("zelk draws on a terminal, and %s is not one; for a plot in a file use "
-                      "zelkps (PostScript), zelkhp or zelkhi (pen plotters) or zelkli (LIPS)",
+                      "zelkps (PostScript), zelkhp or zelkhi (pen plotters), zelkli (LIPS), "
+                      "zelksvg (SVG), zelkpdf (PDF) or zelkpng (PNG)",
                       !isatty(1) ? "standard output" : "the console input");
         zelk_exit(1);
     }

@@ -246,6 +246,8 @@ TEST(ScreenWithoutTerminal, SaysSoAndEnds) {
                          "plot in a file use zelkps"),
               std::string::npos)
         << r.err;
+    // Every program that writes a file is named, the newest too.
+    for (const auto& d : file_devices()) EXPECT_NE(r.err.find(d.program), std::string::npos) << d.program;
 }
 
 }  // namespace
