@@ -82,23 +82,32 @@ std::string big_data() {
 TEST_P(Replace, ASignalWhileWritingLeavesTheOldFile) {
     const device_entry& p = GetParam();
     write_file("data.dat", big_data());
+    const std::vector<std::string> args = {"data.dat", "-m", "F13", "-13", "-t"};
+    // The plot as a run to the end writes it.
+    const run_result whole = run_program(p.path, args, answers(), clean_env(), dir.path());
+    ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
+    const std::string complete = read_file(output());
+    ASSERT_NE(complete, yesterday);
+    write_file(output(), yesterday);
+
     int caught = 0;
     for (int attempt = 0; attempt < 30 && caught < 3; attempt++) {
-        live_program run(p.path, {"data.dat", "-m", "F13", "-13", "-t"}, clean_env(), dir.path());
+        live_program run(p.path, args, clean_env(), dir.path());
         run.send(answers());
         while (run.running() && temporary_size() <= 0) usleep(50);
         run.signal(SIGTERM);
         const run_result r = run.finish();
-        if (r.status == 0) {
-            // Finished before the signal: the new plot is in place.
-            EXPECT_NE(read_file(output()), yesterday);
-            write_file(output(), yesterday);
+        EXPECT_EQ(temporary_size(), -1) << "a temporary file was left behind";
+        const std::string now = read_file(output());
+        if (now == yesterday) {
+            caught++;
+            EXPECT_EQ(r.status, 128 + SIGTERM) << r.out << r.err;
             continue;
         }
-        caught++;
-        EXPECT_EQ(r.status, 128 + SIGTERM) << r.out << r.err;
-        EXPECT_EQ(read_file(output()), yesterday);
-        EXPECT_EQ(temporary_size(), -1) << "a temporary file was left behind";
+        // The signal came after the new plot was in place (the run may still
+        // have been printing its report): then the plot must be whole.
+        EXPECT_EQ(now, complete) << "the signal left a partial plot in place";
+        write_file(output(), yesterday);
     }
     EXPECT_GT(caught, 0) << "no run could be interrupted while it wrote";
 }
