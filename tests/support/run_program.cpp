@@ -21,6 +21,24 @@ static std::string slurp(const std::string& path) {
     return s.str();
 }
 
+// In a child: the environment changes ("<unset>" removes a variable), then
+// the program; status 127 when it cannot be run.
+[[noreturn]] static void exec_with(const std::string& program, const std::vector<std::string>& args,
+                                   const std::map<std::string, std::string>& env) {
+    for (const auto& [k, v] : env) {
+        if (v == "<unset>")
+            unsetenv(k.c_str());
+        else
+            setenv(k.c_str(), v.c_str(), 1);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
 run_result run_program(const std::string& program, const std::vector<std::string>& args,
                        const std::string& input, const std::map<std::string, std::string>& env,
                        const std::string& dir, int as_user) {
@@ -46,18 +64,7 @@ run_result run_program(const std::string& program, const std::vector<std::string
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        for (const auto& [k, v] : env) {
-            if (v == "<unset>")
-                unsetenv(k.c_str());
-            else
-                setenv(k.c_str(), v.c_str(), 1);
-        }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
+        exec_with(program, args, env);
     }
     run_result r;
     int status = 0;
@@ -105,19 +112,8 @@ live_program::live_program(const std::string& program, const std::vector<std::st
         dup2(out, 1);
         dup2(err, 2);
         close(pipe_fds[1]);
-        for (const auto& [k, v] : env) {
-            if (v == "<unset>")
-                unsetenv(k.c_str());
-            else
-                setenv(k.c_str(), v.c_str(), 1);
-        }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
         ::signal(SIGPIPE, SIG_DFL);
-        execv(program.c_str(), argv.data());
-        _exit(127);
+        exec_with(program, args, env);
     }
     close(pipe_fds[0]);
     input_ = pipe_fds[1];
