@@ -1,10 +1,15 @@
 # The two commands of the README:
-#   make demo   builds the programs alone (no tests, no GoogleTest needed)
-#               and plots examples/helix.dat with zelkps
+#   make demo   installs what building needs when it is missing (as root;
+#               anyone else is told what to install), builds the programs
+#               alone (no tests, no GoogleTest needed) and plots
+#               examples/helix.dat with each of them
 #   make test   builds everything and runs every test (installing what the
 #               tests need first when it is missing and we are root)
+# CMAKE_ARGS passes options to CMake, such as -DZELK_CAIRO=OFF to build
+# without zelkpdf and zelkpng.
 BUILD ?= build
 JOBS ?= 2
+CMAKE_ARGS ?=
 
 .PHONY: all build demo test tools sanitize golden install clean
 
@@ -13,13 +18,18 @@ all: build
 # A first configuration leaves the tests out when GoogleTest is missing;
 # `make test` asks for them.
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) \
 	      $(if $(wildcard /usr/include/gtest/gtest.h),,-DZELK_TESTS=OFF)
 
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$(JOBS)
 
-demo: $(BUILD)/CMakeCache.txt
+# Configured every time: a configuration that stopped for want of a
+# package is taken up again once it is there.
+demo:
+	scripts/build-deps.sh $(if $(findstring ZELK_CAIRO=OFF,$(CMAKE_ARGS)),--no-cairo)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) \
+	      $(if $(wildcard /usr/include/gtest/gtest.h),,-DZELK_TESTS=OFF)
 	cmake --build $(BUILD) --target programs -j$(JOBS)
 	BUILD=$(BUILD) scripts/demo.sh
 
@@ -27,7 +37,7 @@ tools:
 	scripts/install-test-tools.sh
 
 test: tools
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_TESTS=ON
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_TESTS=ON $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j$(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 

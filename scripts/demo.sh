@@ -1,22 +1,26 @@
 #!/bin/sh
-# Plots the shipped helix with zelkps and zelksvg and the default set-up
-# answers, and renders the PostScript page to PNG when Ghostscript is there.
+# Plots the shipped helix with every program that writes a file, with the
+# default set-up answers, and renders the PostScript page to PNG when
+# Ghostscript is there.
 set -e
 BUILD=${BUILD:-build}
 demo="$BUILD/demo"
 mkdir -p "$demo"
 cp examples/helix.dat "$demo/"
 cd "$demo"
-printf '\n\n\n' | ../programs/zelkps helix.dat
-echo
-printf '\n' | ../programs/zelksvg helix.dat -m 211
-echo
+made=""
+for program in zelkps zelkhp zelkhi zelkli zelksvg zelkpdf zelkpng; do
+    [ -x "../programs/$program" ] || continue
+    # Every question takes its default (zelkhi's paper prompt takes a key).
+    printf '\n\n\n\n\n\n\n\n\n\n' | "../programs/$program" helix.dat -m 211 > "$program.log"
+    made="$made $program"
+done
+echo "demo: plotted $demo/helix.dat with$made:"
+ls helix.ps helix.hp helix.hi helix.li helix.svg helix.pdf helix.png 2>/dev/null | sed 's/^/    /'
 if command -v gs >/dev/null 2>&1; then
     # The page is landscape: turn it so that the plot stands upright.
     gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r60 \
        -dDEVICEWIDTHPOINTS=792 -dDEVICEHEIGHTPOINTS=612 -dFIXEDMEDIA \
-       -sOutputFile=helix.png -c "0 612 translate -90 rotate" -f helix.ps
-    echo "demo: wrote $demo/helix.ps, $demo/helix.svg and $demo/helix.png"
-else
-    echo "demo: wrote $demo/helix.ps and $demo/helix.svg (install Ghostscript for a PNG of the page)"
+       -sOutputFile=helix-page.png -c "0 612 translate -90 rotate" -f helix.ps
+    echo "    helix-page.png (the PostScript page, rendered by Ghostscript)"
 fi

@@ -1,24 +1,21 @@
 #!/bin/sh
-# Installs what the build and the tests need and the machine lacks:
-# CMake, g++, GoogleTest, cairo and the DejaVu fonts (for zelkpdf and
-# zelkpng), and the real readers of our output formats: Ghostscript
-# (PostScript), hp2xx (HP-GL), xmllint with the SVG DTD and rsvg-convert
-# (SVG), qpdf and pdftoppm (PDF); tmux (a real terminal for the screen
-# program), and clang with libFuzzer for fuzz/run.sh.  Chromium, for the
-# browser test, only with --browser (CI asks for it; it is large).  Only
-# root can install; anyone else is told loudly which tests will be skipped.
+# Installs what the build and the tests need and the machine lacks: first
+# what building needs (scripts/build-deps.sh), then GoogleTest and the real
+# readers of our output formats: Ghostscript (PostScript), hp2xx (HP-GL),
+# xmllint with the SVG DTD and rsvg-convert (SVG), qpdf and pdftoppm (PDF);
+# tmux (a real terminal for the screen program), and clang with libFuzzer
+# for fuzz/run.sh.  Chromium, for the browser test, only with --browser (CI
+# asks for it; it is large).  Only root can install; anyone else is told
+# loudly which tests will be skipped.
+"$(dirname "$0")/build-deps.sh" || exit 1
 missing=""
 if [ "$1" = "--browser" ]; then
     command -v chromium >/dev/null 2>&1 || missing="$missing chromium"
 fi
-command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
-command -v g++ >/dev/null 2>&1 || missing="$missing g++"
 [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
 command -v gs >/dev/null 2>&1 || missing="$missing ghostscript"
 command -v hp2xx >/dev/null 2>&1 || missing="$missing hp2xx"
 command -v tmux >/dev/null 2>&1 || missing="$missing tmux"
-pkg-config --exists cairo 2>/dev/null || missing="$missing pkg-config libcairo2-dev"
-[ -f /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf ] || missing="$missing fonts-dejavu-core"
 command -v xmllint >/dev/null 2>&1 || missing="$missing libxml2-utils"
 [ -d /usr/share/xml/w3c-sgml-lib ] || missing="$missing w3c-sgml-lib"
 command -v rsvg-convert >/dev/null 2>&1 || missing="$missing librsvg2-bin"
