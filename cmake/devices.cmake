@@ -36,7 +36,8 @@ function(zelk_device program folder extension config)
   # link the same values.
   add_library(zelk_identity_${program} OBJECT ${PROJECT_SOURCE_DIR}/programs/identity.cpp)
   target_compile_definitions(zelk_identity_${program} PRIVATE
-                             ZELK_EXTENSION="${extension}" ZELK_DEFAULT_CONFIG="${config}")
+                             ZELK_PROGRAM="${program}" ZELK_EXTENSION="${extension}"
+                             ZELK_DEFAULT_CONFIG="${config}")
   target_include_directories(zelk_identity_${program} PRIVATE ${PROJECT_SOURCE_DIR}/core)
 endfunction()
 

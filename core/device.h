@@ -72,8 +72,9 @@ extern double dev_ndc_width;
 extern double dev_ndc_height;
 extern int dev_width_unit;  // a constant of the interface; tests set their own
 
-// Owned by the program, from its line in the device list: its default
-// configuration file and the extension of its default output name.
+// Owned by the program, from its line in the device list: its name, its
+// default configuration file and the extension of its default output name.
+extern const char* const dev_program;
 extern const char* const dev_default_config;
 extern const char* const dev_extension;
 

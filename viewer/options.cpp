@@ -10,7 +10,7 @@
 #include "viewer.h"
 #include "program_exit.h"
 
-static const char* const viewer_version = "1.51";
+static const char* const viewer_version = ZELK_VERSION;
 
 viewer_state viewer;
 
@@ -57,19 +57,32 @@ static const char* const usage_lines[] = {
     nullptr,
 };
 
-void print_usage() {
+void print_usage(int status) {
     (void)viewer_initialised;
     printf("ZELK   version %s, interface %s for %s \n", viewer_version, dev_version, dev_name);
     for (int i = 0; usage_lines[i]; i++) fputs(usage_lines[i], stdout);
     flush_stdout();
-    zelk_exit(0);
+    zelk_exit(status);
 }
 
 void reject_argument(const char* arg) {
     printf("%s\n", arg);
     printf(" isn't a legal argument \n");
     printf("\n");
-    print_usage();
+    print_usage(EXIT_USAGE);
+}
+
+[[noreturn]] static void print_version() {
+    printf("%s (ZELK) %s\n", dev_program, viewer_version);
+    flush_stdout();
+    zelk_exit(0);
+}
+
+// The GNU long options every program knows.
+static void long_option(const char* arg) {
+    if (strcmp(arg, "--help") == 0) print_usage(0);
+    if (strcmp(arg, "--version") == 0) print_version();
+    reject_argument(arg);
 }
 
 bool option_matches(const char* arg, const char* name) {
@@ -218,6 +231,9 @@ std::vector<const char*> parse_command_line(int argc, char** argv) {
         if (argv[i][0] == '&') {
             dev_config_name = argv[i] + 1;
             i++;
+        } else if (argv[i][0] == '-' && argv[i][1] == '-' && argv[i][2] != 0) {
+            long_option(argv[i]);
+            i++;
         } else if (argv[i][0] == '-') {
             i += parse_option(argc - i, argv + i);
         } else {
@@ -279,7 +295,10 @@ void draw_picture() {
 }
 
 int viewer_main(int argc, char** argv) {
-    if (argc < 2 || argv[1][0] == 0 || strcmp(argv[1], "?") == 0) print_usage();
+    // "?" asks for the usage; no argument at all is a command line that
+    // plots nothing, which a script must be able to tell from a plot.
+    if (argc > 1 && strcmp(argv[1], "?") == 0) print_usage(0);
+    if (argc < 2 || argv[1][0] == 0) print_usage(EXIT_USAGE);
     read_data(argc, argv);
     start_core();
     for (;;) {

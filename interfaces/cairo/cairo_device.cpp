@@ -197,14 +197,15 @@ int dev_init(int /*surface*/) {
         scale = 72.0 / 300;  // PDF points
         st.surface = cairo_pdf_surface_create_for_stream(write_out, nullptr, dev_x_pixels * scale,
                                                          dev_y_pixels * scale);
-        cairo_pdf_surface_set_metadata(st.surface, CAIRO_PDF_METADATA_CREATOR, "ZELK 1.51 (zelkpdf)");
+        cairo_pdf_surface_set_metadata(st.surface, CAIRO_PDF_METADATA_CREATOR, "ZELK " ZELK_VERSION " (zelkpdf)");
         cairo_pdf_surface_set_metadata(st.surface, CAIRO_PDF_METADATA_CREATE_DATE,
                                        creation_date().c_str());
     } else {
         const double dpi = st.resolution;
         if (!(dpi >= 10 && dpi <= 2400)) cairo_failed("the resolution must lie between 10 and 2400 dpi");
         scale = dpi / 300;
-        const double px = std::ceil(dev_x_pixels * scale), py = std::ceil(dev_y_pixels * scale);
+        // W by H inches at R dots per inch are round(W R) by round(H R) pixels.
+        const double px = std::round(W * dpi), py = std::round(H * dpi);
         if (px > 16384 || py > 16384)
             cairo_failed("the plot is too large for a PNG at that resolution (16384 pixels a side)");
         st.surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(px),

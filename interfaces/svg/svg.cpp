@@ -94,7 +94,7 @@ int dev_init(int /*surface*/) {
             "  \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n"
             "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%.2fin\" "
             "height=\"%.2fin\" viewBox=\"0 0 %d %d\">\n"
-            "<desc>3D line plot by ZELK 1.51 (zelksvg)</desc>\n"
+            "<desc>3D line plot by ZELK " ZELK_VERSION " (zelksvg)</desc>\n"
             "<rect width=\"%d\" height=\"%d\" fill=\"#ffffff\"/>\n"
             "<g fill=\"none\" stroke-width=\"3\" stroke-linecap=\"round\" stroke-linejoin=\"round\" "
             "font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\" font-weight=\"bold\" "

@@ -60,17 +60,31 @@ TEST(Programs, UsageAndBannerOfEachProgram) {
                     {zelkhp, "1.21", "Hewlett Packard 7470A"},
                     {zelkhi, "1.31", "Houstin Instruments DMP-29"},
                     {zelkli, "1.31", "CIE LIPS 10"}};
+    // The usage asked for ends with status 0; a command line that cannot
+    // plot anything, with 2.
+    const struct {
+        std::vector<std::string> args;
+        int status;
+    } asked[] = {{{}, 2}, {{"?"}, 0}, {{""}, 2}, {{"?anything", "data.dat"}, 0}, {{"--help"}, 0},
+                 {{"data.dat", "-p", "--help"}, 0}};
     for (const auto& p : programs) {
-        for (std::vector<std::string> args :
-             {std::vector<std::string>{}, {"?"}, {""}, {"?anything", "data.dat"}}) {
-            run_result r = run_program(p.program, args, "", clean_env());
-            EXPECT_EQ(r.status, 0);
+        for (const auto& a : asked) {
+            run_result r = run_program(p.program, a.args, "", clean_env());
+            EXPECT_EQ(r.status, a.status);
             EXPECT_EQ(r.out.rfind(usage(p.version, p.name), 0), 0u) << r.out;
         }
-        run_result r = run_program(p.program, {"-xy"}, "", clean_env());
+        for (const char* wrong : {"-xy", "--helpme", "-q"}) {
+            run_result r = run_program(p.program, {"data.dat", wrong}, "", clean_env());
+            EXPECT_EQ(r.status, 2) << wrong;
+            EXPECT_EQ(r.out.rfind(std::string(wrong) + "\n isn't a legal argument \n\n" + usage(p.version, p.name), 0), 0u)
+                << r.out;
+        }
+    }
+    // --version: one line, the program's name and the version.
+    for (const auto& d : zelk_devices) {
+        run_result r = run_program(d.path, {"--version"}, "", clean_env());
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out.rfind("-xy\n isn't a legal argument \n\n" + usage(p.version, p.name), 0), 0u)
-            << r.out;
+        EXPECT_EQ(r.out, std::string(d.program) + " (ZELK) 1.51\n");
     }
 }
 
@@ -80,7 +94,7 @@ TEST_F(Zelkps, DataErrors) {
     EXPECT_EQ(r.out, "file nothere.dat not found\n");
 
     r = plot({}, "1 2 3\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out.rfind("no data points found \n\n" + usage("1.46", "PostScript"), 0), 0u);
     EXPECT_FALSE(file_exists("small.ps"));
 
@@ -217,12 +231,12 @@ TEST_F(Zelkps, DataFromStandardInput) {
     // No terminal to reattach: the set-up answers are the defaults.
     run_result r = run_program(zelkps, {"-f"}, small_data, clean_env(), dir.path());
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.out.rfind("\noutput written to .ps\n", 0), 0u) << r.out;
-    EXPECT_EQ(parse_ps(read_file(".ps")).segments.size(), 3u + 4u);
+    EXPECT_EQ(r.out.rfind("\noutput written to stdin.ps\n", 0), 0u) << r.out;
+    EXPECT_EQ(parse_ps(read_file("stdin.ps")).segments.size(), 3u + 4u);
     grey_image image;
     std::string log;
     if (!find_tool("gs").empty()) {
-        EXPECT_TRUE(render_ps(dir.path() + "/.ps", 20, image, log)) << log;
+        EXPECT_TRUE(render_ps(dir.path() + "/stdin.ps", 20, image, log)) << log;
     }
 }
 

@@ -6,6 +6,7 @@ recording_device rec;
 
 const char* const dev_name = "Recorder";
 const char* const dev_version = "0.1";
+const char* const dev_program = "zelkrec";
 const char* dev_config_name = nullptr;
 int dev_hardcopy = 1;
 int dev_x_pixels = 3300;
