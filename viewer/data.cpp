@@ -27,6 +27,9 @@ static std::vector<const char*> data_names;
 
 static char empty_label[1] = "";     // the text of every break marker
 static char* made_output_name = nullptr;
+// Data from standard input make a plot named after it (stdin.ps): a name
+// of its own, never a hidden file of an extension alone.
+static const char stdin_output_name[] = "stdin";
 
 void release_data() {
     viewer_state& v = viewer;
@@ -37,7 +40,8 @@ void release_data() {
     for (int i = 0; i < v.label_count; i++)
         if (v.labels[i].text != empty_label) free(v.labels[i].text);
     v.label_count = 0;
-    if (dev_output_name == made_output_name) dev_output_name = "";
+    if (dev_output_name == made_output_name || dev_output_name == stdin_output_name)
+        dev_output_name = "";
     dev_data_names = no_names;
     data_names.clear();
     free(made_output_name);
@@ -160,7 +164,7 @@ static bool plain_decimal(const char* p, const char*& stop, double& value) {
     return true;
 }
 
-bool scan_numbers(const char* line, double* a, double* b, double* c) {
+bool scan_numbers(const char* line, double* a, double* b, double* c, int* count) {
     const int want = c ? 3 : 2;
     double value[3];
     int got = 0;
@@ -181,12 +185,11 @@ bool scan_numbers(const char* line, double* a, double* b, double* c) {
     if (got > 0) *a = value[0];
     if (got > 1) *b = value[1];
     if (got > 2) *c = value[2];
+    if (count) *count = got;
     return *p == 0;
 general:
-    if (c)
-        sscanf(line, "%lf %lf %lf", a, b, c);
-    else
-        sscanf(line, "%lf %lf", a, b);
+    const int read = c ? sscanf(line, "%lf %lf %lf", a, b, c) : sscanf(line, "%lf %lf", a, b);
+    if (count) *count = read > 0 ? read : 0;
     return false;
 }
 
@@ -206,6 +209,18 @@ struct data_loss {
     }
 };
 static data_loss lost_points, lost_labels, split_lines;
+
+// Lines not read as the user wrote them, per file: a line without numbers
+// repeats the previous point, a line with fewer numbers than the mode reads
+// keeps the rest from the line before.  The picture stays as the format
+// makes it; the user is told once per kind and file.
+static data_loss no_numbers, few_numbers;
+
+static void warn_misread(const char* what, const data_loss& loss) {
+    if (!loss.file) return;
+    fprintf(stderr, "%s: %s, line %ld: %s (%d such line%s)\n", program_invocation_short_name,
+            loss.file, loss.line, what, loss.count, loss.count == 1 ? "" : "s");
+}
 
 // A data file read in blocks, and given out in pieces of a line as
 // fgets(buffer, size, f) gives them, but with the count of bytes read (a NUL
@@ -244,7 +259,20 @@ struct piece_reader {
 
 // Reads a file's data lines until the points or the label table are full.
 // `name` is only for the warnings.
+static void read_lines(FILE* f, const char* name, running_ranges& ranges);
+
 static void read_stream(FILE* f, const char* name, running_ranges& ranges) {
+    no_numbers = few_numbers = data_loss{};
+    read_lines(f, name, ranges);
+    const int mode_numbers = viewer.auto_abscissa ? 2 : 3;
+    warn_misread("no numbers; the previous point was drawn again", no_numbers);
+    char fewer[96];
+    snprintf(fewer, sizeof fewer, "fewer than %d numbers; the others were kept from the line before",
+             mode_numbers);
+    warn_misread(fewer, few_numbers);
+}
+
+static void read_lines(FILE* f, const char* name, running_ranges& ranges) {
     char line[LINE_BUFFER];
     static piece_reader reader;  // 64 KB, for every file in turn
     reader.start(f);
@@ -266,13 +294,18 @@ static void read_stream(FILE* f, const char* name, running_ranges& ranges) {
         while (len > 1 && (line[len - 1] == '\r' || line[len - 1] == '\n')) line[--len] = 0;
         if (blank_line(line)) continue;
         bool numbers_only;
+        int numbers;
         if (v.auto_abscissa) {
             last_x = v.abscissa_start;
             v.abscissa_start += v.abscissa_step;
-            numbers_only = scan_numbers(line, &last_y, &last_z, nullptr);
+            numbers_only = scan_numbers(line, &last_y, &last_z, nullptr, &numbers);
         } else {
-            numbers_only = scan_numbers(line, &last_x, &last_y, &last_z);
+            numbers_only = scan_numbers(line, &last_x, &last_y, &last_z, &numbers);
         }
+        if (numbers == 0)
+            no_numbers.note(name, this_line);
+        else if (numbers < (v.auto_abscissa ? 2 : 3))
+            few_numbers.note(name, this_line);
         v.x[v.n] = to_float(last_x);
         v.y[v.n] = to_float(last_y);
         v.z[v.n] = to_float(last_z);
@@ -355,7 +388,55 @@ static FILE* open_data_file(const char* name) {
 
 [[noreturn]] static void cannot_size(const char* what) {
     printf("%s\n", what);
-    zelk_exit(1);
+    zelk_exit(EXIT_FAILED);
+}
+
+static const char axis_names[3] = {'x', 'y', 'z'};
+
+// A range whose minimum is above its maximum draws an empty box: it is a
+// wrong command line.  With both ends given that is known before the data
+// are read; with one, once they are.
+static void refuse_inverted_range(int axis, double lo, double hi, int given) {
+    if (given == 0) return;
+    const char a = axis_names[axis];
+    const double ends[2] = {lo, hi};
+    for (int k = 0; k < given; k++)
+        if (!std::isfinite(ends[k])) {
+            fprintf(stderr, "%s: -%c: the %c range end %g is not finite\n", program_invocation_short_name,
+                    a, a, ends[k]);
+            zelk_exit(EXIT_USAGE);
+        }
+    if (!(lo > hi)) return;
+    if (given == 2)
+        fprintf(stderr, "%s: -%c %g %g: the %c range is inverted (its minimum %g is above its maximum %g)\n",
+                program_invocation_short_name, a, lo, hi, a, lo, hi);
+    else
+        fprintf(stderr,
+                "%s: -%c %g: the %c range is inverted (its minimum %g is above its maximum %g, the "
+                "data's largest %c)\n",
+                program_invocation_short_name, a, lo, a, lo, hi, a);
+    zelk_exit(EXIT_USAGE);
+}
+
+// Whether a point lies inside the data box, as the precision in which the
+// points are stored sees the box: a point written in the file at a range
+// end is drawn.
+bool inside_box(int i) {
+    const viewer_state& v = viewer;
+    const double p[3] = {v.x[i], v.y[i], v.z[i]};
+    for (int k = 0; k < 3; k++)
+        if (!std::isfinite(p[k]) || p[k] < v.inside_lo[k] || p[k] > v.inside_hi[k]) return false;
+    return true;
+}
+
+// The range ends as the stored points see them (single precision).
+static void set_inside_box() {
+    viewer_state& v = viewer;
+    const double lo[3] = {v.x_min, v.y_min, v.z_min}, hi[3] = {v.x_max, v.y_max, v.z_max};
+    for (int k = 0; k < 3; k++) {
+        v.inside_lo[k] = to_float(lo[k]);
+        v.inside_hi[k] = to_float(hi[k]);
+    }
 }
 
 void read_data(int argc, char** argv) {
@@ -365,15 +446,19 @@ void read_data(int argc, char** argv) {
     v.y = static_cast<float*>(malloc(MAX_POINTS * sizeof(float)));
     v.z = static_cast<float*>(malloc(MAX_POINTS * sizeof(float)));
     if (!v.x || !v.y || !v.z) failed("can't allocate buffer\n%s", "", ENOMEM);
-    if (argc > 1 && argv[1][0] == '?') print_usage();
+    if (argc > 1 && argv[1][0] == '?') print_usage(0);
     v.labels[0].point = -1;
     std::vector<const char*> files = parse_command_line(argc, argv);
+    refuse_inverted_range(0, v.x_min, v.x_max, v.x_given == 2 ? 2 : 0);
+    refuse_inverted_range(1, v.y_min, v.y_max, v.y_given == 2 ? 2 : 0);
+    refuse_inverted_range(2, v.z_min, v.z_max, v.z_given == 2 ? 2 : 0);
     if (!dev_hardcopy) printf("after data is plotted, type 'Q' to exit or '?' for help display");
     if (v.auto_abscissa && v.abscissa_given == 0 && v.x_given >= 1) v.abscissa_start = v.x_min;
 
     last_x = last_y = last_z = 0;
     lost_points = lost_labels = split_lines = data_loss{};
     if (files.empty()) {
+        if (dev_output_name[0] == 0) dev_output_name = stdin_output_name;
         read_stream(stdin, "standard input", ranges);
         reattach_console();
     }
@@ -405,6 +490,7 @@ void read_data(int argc, char** argv) {
     for (int k = 0; k < 3; k++) {
         if (given[k] == 0) *mins[k] = ranges.min[k];
         if (given[k] <= 1) *maxs[k] = ranges.max[k];
+        if (given[k] == 1 && v.n >= 2) refuse_inverted_range(k, *mins[k], *maxs[k], 1);
     }
     double dx = v.x_max - v.x_min, dy = v.y_max - v.y_min, dz = v.z_max - v.z_min;
 
@@ -442,9 +528,16 @@ void read_data(int argc, char** argv) {
 
     if (v.n < 2) {
         puts("no data points found \n");
-        print_usage();
+        print_usage(EXIT_FAILED);
     }
     // A window without size (or with no finite size) cannot be drawn.
     if (!(v.window_scale > 0 && std::isfinite(v.window_scale)))
         cannot_size("can't size the plot: the data box has no extent or is not finite");
+
+    set_inside_box();
+    int inside = 0;
+    for (int i = 0; i < v.n && !inside; i++) inside = inside_box(i);
+    if (!inside)
+        fprintf(stderr, "%s: no data point lies inside the ranges; the plot shows the axes and the frame only\n",
+                program_invocation_short_name);
 }

@@ -39,16 +39,6 @@ void draw_axes() {
     for (const auto& p : path) line_abs_3(p[0], p[1], p[2]);
 }
 
-// A point outside the data box (or with a coordinate that is not finite)
-// is left out of the picture.
-static bool outside_box(int i) {
-    const viewer_state& v = viewer;
-    const double x = v.x[i], y = v.y[i], z = v.z[i];
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return true;
-    return x < v.x_min || x > v.x_max || y < v.y_min || y > v.y_max || z < v.z_min ||
-           z > v.z_max;
-}
-
 void draw_data() {
     const viewer_state& v = viewer;
     int i = 0, j = 0, lab = 0;
@@ -80,7 +70,7 @@ void draw_data() {
             }
             while (i <= v.last) {
                 const bool labelled = lab < v.label_count && v.labels[lab].point == i;
-                if (outside_box(i)) {
+                if (!inside_box(i)) {  // a point outside the box (or not finite) is left out
                     if (labelled)
                         lab++;
                     else

@@ -51,6 +51,10 @@ struct viewer_state {
     label_entry labels[MAX_LABELS];
     int label_count;
 
+    // The data box's ends as the stored points see them (a point is drawn
+    // when it lies inside, ends included).
+    double inside_lo[3], inside_hi[3];
+
     // View.
     double box_diagonal;  // of the data box (after cube scaling)
     double window_base;
@@ -77,7 +81,13 @@ bool is_style_arg(const char* text);
 int16_t parse_hex(const char* text);
 int read_option_numbers(int remaining, char** args, int at_most, double* out1, double* out2,
                         double* out3);
-[[noreturn]] void print_usage();
+// Exit statuses, the same in every program: 0 a plot (or the usage or the
+// version, asked for), EXIT_FAILED a run that failed (a file that cannot be
+// read or written, no data points, an output that could not be finished),
+// EXIT_USAGE a wrong command line.
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+[[noreturn]] void print_usage(int status);
 [[noreturn]] void reject_argument(const char* arg);
 void setup_view();
 // Sizes the window from the NDC extents the device now has, so that its
@@ -97,7 +107,12 @@ void release_data();  // frees what read_data allocated (tests read many times)
 // Reads numbers exactly as sscanf(line, "%lf %lf %lf") (c null: "%lf %lf").
 // True when the line was read to its end by the plain path, with nothing
 // after the numbers (it then has no label).
-bool scan_numbers(const char* line, double* a, double* b, double* c);
+// `count`, when given, receives how many numbers were read.
+bool scan_numbers(const char* line, double* a, double* b, double* c, int* count = nullptr);
+
+// Whether point i lies inside the data box, ends included, compared in the
+// precision the points are stored in.
+bool inside_box(int i);
 
 // Scene drawing.
 double axis_origin(double lo, double hi);  // 0 when the range holds it, else the minimum

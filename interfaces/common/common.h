@@ -44,6 +44,15 @@ constexpr int MAX_REJECTED = 100;
 // a message on standard error, status 1 and no output file left behind.
 void console_before_reask(int& rejected);
 
+// An answer of exactly `count` numbers separated by blanks (doubles as
+// "%lf" reads them), stored into `out` when it is one.  Anything else
+// is rejected with a message line that shows the answer and what the
+// question expects (`expected`, such as "two numbers, the left and the top
+// margin in inches"), and nothing is stored.
+bool answer_numbers(const std::string& answer, int count, double* out, const char* expected);
+// The same for one whole number ("%d").
+bool answer_integer(const std::string& answer, int& out, const char* expected);
+
 // A message on standard error: the program's name, the formatted text and a
 // line end; on a terminal it starts a line of its own.
 void console_error(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,11 +1,15 @@
 // The console dialogue: answers are read as lines from standard input,
 // prompts and messages go to standard output.
+#include <errno.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "common.h"
 #include "program_exit.h"
@@ -39,6 +43,57 @@ int console_read_char() {
 }
 
 bool console_ended() { return input_ended; }
+
+// The blank-separated words of an answer.
+static std::vector<std::string> answer_words(const std::string& answer) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while ((at = answer.find_first_not_of(" \t", at)) != std::string::npos) {
+        const size_t end = std::min(answer.find_first_of(" \t", at), answer.size());
+        words.push_back(answer.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+static void reject_answer(const std::string& answer, const char* expected) {
+    printf("\"%s\": %s\n", answer.c_str(), expected);
+}
+
+bool answer_numbers(const std::string& answer, int count, double* out, const char* expected) {
+    const std::vector<std::string> words = answer_words(answer);
+    double values[4];
+    bool ok = static_cast<int>(words.size()) == count && count <= 4;
+    for (int i = 0; ok && i < count; i++) {
+        char* end = nullptr;
+        values[i] = strtod(words[i].c_str(), &end);
+        ok = end != words[i].c_str() && *end == 0;
+    }
+    if (!ok) {
+        reject_answer(answer, expected);
+        return false;
+    }
+    for (int i = 0; i < count; i++) out[i] = values[i];
+    return true;
+}
+
+bool answer_integer(const std::string& answer, int& out, const char* expected) {
+    const std::vector<std::string> words = answer_words(answer);
+    bool ok = words.size() == 1;
+    long v = 0;
+    if (ok) {
+        char* end = nullptr;
+        errno = 0;
+        v = strtol(words[0].c_str(), &end, 10);
+        ok = end != words[0].c_str() && *end == 0 && errno == 0 && v >= INT_MIN && v <= INT_MAX;
+    }
+    if (!ok) {
+        reject_answer(answer, expected);
+        return false;
+    }
+    out = static_cast<int>(v);
+    return true;
+}
 
 void console_error(const char* format, ...) {
     flush_stdout();

@@ -24,6 +24,9 @@ static FILE* current = nullptr;
 static int write_error = 0;  // why a write to the output first failed, when stdio forgets it
 static std::string current_name;  // as the user gave it, for messages
 static std::string target;        // what the finished temporary file becomes
+// The file being replaced, whose permission bits and group the plot keeps.
+static bool replacing = false;
+static struct stat replaced;
 
 // The temporary file, read by the signal handler: a fixed buffer and a flag.
 static char temp_path[PATH_MAX + 16];
@@ -124,10 +127,19 @@ static FILE* open_temp_beside(const char* name) {
     if (fd >= 0) have_temp = 1;
     sigprocmask(SIG_SETMASK, &old, nullptr);
     if (fd < 0) cannot_open(name, err);
-    // The mode a newly created file gets, not mkstemp's private 0600.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    if (replacing) {
+        // The plot replaces a file: it keeps that file's permissions, and its
+        // group where the user may give it (the owner is the user's own).
+        if (fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) != 0) {
+            // another group of the user's is not allowed: the user's own stays
+        }
+        fchmod(fd, replaced.st_mode & 0777);
+    } else {
+        // The mode a newly created file gets, not mkstemp's private 0600.
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
     FILE* f = fdopen(fd, "w");
     if (!f) {
         drop_temp();
@@ -139,6 +151,7 @@ static FILE* open_temp_beside(const char* name) {
 FILE* open_output(const char* name) {
     current_name = name;
     target.clear();
+    replacing = false;
     if (!*name) cannot_open(name, ENOENT);
     struct stat st;
     FILE* f = nullptr;
@@ -151,6 +164,8 @@ FILE* open_output(const char* name) {
                 console_error("output file %s is write-protected; it was not replaced", name);
                 zelk_exit(1);
             }
+            replacing = true;
+            replaced = st;
             // Through a link the file it names is replaced, and the link stays.
             char* resolved = realpath(name, nullptr);
             if (!resolved) cannot_open(name, errno);
@@ -202,12 +217,24 @@ void note_write_error(int err) {
     if (!write_error) write_error = err;
 }
 
+// After a rename the folder holds the new name only once it is on disk too.
+static void sync_directory_of(const std::string& path) {
+    const int fd = open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);  // a file system that cannot sync a folder has nothing to lose here
+    close(fd);
+}
+
 void close_output(FILE* out) {
     int err = 0;
     if (fflush(out) != 0)
         err = errno;
     else if (ferror(out))
         err = write_error ? write_error : EIO;
+    // The plot is on disk before it takes the old one's place: a power cut
+    // after the rename must not leave an empty file there.
+    else if (have_temp && out == current && fsync(fileno(out)) != 0)
+        err = errno;
     write_error = 0;
     if (fclose(out) != 0 && !err) err = errno;
     if (out == current) current = nullptr;
@@ -224,6 +251,7 @@ void close_output(FILE* out) {
             zelk_exit(1);
         }
         have_temp = 0;
+        sync_directory_of(target);
     }
 }
 

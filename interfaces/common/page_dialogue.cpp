@@ -32,14 +32,20 @@ void page_ask_margins(page_setup& p, const char* default_line) {
     double& T = p.margin[1];
     int rejected = 0;
     for (;;) {
+        bool understood = true;
         if (p.ask_margins) {
             printf("\nEnter left and top margin in inches \n");
             printf(default_line, L, T);
             std::string answer = console_read_line();
-            if (!answer.empty()) sscanf(answer.c_str(), "%lf %lf", &L, &T);
+            double m[2];
+            understood = answer.empty() ||
+                         answer_numbers(answer, 2, m, "two numbers, the left and the top margin in inches");
+            if (!answer.empty() && understood) L = m[0], T = m[1];
         }
         // Written so that a margin that is not a number is rejected too.
-        if (!(L >= 0 && L <= long_side))
+        if (!understood) {
+            // answer_numbers has said why
+        } else if (!(L >= 0 && L <= long_side))
             printf("left margin outside valid range 0-10.75\n");
         else if (!(T >= 0 && T <= long_side))
             printf("top margin outside valid range 0-10.75\n");
@@ -93,6 +99,7 @@ void page_ask_size(page_setup& p, const char* default_line) {
     double& H = p.size[1];
     int rejected = 0;
     for (;;) {
+        bool understood = true;
         double Hmax = (p.landscape ? short_side : long_side) - T;
         double Wmax = (p.portrait ? short_side : long_side) - L;
         Hmax = round_hundredths(Hmax);
@@ -108,11 +115,16 @@ void page_ask_size(page_setup& p, const char* default_line) {
                        long_side - T);
             printf(default_line, W, H);
             std::string answer = console_read_line();
-            if (!answer.empty()) sscanf(answer.c_str(), "%lf %lf", &W, &H);
+            double size[2];
+            understood = answer.empty() ||
+                         answer_numbers(answer, 2, size, "two numbers, the width and the height in inches");
+            if (!answer.empty() && understood) W = size[0], H = size[1];
         }
         H = round_hundredths(H);
         W = round_hundredths(W);
-        if (!(W >= min_size && W <= Wmax))
+        if (!understood) {
+            // answer_numbers has said why
+        } else if (!(W >= min_size && W <= Wmax))
             printf("width outside valid range 0.1 to %2.3f\n", Wmax);
         else if (!(H >= min_size && H <= Hmax))
             printf("height outside valid range 0.1 to %2.3f\n", Hmax);

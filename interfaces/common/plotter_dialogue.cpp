@@ -10,15 +10,21 @@ static const double min_size = 0.1;
 void plotter_ask_size(int16_t& ask_size, double& W, double& H, double limit) {
     int rejected = 0;
     for (;;) {
+        bool understood = true;
         if (ask_size) {
             printf("\nEnter width and height of plot area in inches \n");
             printf("                             (default, %5.3f by %5.3f): ", W, H);
             std::string answer = console_read_line();
-            if (!answer.empty()) sscanf(answer.c_str(), "%lf %lf", &W, &H);
+            double size[2];
+            understood = answer.empty() ||
+                         answer_numbers(answer, 2, size, "two numbers, the width and the height in inches");
+            if (!answer.empty() && understood) W = size[0], H = size[1];
         }
         H = round_hundredths(H);
         W = round_hundredths(W);
-        if (!(W >= min_size && W <= limit))
+        if (!understood) {
+            // answer_numbers has said why
+        } else if (!(W >= min_size && W <= limit))
             printf("width outside valid range 0.1 to %2.3f\n", limit);
         else if (!(H >= min_size && H <= limit))
             printf("height outside valid range 0.1 to %2.3f\n", limit);
@@ -33,10 +39,12 @@ void plotter_ask_size(int16_t& ask_size, double& W, double& H, double limit) {
 
 int plotter_ask_velocity(int16_t ask, double preset, const char* prompt, int fallback) {
     int V = trunc_int(preset);
-    if (ask) {
+    int rejected = 0;
+    while (ask) {
         printf(prompt, V);
         std::string answer = console_read_line();
-        if (!answer.empty()) sscanf(answer.c_str(), "%d", &V);  // no number: V stays
+        if (answer.empty() || answer_integer(answer, V, "one whole number, the pen velocity")) break;
+        console_before_reask(rejected);
     }
     return V <= 0 ? fallback : V;
 }

@@ -147,14 +147,20 @@ static int ask_velocity_value() {
 static void ask_origin_values(double& X, double& Y) {
     int rejected = 0;
     for (;;) {
+        bool understood = true;
         if (st.ask_origin) {
             printf("\nEnter x and y displacement of plot origin in inches\n"
                    "                               (default %4.2f and %4.2f): ",
                    X, Y);
             std::string answer = console_read_line();
-            if (!answer.empty()) sscanf(answer.c_str(), "%lf %lf", &X, &Y);
+            double d[2];
+            understood = answer.empty() ||
+                         answer_numbers(answer, 2, d, "two numbers, the x and the y displacement in inches");
+            if (!answer.empty() && understood) X = d[0], Y = d[1];
         }
-        if (!(X >= -4 && X <= 16))
+        if (!understood) {
+            // answer_numbers has said why
+        } else if (!(X >= -4 && X <= 16))
             printf("x displacement outside valid range -4...16\n");
         else if (!(Y >= -4 && Y <= 16))
             printf("y displacement outside valid range -4...16\n");

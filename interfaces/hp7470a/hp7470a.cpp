@@ -100,21 +100,26 @@ void dev_test_attach(FILE* f) {
 static void ask_margin_values(double& L, double& T) {
     int rejected = 0;
     for (;;) {
+        bool bad = false;
         if (st.ask_margins) {
             printf("\nEnter left and top margin in inches \n");
             printf("                             (default %5.2f and %5.2f): ", L, T);
             std::string answer = console_read_line();
-            if (!answer.empty()) sscanf(answer.c_str(), "%lf %lf", &L, &T);
+            double m[2];
+            bad = !answer.empty() &&
+                  !answer_numbers(answer, 2, m, "two numbers, the left and the top margin in inches");
+            if (!answer.empty() && !bad) L = m[0], T = m[1];
         }
         // Both checks are made and both messages may be printed.
-        bool bad = false;
-        if (!(L >= 0.2 && L <= 10.0)) {
-            printf("left margin outside valid range .2 - 10.\n");
-            bad = true;
-        }
-        if (!(T >= 1.3 && T <= 7.2)) {
-            printf("top margin outside valid range 1.3 - 7.2\n");
-            bad = true;
+        if (!bad) {
+            if (!(L >= 0.2 && L <= 10.0)) {
+                printf("left margin outside valid range .2 - 10.\n");
+                bad = true;
+            }
+            if (!(T >= 1.3 && T <= 7.2)) {
+                printf("top margin outside valid range 1.3 - 7.2\n");
+                bad = true;
+            }
         }
         if (!bad) return;
         console_before_reask(rejected);

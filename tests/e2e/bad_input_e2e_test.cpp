@@ -95,7 +95,7 @@ TEST_P(BadInput, DataFiles) {
         {"directory", [] { mkdir("adir", 0700); }, {"adir"}, {1, "file adir not found\n", false}},
         {"path through a file", [] { write_file("data.dat", good_data); }, {"data.dat/x"},
          {1, "file data.dat/x not found\n", false}},
-        {"empty file", [] { write_file("data.dat", ""); }, {"data.dat"}, {0, usage, false}},
+        {"empty file", [] { write_file("data.dat", ""); }, {"data.dat"}, {1, usage, false}},
         {"all points equal", [] { write_file("data.dat", "1 2 3\n1 2 3\n"); }, {"data.dat"},
          {1, "no extent", false}},
         {"binary bytes",
@@ -119,7 +119,9 @@ TEST_P(BadInput, DataFiles) {
          [] { write_file("data.dat", std::string(good_data) + "nan 1 2\ninf 1 1\n1 1e308 1\n1 -1e308 -inf\n1e999 0 0\n"); },
          {"data.dat"}, plotted},
         {"ranges beyond range", [] { write_file("data.dat", good_data); },
-         {"data.dat", "-x", "1e999", "-y", "-1e308", "1e308"}, {1, "not finite", false}},
+         {"data.dat", "-x", "1e999", "-y", "-1e308", "1e308"}, {2, "range end inf is not finite", false}},
+        {"a box too large to size", [] { write_file("data.dat", good_data); },
+         {"data.dat", "-y", "-1e308", "1e308"}, {1, "not finite", false}},
         {"full label table and more files",
          [] {
              std::string s;

@@ -194,6 +194,8 @@ TEST_F(Pictures, DataLeftOutIsReportedAndNothingElseChanges) {
     run_result r = run_program(zelkps, {"long.dat"}, "\n\n\n", clean_env(), dir.path());
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.err,
+              "zelkps: long.dat, line 2: no numbers; the previous point was drawn again (2 such "
+              "lines)\n"
               "zelkps: long.dat, line 2: longer than 199 characters; its rest was read as a line "
               "of its own (2 such lines)\n");
     EXPECT_EQ(r.out.find("zelkps:"), std::string::npos);

@@ -175,12 +175,17 @@ TEST_F(Viewer, FiftyFirstStyleCodeIsNotConsumed) {
     argv = {const_cast<char*>("zelk")};
     for (auto& w : words) argv.push_back(w.data());
     EXPECT_EXIT(parse_command_line(static_cast<int>(argv.size()), argv.data()),
-                ::testing::ExitedWithCode(0), "");
+                ::testing::ExitedWithCode(EXIT_USAGE), "");
 }
 
+// A wrong command line ends with status 2; help and version asked for, 0.
 TEST_F(Viewer, IllegalArgumentEndsWithUsage) {
-    EXPECT_EXIT(parse({"-xy"}), ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(parse({"-q"}), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(parse({"-xy"}), ::testing::ExitedWithCode(2), "");
+    EXPECT_EXIT(parse({"-q"}), ::testing::ExitedWithCode(2), "");
+    EXPECT_EXIT(parse({"--bogus"}), ::testing::ExitedWithCode(2), "");
+    EXPECT_EXIT(parse({"--"}), ::testing::ExitedWithCode(2), "");
+    EXPECT_EXIT(parse({"data", "--help"}), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(parse({"--version"}), ::testing::ExitedWithCode(0), "");
 }
 
 // ---- data files --------------------------------------------------------------
@@ -347,7 +352,7 @@ TEST_F(Viewer, DataErrorsEndTheProgram) {
     write_file("one", "1 2 3\n");
     write_file("same", "1 2 3\n1 2 3\n");
     EXPECT_EXIT(read({"missing.dat"}), ::testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(read({"one"}), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(read({"one"}), ::testing::ExitedWithCode(1), "");  // no data points
     EXPECT_EXIT(read({"-s", "one"}), ::testing::ExitedWithCode(1), "");
     EXPECT_EXIT(read({"same"}), ::testing::ExitedWithCode(1), "");
     EXPECT_EXIT(read({"?"}), ::testing::ExitedWithCode(0), "");
@@ -676,14 +681,18 @@ TEST_F(Keys, HomeThenEndRestoresScale) {
     EXPECT_NEAR(viewer.scale_factor, 1.0, 1e-12);
 }
 
-TEST_F(Keys, IllegalKeysAreLogged) {
+// A key of no meaning is said (with a beep) and nothing is written.
+TEST_F(Keys, IllegalKeysAreSaid) {
     start({}, "0 0 0\n3 4 12\n");
-    press("\x1b[23~\x1bOP\x1b[A");  // F11, F1, then Up to return
+    press("\x1b[23~\x1bOPk\x01\x1b[A");  // F11, F1, k, Ctrl-A, then Up to return
     testing::internal::CaptureStdout();
     key_command();
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(read_file("debug"), "illegal character 255 = ffH\nillegal character 210 = d2H\n");
-    EXPECT_EQ(out, "\a\n\a\n");
+    EXPECT_FALSE(file_exists("debug"));
+    EXPECT_EQ(out, "\athis key does nothing; ? for help\n"
+                   "\akey F1 does nothing; ? for help\n"
+                   "\akey 'k' does nothing; ? for help\n"
+                   "\akey Ctrl-A does nothing; ? for help\n");
 }
 
 TEST_F(Keys, QuitOnStatusScreen) {
