@@ -227,14 +227,30 @@ static void recompute_angle() {
     viewer.angle_cos = cos(viewer.angle_step);
 }
 
-static void log_illegal_key(int c) {
-    FILE* f = fopen("debug", "a");
-    if (f) {
-        fprintf(f, "illegal character %d = %02xH\n", c, c);
-        fclose(f);
-    }
+// A key of no meaning here: said on the screen's status line, with a beep.
+static void illegal_key(int c) {
+    char name[32];
+    static const char* const named[] = {"Ctrl-Home", "Ctrl-End", "Insert", "Delete",
+                                        "Ctrl-Right", "Ctrl-Left"};
+    if (c > 32 && c < 127)
+        snprintf(name, sizeof name, "'%c'", c);
+    else if (c >= 1 && c <= 26)
+        snprintf(name, sizeof name, "Ctrl-%c", '@' + c);
+    else if (c >= KEY_CTRL_HOME && c <= KEY_CTRL_LEFT)
+        snprintf(name, sizeof name, "%s", named[c - KEY_CTRL_HOME]);
+    else if (c >= KEY_F1 && c < KEY_F1 + 10)
+        snprintf(name, sizeof name, "F%d", c - KEY_F1 + 1);
+    else if (c >= KEY_CTRL_F1 && c < KEY_CTRL_F1 + 10)
+        snprintf(name, sizeof name, "Ctrl-F%d", c - KEY_CTRL_F1 + 1);
+    else if (c >= KEY_ALT_F1 && c < KEY_ALT_F1 + 10)
+        snprintf(name, sizeof name, "Alt-F%d", c - KEY_ALT_F1 + 1);
+    else
+        name[0] = 0;  // one the key table does not know
     putchar(7);
-    printf("\n");
+    if (name[0])
+        printf("key %s does nothing; ? for help\n", name);
+    else
+        printf("this key does nothing; ? for help\n");
 }
 
 void key_command() {
@@ -305,7 +321,7 @@ void key_command() {
                 v.scale_factor /= v.zoom_factor;
                 fit_window();
                 return;
-            default: log_illegal_key(c);
+            default: illegal_key(c);
         }
     }
 }

@@ -185,12 +185,17 @@ TEST_F(Screen, AResizeDrawsWhatAFreshStartDraws) {
     EXPECT_EQ(t.screen().size(), 24u);
 }
 
-TEST_F(Screen, IllegalKeysAreLogged) {
+// A key of no meaning is said on the status line; no file is written.
+TEST_F(Screen, IllegalKeysAreSaidOnTheStatusLine) {
     tmux_session t(dir.path(), command(), 100, 30);
     ASSERT_TRUE(t.wait_for_frame(1));
-    t.keys({"F11", "F1", "Up"});
+    t.keys({"F11", "k"});
+    ASSERT_TRUE(t.wait_for([](const std::string& text) {
+        return text.find("key 'k' does nothing; ? for help") != std::string::npos;
+    })) << t.all_text();
+    t.keys({"Up"});
     ASSERT_TRUE(t.wait_for_frame(2));
-    EXPECT_EQ(read_file("debug"), "illegal character 255 = ffH\nillegal character 210 = d2H\n");
+    EXPECT_FALSE(file_exists("debug"));
 }
 
 TEST_F(Screen, QuitGivesTheScreenBackWithTheReport) {
