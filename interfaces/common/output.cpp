@@ -1,12 +1,17 @@
 // The output file.  A plot never costs the user a file: an existing file of
-// the output name is replaced only by a complete plot, which is written to
-// a new temporary file beside it and renamed over it once it is closed.  On
-// any failure, or a signal that ends the run, the temporary file goes and
-// the old file stays as it was.  A device, FIFO or socket (a printer port,
-// or a link to one) is written to as it is and never removed.
+// the output name is replaced only by a complete plot.  The plot is written
+// to a temporary file in the same folder that has no name until it is
+// complete (O_TMPFILE; where the system has none, a hidden name made from
+// the plot's), and then takes the old file's place in one rename.  On any
+// failure, or a signal that ends the run, the old file stays as it was and
+// nothing is left behind.  A plot with more than one name (hard links) is
+// rewritten in place from the complete copy, so that every name keeps
+// showing it.  A device, FIFO or socket (a printer port, or a link to one)
+// is written to as it is and never removed.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,12 +28,16 @@
 static FILE* current = nullptr;
 static int write_error = 0;  // why a write to the output first failed, when stdio forgets it
 static std::string current_name;  // as the user gave it, for messages
-static std::string target;        // what the finished temporary file becomes
+static std::string target;        // the file the finished plot becomes
 // The file being replaced, whose permission bits and group the plot keeps.
 static bool replacing = false;
 static struct stat replaced;
+// How the plot is being written.
+enum class temp_kind { none, unnamed, named };
+static temp_kind temp = temp_kind::none;
+static bool in_place = false;  // the target has other names: rewritten in place
 
-// The temporary file, read by the signal handler: a fixed buffer and a flag.
+// A named temporary file, read by the signal handler: a fixed buffer and a flag.
 static char temp_path[PATH_MAX + 16];
 static volatile sig_atomic_t have_temp = 0;
 
@@ -65,9 +74,33 @@ static void guard_against_signals() {
     signal(SIGXFSZ, SIG_IGN);
 }
 
+// No signal between the steps that put a finished plot in place.
+struct signals_held {
+    sigset_t old;
+    signals_held() {
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, &old);
+    }
+    ~signals_held() { sigprocmask(SIG_SETMASK, &old, nullptr); }
+};
+
 [[noreturn]] static void cannot_open(const char* name, int err) {
     printf("can't open output file %s", name);
     console_error("%s: %s", name, strerror(err));
+    zelk_exit(1);
+}
+
+static std::string directory_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The folder does not let the plot be made: said of the folder.
+[[noreturn]] static void folder_not_writable(const char* name, int err) {
+    printf("can't open output file %s", name);
+    console_error("%s: its folder %s is not writable (%s)", name, directory_of(target).c_str(), strerror(err));
     zelk_exit(1);
 }
 
@@ -89,16 +122,35 @@ static void refuse_own_inputs(const char* name, const struct stat& st) {
     zelk_exit(1);
 }
 
+// A symbolic link is followed only where the kernel's protected_symlinks
+// rule would follow it: in a folder that anyone may write to and that is
+// sticky (/tmp), only a link of the user's own, or of the folder's owner.
+// Another user's link there could point the plot at any file of ours.
+static void refuse_planted_links(const char* name) {
+    std::string path = name;
+    for (int hops = 0; hops < 40; hops++) {
+        struct stat link, folder;
+        if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return;
+        const std::string dir = directory_of(path);
+        if (stat(dir.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH) &&
+            link.st_uid != geteuid() && folder.st_uid != link.st_uid) {
+            console_error("output file %s is a symbolic link (%s) that another user made in a folder "
+                          "anyone may write to; nothing was written",
+                          name, path.c_str());
+            zelk_exit(1);
+        }
+        char next[PATH_MAX];
+        const ssize_t n = readlink(path.c_str(), next, sizeof next - 1);
+        if (n < 0) return;
+        next[n] = 0;
+        path = next[0] == '/' ? std::string(next) : dir + "/" + next;
+    }
+}
+
 static bool write_protected(const char* name, const struct stat& st) {
     // Root may write anything; a file without any write permission is
     // still taken as the user's wish to keep it.
     return access(name, W_OK) != 0 || (st.st_mode & 0222) == 0;
-}
-
-static std::string directory_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 static FILE* open_port(const char* name) {
@@ -114,19 +166,42 @@ static FILE* open_port(const char* name) {
     return nullptr;
 }
 
-static FILE* open_temp_beside(const char* name) {
-    const std::string tmpl = directory_of(target) + "/.zelk-XXXXXX";
+// The hidden name beside the plot where the system has no unnamed files:
+// .NAME.zelk-XXXXXX, so that a leftover says whose it was.
+static std::string named_temp_template() {
+    const size_t slash = target.rfind('/');
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    return directory_of(target) + "/." + base + ".zelk-XXXXXX";
+}
+
+static int make_temp(const char* name) {
+    const std::string dir = directory_of(target);
+    int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        temp = temp_kind::unnamed;
+        return fd;
+    }
+    if (errno == EACCES || errno == EPERM || errno == EROFS) folder_not_writable(name, errno);
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) cannot_open(name, errno);
+    const std::string tmpl = named_temp_template();
     if (tmpl.size() >= sizeof temp_path) cannot_open(name, ENAMETOOLONG);
-    guard_against_signals();
     memcpy(temp_path, tmpl.c_str(), tmpl.size() + 1);
-    sigset_t all, old;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &old);  // no signal between the create and the flag
-    int fd = mkstemp(temp_path);
-    const int err = errno;
-    if (fd >= 0) have_temp = 1;
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-    if (fd < 0) cannot_open(name, err);
+    {
+        signals_held held;  // no signal between the create and the flag
+        fd = mkostemp(temp_path, O_CLOEXEC);
+        if (fd >= 0) have_temp = 1;
+    }
+    if (fd < 0) {
+        if (errno == EACCES || errno == EPERM || errno == EROFS) folder_not_writable(name, errno);
+        cannot_open(name, errno);
+    }
+    temp = temp_kind::named;
+    return fd;
+}
+
+static FILE* open_temp_beside(const char* name) {
+    guard_against_signals();
+    const int fd = make_temp(name);
     if (replacing) {
         // The plot replaces a file: it keeps that file's permissions, and its
         // group where the user may give it (the owner is the user's own).
@@ -135,15 +210,17 @@ static FILE* open_temp_beside(const char* name) {
         }
         fchmod(fd, replaced.st_mode & 0777);
     } else {
-        // The mode a newly created file gets, not mkstemp's private 0600.
+        // The mode a newly created file gets, not a temporary file's 0600.
         const mode_t mask = umask(0);
         umask(mask);
         fchmod(fd, 0666 & ~mask);
     }
     FILE* f = fdopen(fd, "w");
     if (!f) {
+        const int err = errno;
+        close(fd);
         drop_temp();
-        cannot_open(name, errno);
+        cannot_open(name, err);
     }
     return f;
 }
@@ -151,8 +228,10 @@ static FILE* open_temp_beside(const char* name) {
 FILE* open_output(const char* name) {
     current_name = name;
     target.clear();
-    replacing = false;
+    replacing = in_place = false;
+    temp = temp_kind::none;
     if (!*name) cannot_open(name, ENOENT);
+    refuse_planted_links(name);
     struct stat st;
     FILE* f = nullptr;
     if (stat(name, &st) == 0) {
@@ -166,6 +245,7 @@ FILE* open_output(const char* name) {
             }
             replacing = true;
             replaced = st;
+            in_place = st.st_nlink > 1;
             // Through a link the file it names is replaced, and the link stays.
             char* resolved = realpath(name, nullptr);
             if (!resolved) cannot_open(name, errno);
@@ -184,8 +264,41 @@ FILE* open_output(const char* name) {
     return f;
 }
 
+// A configuration file the user named with & must be there and readable;
+// the default one may be missing.  Neither may be a folder or a device
+// other than a terminal (whose reading would never end).
+static void check_config_file(const char* name, bool named) {
+    struct stat st;
+    const int status = named ? 2 : 1;
+    if (stat(name, &st) != 0) {
+        if (errno == ENOENT && !named) return;
+        console_error("configuration file %s: %s", name, strerror(errno));
+        zelk_exit(status);
+    }
+    bool usable = S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode);
+    if (S_ISCHR(st.st_mode)) {
+        const int fd = open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        usable = fd >= 0 && isatty(fd);
+        if (fd >= 0) close(fd);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        console_error("configuration file %s is a folder", name);
+        zelk_exit(status);
+    }
+    if (!usable) {
+        console_error("configuration file %s is not a regular file, a pipe or a terminal", name);
+        zelk_exit(status);
+    }
+    if (access(name, R_OK) != 0) {
+        console_error("configuration file %s: %s", name, strerror(errno));
+        zelk_exit(status);
+    }
+}
+
 void read_interface_config(const config_param* table) {
-    if (!dev_config_name) dev_config_name = dev_default_config;
+    const bool named = dev_config_name != nullptr;
+    if (!named) dev_config_name = dev_default_config;
+    check_config_file(dev_config_name, named);
     char work[80];
     read_config(dev_config_name, table, work, sizeof work);
 }
@@ -207,10 +320,11 @@ FILE* settle_output(int16_t& ask_file, char*& output_file, const char* prompt,
         printf(prompt, name.c_str());
         std::string answer = console_read_line();
         if (!answer.empty()) name = answer;
-    } else {
-        printf("\noutput written to %s\n", name.c_str());
     }
-    return open_output(name.c_str());
+    FILE* f = open_output(name.c_str());
+    // Said once the name is known to be usable: a refusal never follows it.
+    if (!ask_file) printf("\noutput written to %s\n", name.c_str());
+    return f;
 }
 
 void note_write_error(int err) {
@@ -225,39 +339,113 @@ static void sync_directory_of(const std::string& path) {
     close(fd);
 }
 
+// The complete plot in `fd` becomes the target.
+static int place_plot(int fd) {
+    signals_held held;  // between the steps, a signal could leave a name behind
+    if (in_place) {
+        // The file has other names: its content is rewritten, so that every
+        // name shows the new plot.  (Interrupted before this, the old plot
+        // stays whole.)
+        const int out = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (out < 0) return errno;
+        char buffer[1 << 16];
+        off_t at = 0;
+        int err = 0;
+        for (;;) {
+            const ssize_t n = pread(fd, buffer, sizeof buffer, at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (n < 0) err = errno;
+                break;
+            }
+            for (ssize_t done = 0; done < n && !err;) {
+                const ssize_t w = pwrite(out, buffer + done, static_cast<size_t>(n - done), at + done);
+                if (w < 0 && errno != EINTR) err = errno;
+                if (w > 0) done += w;
+            }
+            if (err) break;
+            at += n;
+        }
+        if (!err && ftruncate(out, at) != 0) err = errno;
+        if (!err && fsync(out) != 0) err = errno;
+        close(out);
+        if (temp == temp_kind::named) drop_temp();
+        return err;
+    }
+    if (temp == temp_kind::named) {
+        if (rename(temp_path, target.c_str()) != 0) return errno;
+        have_temp = 0;
+        return 0;
+    }
+    // An unnamed file gets its name: the target's at once when there is
+    // none yet, else a hidden one for the moment of the rename over it.
+    char proc[64];
+    snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    if (!replacing && linkat(AT_FDCWD, proc, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (!replacing && errno != EEXIST) return errno;
+    const std::string tmpl = named_temp_template();
+    for (int tries = 0; tries < 100; tries++) {
+        std::string name = tmpl.substr(0, tmpl.size() - 6);
+        static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        unsigned char random[6];
+        if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return EIO;
+        for (unsigned char r : random) name += letters[r % 62];
+        if (linkat(AT_FDCWD, proc, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST) continue;
+            return errno;
+        }
+        if (rename(name.c_str(), target.c_str()) != 0) {
+            const int err = errno;
+            unlink(name.c_str());
+            return err;
+        }
+        return 0;
+    }
+    return EEXIST;
+}
+
 void close_output(FILE* out) {
     int err = 0;
+    const bool ours = out == current && temp != temp_kind::none;
     if (fflush(out) != 0)
         err = errno;
     else if (ferror(out))
         err = write_error ? write_error : EIO;
     // The plot is on disk before it takes the old one's place: a power cut
     // after the rename must not leave an empty file there.
-    else if (have_temp && out == current && fsync(fileno(out)) != 0)
+    else if (ours && fsync(fileno(out)) != 0)
         err = errno;
     write_error = 0;
-    if (fclose(out) != 0 && !err) err = errno;
-    if (out == current) current = nullptr;
+    bool placed = false;
+    if (!err && ours) {
+        err = place_plot(fileno(out));
+        placed = err == 0;
+        if (err) {
+            drop_temp();
+            fclose(out);
+            current = nullptr;
+            temp = temp_kind::none;
+            console_error("can't replace output file %s: %s", current_name.c_str(), strerror(err));
+            zelk_exit(1);
+        }
+    }
+    if (fclose(out) != 0 && !err && !placed) err = errno;
+    if (out == current) {
+        current = nullptr;
+        temp = temp_kind::none;
+    }
     if (err) {
         drop_temp();
         console_error("error writing output file %s: %s", current_name.c_str(), strerror(err));
         zelk_exit(1);
     }
-    if (have_temp) {
-        if (rename(temp_path, target.c_str()) != 0) {
-            err = errno;
-            drop_temp();
-            console_error("can't replace output file %s: %s", current_name.c_str(), strerror(err));
-            zelk_exit(1);
-        }
-        have_temp = 0;
-        sync_directory_of(target);
-    }
+    if (placed && !in_place) sync_directory_of(target);
 }
 
 void abandon_output() {
-    if (current) fclose(current);
+    if (current) fclose(current);  // an unnamed plot goes with its last descriptor
     current = nullptr;
+    temp = temp_kind::none;
     write_error = 0;
     drop_temp();
 }

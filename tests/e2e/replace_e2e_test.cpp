@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,27 @@ std::vector<std::string> listing() {
     return names;
 }
 
-// The size of a temporary file beside the output, or -1.
-long temporary_size() {
+// The size of the plot a running program is writing, or -1: a file of no
+// name (an unnamed temporary file shows in /proc as "#inode (deleted)"), or
+// a hidden one of the plot's name.
+long temporary_size(int pid) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    if (DIR* d = opendir(fds.c_str())) {
+        long size = -1;
+        while (dirent* e = readdir(d)) {
+            const std::string fd = fds + "/" + e->d_name;
+            char to[4096];
+            const ssize_t n = readlink(fd.c_str(), to, sizeof to - 1);
+            if (n <= 0) continue;
+            to[n] = 0;
+            struct stat st;
+            if (strstr(to, "(deleted)") && stat(fd.c_str(), &st) == 0 && S_ISREG(st.st_mode)) size = st.st_size;
+        }
+        closedir(d);
+        if (size >= 0) return size;
+    }
     for (const auto& n : listing())
-        if (n.rfind(".zelk-", 0) == 0) {
+        if (n[0] == '.' && n.find(".zelk-") != std::string::npos) {
             struct stat st;
             if (stat(n.c_str(), &st) == 0) return st.st_size;
         }
@@ -94,10 +112,10 @@ TEST_P(Replace, ASignalWhileWritingLeavesTheOldFile) {
     for (int attempt = 0; attempt < 30 && caught < 3; attempt++) {
         live_program run(p.path, args, clean_env(), dir.path());
         run.send(answers());
-        while (run.running() && temporary_size() <= 0) usleep(50);
+        while (run.running() && temporary_size(run.pid()) <= 0) usleep(50);
         run.signal(SIGTERM);
         const run_result r = run.finish();
-        EXPECT_EQ(temporary_size(), -1) << "a temporary file was left behind";
+        EXPECT_EQ(listing(), (std::vector<std::string>{"data.dat", output()})) << "a temporary file was left behind";
         const std::string now = read_file(output());
         if (now == yesterday) {
             caught++;
