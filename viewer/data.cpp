@@ -225,14 +225,25 @@ static void warn_misread(const char* what, const data_loss& loss) {
 // A data file read in blocks, and given out in pieces of a line as
 // fgets(buffer, size, f) gives them, but with the count of bytes read (a NUL
 // byte in the data does not hide the line end).
+// A source that gives more than this many bytes without a line end (a
+// device, or a pipe from one) is not a data file: its reading stops there.
+constexpr size_t MAX_LINE_BYTES = size_t(16) << 20;
+// Past the limits, the reader looks for one more data line (to say what was
+// left out) through at most this many lines.
+constexpr long MAX_LINES_PAST_LIMITS = 1000000;
+
 struct piece_reader {
     FILE* file = nullptr;
     char block[1 << 16];
     size_t at = 0, end = 0;
+    size_t since_line_end = 0;  // bytes given since the last line end
+    bool endless = false;       // stopped at MAX_LINE_BYTES
 
     void start(FILE* f) {
         file = f;
         at = end = 0;
+        since_line_end = 0;
+        endless = false;
     }
 
     // The next piece in `out` (NUL-terminated); its length, or -1 at the end.
@@ -250,6 +261,11 @@ struct piece_reader {
             memcpy(out + n, block + at, take);
             n += static_cast<int>(take);
             at += take;
+            since_line_end = newline ? 0 : since_line_end + take;
+            if (since_line_end > MAX_LINE_BYTES) {
+                endless = true;
+                return -1;
+            }
             if (newline) break;
         }
         out[n] = 0;
@@ -261,9 +277,16 @@ struct piece_reader {
 // `name` is only for the warnings.
 static void read_lines(FILE* f, const char* name, running_ranges& ranges);
 
+static piece_reader reader;  // 64 KB, for every file in turn
+static long lines_read;      // of the file being read, at its end
+
 static void read_stream(FILE* f, const char* name, running_ranges& ranges) {
     no_numbers = few_numbers = data_loss{};
+    reader.start(f);
     read_lines(f, name, ranges);
+    if (reader.endless)
+        fprintf(stderr, "%s: %s, line %ld: more than %zu bytes without a line end; the rest was not read\n",
+                program_invocation_short_name, name, lines_read, MAX_LINE_BYTES);
     const int mode_numbers = viewer.auto_abscissa ? 2 : 3;
     warn_misread("no numbers; the previous point was drawn again", no_numbers);
     char fewer[96];
@@ -274,10 +297,10 @@ static void read_stream(FILE* f, const char* name, running_ranges& ranges) {
 
 static void read_lines(FILE* f, const char* name, running_ranges& ranges) {
     char line[LINE_BUFFER];
-    static piece_reader reader;  // 64 KB, for every file in turn
-    reader.start(f);
+    (void)f;
     viewer_state& v = viewer;
-    long line_no = 1;       // the line the next piece starts on
+    long& line_no = lines_read;  // the line the next piece starts on
+    line_no = 1;
     long split_from = 0;    // the line whose first piece filled the buffer
     int got;
     while (v.n < MAX_POINTS && (got = reader.next(line, LINE_BUFFER)) >= 0) {
@@ -322,12 +345,18 @@ static void read_lines(FILE* f, const char* name, running_ranges& ranges) {
     if (v.n < MAX_POINTS || lost_points.file) return;
     // The points are full: is there a data line that will not be read?  Only
     // as far as the first one, so that an endless input does not hang here.
-    while ((got = reader.next(line, LINE_BUFFER)) >= 0) {
+    for (long past = 0; (got = reader.next(line, LINE_BUFFER)) >= 0; past++) {
         if (line[0] != ';' && !blank_line(line)) {
             lost_points.note(name, line_no);
             return;
         }
         if (line[got - 1] == '\n') line_no++;
+        if (past == MAX_LINES_PAST_LIMITS) {
+            fprintf(stderr, "%s: %s, line %ld: %ld lines past the limit of %d points, none of them data; "
+                    "the rest was not read\n", program_invocation_short_name, name, line_no,
+                    MAX_LINES_PAST_LIMITS, MAX_POINTS);
+            return;
+        }
     }
 }
 
@@ -374,6 +403,19 @@ static void reattach_console() {
     zelk_exit(1);
 }
 
+// Data come from a regular file, a pipe or a terminal.  Any other device
+// (/dev/zero, a disk) would be read for ever.
+static bool readable_kind(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return true;  // what the reading then says
+    return S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || (S_ISCHR(st.st_mode) && isatty(fd));
+}
+
+[[noreturn]] static void not_a_data_file(const char* name) {
+    fprintf(stderr, "%s: %s is a device, not a file of data points\n", program_invocation_short_name, name);
+    zelk_exit(EXIT_FAILED);
+}
+
 static FILE* open_data_file(const char* name) {
     FILE* f = fopen(name, "r");
     struct stat st;
@@ -383,6 +425,7 @@ static FILE* open_data_file(const char* name) {
         errno = EISDIR;
     }
     if (!f) failed("file %s not found\n", name, errno);
+    if (!readable_kind(fileno(f))) not_a_data_file(name);
     return f;
 }
 
@@ -459,6 +502,7 @@ void read_data(int argc, char** argv) {
     lost_points = lost_labels = split_lines = data_loss{};
     if (files.empty()) {
         if (dev_output_name[0] == 0) dev_output_name = stdin_output_name;
+        if (!readable_kind(0)) not_a_data_file("standard input");
         read_stream(stdin, "standard input", ranges);
         reattach_console();
     }

@@ -1,6 +1,7 @@
 #include "config.h"
 #include "program_exit.h"
 
+#include <errno.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -13,11 +14,17 @@
 
 namespace {
 
+// A configuration file is a few lines: reading stops after this many bytes,
+// so that an endless source (a pipe that never ends) cannot hold the run.
+constexpr long MAX_CONFIG_BYTES = 1L << 20;
+
 struct tokenizer {
     FILE* file;
     char* buffer;
     int length;
+    const char* name;
     char* cursor = nullptr;
+    long bytes = 0;
 
     static bool separator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -35,6 +42,12 @@ struct tokenizer {
                 }
             }
             if (!fgets(buffer, length, file)) return false;
+            bytes += static_cast<long>(strlen(buffer));
+            if (bytes > MAX_CONFIG_BYTES) {
+                fprintf(stderr, "%s: configuration file %s is longer than %ld bytes; the rest was not read\n",
+                        program_invocation_short_name, name, MAX_CONFIG_BYTES);
+                return false;
+            }
             if (char* comment = strchr(buffer, ';')) *comment = 0;
             cursor = buffer;
         }
@@ -85,7 +98,7 @@ void read_config(const char* name, const config_param* table, char* buffer, int 
     if (!file) return;
     struct stat st;
     if (fstat(fileno(file.get()), &st) != 0 || S_ISDIR(st.st_mode)) return;
-    tokenizer t{file.get(), buffer, length};
+    tokenizer t{file.get(), buffer, length, name};
     std::string token;
     std::vector<char**> copies;
     while (t.next_config_token(token)) {

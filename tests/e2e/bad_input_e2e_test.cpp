@@ -172,7 +172,12 @@ TEST_P(BadInput, ConfigurationFiles) {
     write_file("data.dat", good_data);
     const std::string cfg = p.config;
     std::vector<bad_case> cases = {
-        {"directory as configuration", [] { mkdir("cdir", 0700); }, {"&cdir", "data.dat"}, plotted},
+        {"directory as configuration", [] { mkdir("cdir", 0700); }, {"&cdir", "data.dat"},
+         {2, "configuration file cdir is a folder", false}},
+        {"a configuration file that is not there", [] {}, {"&setings.cfg", "data.dat"},
+         {2, "configuration file setings.cfg: No such file or directory", false}},
+        {"a device as configuration", [] {}, {"&/dev/zero", "data.dat"},
+         {2, "configuration file /dev/zero is not a regular file, a pipe or a terminal", false}},
         {"a 10 KB token", [&] { write_file(cfg, "; a key no device has\n+" + std::string(10240, 'x') + "\n"); },
          // (a line is read in pieces of 79 characters: the token is its first piece)
          {"data.dat"}, {1, "illegal parameter +" + std::string(78, 'x') + " in configuration file " + cfg + "\n", false}},
