@@ -40,6 +40,9 @@ static const char fixed_date[] = "2026-01-01T00:00:00Z";
 // would cost more than drawing the whole plot.
 static const char font_file[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
+// The largest PNG drawn, in pixels.
+static const double max_png_pixels = 50e6;
+
 struct cairo_state {
     FILE* out;
     int output_open;
@@ -208,6 +211,16 @@ int dev_init(int /*surface*/) {
         const double px = std::round(W * dpi), py = std::round(H * dpi);
         if (px > 16384 || py > 16384)
             cairo_failed("the plot is too large for a PNG at that resolution (16384 pixels a side)");
+        // The picture is held whole, 4 bytes a pixel: a bound on the pixels
+        // is a bound on the memory (about 200 MB).
+        if (px * py > max_png_pixels) {
+            char why[200];
+            snprintf(why, sizeof why,
+                     "a PNG of %.0f by %.0f pixels is more than the %.0f million pixels (about 200 MB) "
+                     "zelkpng draws; give a smaller size or resolution",
+                     px, py, max_png_pixels / 1e6);
+            cairo_failed(why);
+        }
         st.surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(px),
                                                 static_cast<int>(py));
     }
