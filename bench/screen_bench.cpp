@@ -13,11 +13,14 @@
 #include "core_state.h"
 #include "device.h"
 #include "terminal.h"
+#include "terminal_testing.h"
 #include "viewer.h"
 
 static const char* script = "";
-static int script_byte() { return *script ? static_cast<unsigned char>(*script++) : -1; }
-static bool script_waiting() { return *script != 0; }
+static int script_byte(device&) { return *script ? static_cast<unsigned char>(*script++) : -1; }
+static bool script_waiting(device&) { return *script != 0; }
+static const device_class grid_class = terminal_grid_class(script_byte, script_waiting);
+static const device_kind grid_kind = {"zelk", nullptr, "VORAMTE.CFG", &grid_class};
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -27,19 +30,17 @@ int main(int argc, char** argv) {
     const int frames = argc > 2 ? atoi(argv[2]) : 200;
     char prog[] = "zelk";
     char* args[] = {prog, argv[1], nullptr};
-    dev_test_reset();
-    dev_test_attach(nullptr);
-    terminal_set_grid(200, 60);
-    terminal_set_modes(true, true);
-    core.device_open = 1;  // no terminal: the grid alone
+    device screen(grid_kind);
+    viewer_use_device(screen);
     read_data(2, args);
-    printf("\n");  // after the viewer's screen message
-    start_core();
-    keys = {script_byte, script_waiting, script_waiting};
+    start_core();  // the grid of 40 by 11 cells, then one of 200 by 60
+    terminal_set_grid(screen, 200, 60);
+    terminal_set_modes(screen, true, true);
+    fit_view_to_device();
 
     new_frame();
     draw_picture();
-    const size_t full = terminal_render(true).size();
+    const size_t full = terminal_render(screen, true).size();
     size_t turn_bytes = 0;
     double longest = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
         key_command();
         new_frame();
         draw_picture();
-        const std::string bytes = terminal_render(false);
+        const std::string bytes = terminal_render(screen, false);
         turn_bytes += bytes.size();
         if (getenv("SCREEN_BENCH_DUMP") && i == 3) fwrite(bytes.data(), 1, bytes.size(), stderr);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "device.h"
+
 struct vec3 {
     double x, y, z;
 };
@@ -20,27 +22,30 @@ struct hpoint {
 
 typedef void (*stage_fn)(int at, int x0, int y0, int x1, int y1);
 
+// A marker symbol's strokes, in device units once prepare_markers has
+// scaled them to the device.
+struct marker_stroke {
+    int x0, y0, x1, y1;
+};
+constexpr int MARKER_STROKES = 32;
+
 // Device coordinates are int.  Values that do not fit are clamped to this
 // bound, never wrapped: it keeps every pipeline product inside 64 bits.
 constexpr int DEV_COORD_LIMIT = 16777215;
 
 struct core_state {
+    device* dev;  // the device the core drives
     int device_open;
     int segment_open;
     int window_clipping;
-    int front_clipping;
-    int back_clipping;
     int perspective;
-    int depth_needed;
     double z_sign;
 
     vec3 view_reference_point;
     vec3 view_plane_normal;
-    double view_plane_distance;
     vec3 view_up;
     vec3 projection_vector;
     double umin, umax, vmin, vmax;
-    double front_distance, back_distance;
     double vp_xmin, vp_xmax, vp_ymin, vp_ymax, vp_zmin, vp_zmax;
     double ndc_width, ndc_height, ndc_depth;
 
@@ -55,8 +60,11 @@ struct core_state {
     // Derived by create_temporary_segment.
     double view_matrix[3][4];
     int device_viewport[4];  // x_lo, x_hi, y_lo, y_hi
-    clip_plane_t front_plane, back_plane;
     clip_plane_t window_planes[4];  // left, right, top, bottom
+
+    // The marker symbols, scaled to the device once.
+    marker_stroke markers[MARKER_STROKES];
+    int markers_scaled;
 
     // Line pipeline.
     stage_fn chain[4];  // chain[0] is the entry; the last is the device stage
@@ -71,8 +79,8 @@ struct core_state {
 
 extern core_state core;
 
-// Restores every field to its value at program start (also the marker
-// table); for tests, which run many scenes in one process.
+// The core as at program start (the marker table too), driving no device:
+// for the tests, and for drawing the same scene on a second device.
 void core_reset();
 
 // trunc toward zero, clamped to +-DEV_COORD_LIMIT; NaN gives 0.
@@ -90,9 +98,9 @@ bool current_device_point_visible();
 // Opens the device on first need.
 void open_device(int surface);
 
-// Marker table access (for tests).
-struct marker_stroke {
-    int x0, y0, x1, y1;
-};
-const marker_stroke* marker_strokes();
-void markers_reset();
+// The marker table before scaling.
+extern const marker_stroke unscaled_markers[MARKER_STROKES];
+
+// The device the core drives, and its class.
+inline device& dev() { return *core.dev; }
+inline const device_class& dev_class() { return *core.dev->cls; }

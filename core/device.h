@@ -1,123 +1,147 @@
-// The device contract: what an output interface supplies to the graphics
-// core and the viewer, and what they rely on.
+// The device contract: what an output device supplies to the graphics core
+// and the viewer, and what they rely on.
 //
-// Exactly one interface is linked into each program; it defines every
-// symbol below except those marked as the viewer's or the program's.  The
-// core calls dev_line, dev_text and dev_char through dev_table, and tests
-// each optional entry for null before every use.
+// A device is a value: a `device` holds its kind (a line of the device
+// list: the program, its output extension and configuration file, and the
+// device's class), the class's state for this device, and the extents and
+// names the core and the viewer share with it.  The class is a const table
+// of entries; every entry takes the device it acts on.  A program makes one
+// device in its main; the core drives whichever device it is given, and can
+// drive several in one process, one after the other.
 //
 // Device coordinates: int, x to the right from 0, y downward from 0 at the
-// top of the plot area; the visible area is 0..dev_x_pixels-1 by
-// 0..dev_y_pixels-1.  An interface whose device counts y upward flips it.
+// top of the plot area; the visible area is 0..x_pixels-1 by
+// 0..y_pixels-1.  A device that counts y upward flips it.
 //
 // The order of calls over a run
 // -----------------------------
-//   1. The viewer reads dev_ndc_width/height (the static values) and may
-//      preset dev_config_name and dev_output_name.
-//   2. dev_init, once per open: the core calls it lazily, on its first
-//      operation that needs the device.  The interface reads its
-//      configuration file, asks its questions, opens its output and sets
-//      dev_x_pixels, dev_y_pixels, dev_ndc_width and dev_ndc_height to
-//      their final values before it returns.  Its result means nothing: the
-//      core ignores it, and an interface that cannot open its output ends
-//      the run itself.
-//   3. The viewer calls dev_set_color; the core calls the optional
-//      dev_set_linestyle and dev_set_linewidth at every pipeline set-up
-//      (often with the value already in force), then dev_line for each
-//      segment and marker stroke (zero-length lines included; a line does
-//      not always start where the last one ended), and dev_move then
-//      dev_text for each label.
-//   4. A hard-copy device (dev_hardcopy nonzero) gets one frame, then
-//      dev_close, which finishes the page and the output.  A screen device
-//      (dev_hardcopy 0) gets many frames:
-//        - dev_end_page starts each frame but the first (the viewer's
+//   1. The viewer reads ndc_width/ndc_height (the class's static values)
+//      and may preset config_name, output_name and data_names.
+//   2. init, once per open: the core calls it lazily, on its first
+//      operation that needs the device.  The device reads its configuration
+//      file, asks its questions (unless its options say it asks nothing),
+//      opens its output and sets x_pixels, y_pixels, ndc_width and
+//      ndc_height to their final values before it returns.  Its result
+//      means nothing: the core ignores it, and a device that cannot open
+//      its output ends the run itself.
+//   3. The viewer calls set_color; the core calls the optional
+//      set_linestyle and set_linewidth at every pipeline set-up (often with
+//      the value already in force), then line for each segment and marker
+//      stroke (zero-length lines included; a line does not always start
+//      where the last one ended), and move then text for each label.
+//   4. A hard-copy device (hardcopy nonzero) gets one frame, then close,
+//      which finishes the page and the output.  A screen device (hardcopy
+//      0) gets many frames:
+//        - end_page starts each frame but the first (the viewer's
 //          new_frame): the device forgets the picture it shows and starts
-//          an empty one;
+//          an empty one; when its size has changed it takes the new extents
+//          there and sets `resized`, and the viewer fits its view again;
 //        - the frame is complete when the viewer waits for a key: it then
-//          calls dev_flush, and the device shows everything drawn since
-//          dev_end_page (a frame may also end early, when a key is pressed
-//          while it is drawn);
-//        - when its size changes it sets dev_resized; the next dev_end_page
-//          sets the new extents before the frame is drawn;
-//        - dev_close at the end gives the screen back as it was.
-//   5. After dev_close a later core operation may call dev_init again.
+//          calls flush, and the device shows everything drawn since
+//          end_page, with the status line the viewer keeps in the device
+//          (view_status, message, bell);
+//        - keys come from next_byte, key_waiting and byte_soon;
+//        - close at the end gives the screen back as it was.
+//   5. After close a later core operation may call init again.
 //
 // Optional entries: a null entry means the device lacks the feature.
-//   dev_set_linestyle  null: the core draws dash patterns as separate dashes.
-//   dev_set_linewidth  null: the core draws a wide line as a bundle of strokes.
-//   dev_set_charsize   null: nothing; the core and the viewer never call it.
-//   dev_flush          null: nothing to show (every hard-copy device).
+//   character      null: a character is drawn as a text of one character.
+//   set_linestyle  null: the core draws dash patterns as separate dashes.
+//   set_linewidth  null: the core draws a wide line as a bundle of strokes.
+//   set_charsize   null: nothing; the core and the viewer never call it.
+//   flush          null: nothing to show (every hard-copy device).
+//   next_byte, key_waiting, byte_soon: a screen's keys (null on hard copy).
 #pragma once
 
-#include <csignal>
-#include <cstdio>
+#include <cstdint>
 
 struct config_param;
+struct device;
 
-struct dev_entry_table {
-    void (*dev_line)(int x0, int y0, int x1, int y1);  // slot 0
-    void (*dev_reserved)();                             // slot 1, never called
-    void (*dev_text)(const char* s);                    // slot 2, after dev_move
-    void (*dev_char)(int c);                            // slot 3, never called by the core
+// Answers given before the run (the command line), for a run without
+// questions.  A device reads them in init.
+struct device_options {
+    bool ask_nothing = false;       // no question, no console: every answer from here,
+                                    // the configuration file or its default
+    const char* output = nullptr;   // the output's name, above the configuration and PLOT_PORT
 };
 
-// Variables owned by the interface (static initial values in it).
-extern const char* const dev_name;
-extern const char* const dev_version;
-extern const char* dev_config_name;  // null: the program's own default file
-extern int dev_hardcopy;
-extern int dev_x_pixels;
-extern int dev_y_pixels;
-extern double dev_ndc_width;
-extern double dev_ndc_height;
-extern int dev_width_unit;  // a constant of the interface; tests set their own
+struct device_class {
+    // Identity, for the banner and the usage.
+    const char* name;     // "PostScript"
+    const char* version;  // the interface's own version, "1.46"
+    int hardcopy;         // nonzero: one page per run
+    // The extents the viewer sees before init.
+    int x_pixels, y_pixels;
+    double ndc_width, ndc_height;
+    int width_unit;  // device units per line-width step, a constant
+    // The device's own state: made at program start, freed at the end.
+    void* (*create)();
+    void (*destroy)(void* state);
+    // What init reads the configuration file against.
+    const config_param* (*config_table)(device& d);
+    // The entries.
+    int (*init)(device& d);
+    void (*set_color)(device& d, int pen);  // pen 0..15; the viewer calls it
+    void (*move)(device& d, int x, int y);  // where the next text starts
+    void (*end_page)(device& d);
+    void (*close)(device& d);
+    void (*line)(device& d, int x0, int y0, int x1, int y1);
+    void (*text)(device& d, const char* s);  // always directly after move
+    // Optional entries (see above).
+    void (*character)(device& d, int c);
+    void (*set_linestyle)(device& d, int style);  // 0 solid, 1..9
+    void (*set_linewidth)(device& d, int width);  // 1..25 steps
+    void (*set_charsize)(device& d, int width, int height);
+    void (*flush)(device& d);
+    int (*next_byte)(device& d);    // blocks; -1 at the end of input, BYTE_RESIZED on a resize
+    bool (*key_waiting)(device& d);  // never blocks
+    bool (*byte_soon)(device& d);    // waits a moment for the rest of an escape sequence
+};
 
-// Owned by the program, from its line in the device list: its name, its
-// default configuration file and the extension of its default output name.
-extern const char* const dev_program;
-extern const char* const dev_default_config;
-extern const char* const dev_extension;
+// next_byte's answer when the screen has changed its size.
+constexpr int BYTE_RESIZED = -3;
 
-// Owned by the viewer: the first data file's name cut at the first "." of
-// its file name with ".f" appended, or "" (data from standard input).
-extern const char* dev_output_name;
+// A line of the device list: a program and its device.
+struct device_kind {
+    const char* program;      // "zelkps"
+    const char* extension;    // of its default output name, ".ps"; null for a screen
+    const char* config_file;  // its default configuration file, "VORAMPS.CFG"
+    const device_class* cls;
+};
 
-// Owned by the viewer: the names of the data files it read, ended by a null
-// pointer, so that the interface never writes its plot over one of them.
-extern const char* const* dev_data_names;
+struct device {
+    explicit device(const device_kind& k);
+    ~device();
+    device(const device&) = delete;
+    device& operator=(const device&) = delete;
 
-// Owned by the viewer, for a screen device, set before each key is read: a
-// short description of the view (for a status line), and the closing report
-// as the viewer would print it if the run ended now.
-extern const char* dev_view_status;
-extern const char* dev_view_report;
+    const device_kind* kind;
+    const device_class* cls;
+    void* state;  // the class's own, from create
 
-// Set by a screen device (from a signal handler) when its size has changed
-// and the picture must be fitted to the new extents: the viewer then stops
-// waiting for a key, and after the next dev_end_page, which sets the new
-// extents, sets its NDC space, viewport and window again and clears it.
-extern volatile sig_atomic_t dev_resized;
+    // The extents: the class's static ones until init sets the plot area's.
+    int x_pixels, y_pixels;
+    double ndc_width, ndc_height;
+    int width_unit;
 
-// Entry table and optional entries.
-extern dev_entry_table dev_table;
-extern void (*dev_set_linestyle)(int style);
-extern void (*dev_set_linewidth)(int width);
-extern void (*dev_set_charsize)(int width, int height);
-extern void (*dev_flush)();
+    // Set by the viewer before init.
+    const char* config_name = nullptr;  // null: the kind's configuration file
+    const char* output_name = "";       // the first data file's name cut at its first "."
+                                        // of the file name, ".f" appended; "stdin" for
+                                        // standard input
+    const char* const* data_names = nullptr;  // never written over (null-ended)
+    const device_options* options = nullptr;  // null: every question is asked
 
-// Functions linked by name.
-int dev_init(int surface);
-void dev_set_color(int pen);
-void dev_move(int x, int y);
-void dev_end_page();
-void dev_close();
+    // A screen's status line, kept by the viewer and drawn by the device.
+    const char* view_status = "";  // the view, briefly
+    const char* view_report = "";  // the closing report as it would be now
+    const char* message = "";      // what the viewer last said
+    bool bell = false;             // ring once with the next frame
 
-// Test hooks, the same for every interface (tests and fuzzers run the one
-// interface they link):
-// - the interface's state at program start again, its output forgotten;
-void dev_test_reset();
-// - draw into `out` without the set-up dialogue, with the extents (and
-//   offsets) that the default answers give;
-void dev_test_attach(FILE* out);
-// - the configuration table dev_init reads its file against.
-const config_param* dev_config_table();
+    // Set by a screen when its size has changed (at end_page, with the new
+    // extents): the viewer then fits its view again and clears it.
+    bool resized = false;
+
+    bool ask_nothing() const { return options && options->ask_nothing; }
+};

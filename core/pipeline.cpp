@@ -1,6 +1,6 @@
 // The line rendering pipeline: device-level segments pass through a chain
 // of stages -- viewport clipping, software dashes, software widths -- and
-// reach the interface's dev_line.  setup_pipeline picks the chain once per
+// reach the device's line entry.  setup_pipeline picks the chain once per
 // attribute change; each stage does its part and hands on to the next.
 //
 // All arithmetic is integer with truncating division.  Products are formed
@@ -107,7 +107,7 @@ static void dash_stage(int at, int x0, int y0, int x1, int y1) {
 
 static void width_stage(int at, int x0, int y0, int x1, int y1) {
     const int64_t W = core.line_width, A = core.aspect10;
-    const int64_t U = dev_width_unit > 0 ? dev_width_unit : 1;
+    const int64_t U = dev().width_unit > 0 ? dev().width_unit : 1;
     const int64_t dx = static_cast<int64_t>(x1) - x0, dy = static_cast<int64_t>(y1) - y0;
     const int64_t L = approx_length(dx, dy);
     if (L == 0) return;
@@ -146,39 +146,40 @@ static void width_stage(int at, int x0, int y0, int x1, int y1) {
 }
 
 static void device_stage(int, int x0, int y0, int x1, int y1) {
-    dev_table.dev_line(x0, y0, x1, y1);
+    dev_class().line(dev(), x0, y0, x1, y1);
 }
 
 void setup_pipeline() {
     open_device(0);
+    device& d = dev();
+    const device_class& c = *d.cls;
     const int width = core.line_width, style = core.line_style;
 
     bool hardware_width = false;
-    if (dev_set_linewidth) {
-        if (width == 1 || style == 0 || dev_set_linestyle) {
-            dev_set_linewidth(width);
+    if (c.set_linewidth) {
+        if (width == 1 || style == 0 || c.set_linestyle) {
+            c.set_linewidth(d, width);
             hardware_width = true;
         } else {
-            dev_set_linewidth(1);
+            c.set_linewidth(d, 1);
         }
     }
-    if (dev_set_linestyle) {
-        if (width == 1 || style == 0 || dev_set_linewidth)
-            dev_set_linestyle(style);
+    if (c.set_linestyle) {
+        if (width == 1 || style == 0 || c.set_linewidth)
+            c.set_linestyle(d, style);
         else
-            dev_set_linestyle(0);
+            c.set_linestyle(d, 0);
     }
 
-    double a = 10.0 * dev_ndc_height * dev_x_pixels / (dev_y_pixels * dev_ndc_width);
+    double a = 10.0 * d.ndc_height * d.x_pixels / (d.y_pixels * d.ndc_width);
     core.aspect10 = to_device(a);
     if (core.aspect10 < 10) core.aspect10 = 10;
 
     int64_t pattern_sum = 0;
     if (style >= 1) {
         for (int j = 0; j < 8; j++) {
-            int64_t c = dash_table[style - 1][j];
-            core.dash_pattern[j] =
-                c != 0 ? ((c + width) * dev_width_unit * core.aspect10) / 10 : 0;
+            const int64_t e = dash_table[style - 1][j];
+            core.dash_pattern[j] = e != 0 ? ((e + width) * d.width_unit * core.aspect10) / 10 : 0;
             pattern_sum += core.dash_pattern[j];
         }
     }
@@ -192,7 +193,7 @@ void setup_pipeline() {
         if (core.window_clipping) core.chain[k++] = clip_stage;
         if (dashes) core.chain[k++] = dash_stage;
         core.chain[k++] = device_stage;
-        core.hardware_dashes = dev_set_linestyle != nullptr;
+        core.hardware_dashes = c.set_linestyle != nullptr;
     } else {
         if (dashes) core.chain[k++] = dash_stage;
         core.chain[k++] = width_stage;

@@ -14,6 +14,6 @@ void text(const char* s) {
     if (*p == 0) return;
     if (!current_device_point_visible()) return;
     if (!core.device_open) setup_pipeline();
-    dev_move(core.device_position[0], core.device_position[1]);
-    dev_table.dev_text(s);
+    dev_class().move(dev(), core.device_position[0], core.device_position[1]);
+    dev_class().text(dev(), s);
 }

@@ -16,27 +16,16 @@ void set_view_plane_normal(double dx, double dy, double dz) {
     core.view_plane_normal = {dx, dy, core.z_sign * dz};
 }
 
-void set_view_plane_distance(double dist) { core.view_plane_distance = dist; }
-
-void set_view_depth(double front, double back) {
-    core.front_distance = front;
-    core.back_distance = back;
-}
-
 void set_view_up_3(double dx, double dy, double dz) { core.view_up = {dx, dy, core.z_sign * dz}; }
-
-void set_view_up_2(double dx, double dy) { set_view_up_3(dx, dy, 0.0); }
 
 void set_projection_parallel(double dx, double dy, double dz) {
     core.projection_vector = {dx, dy, core.z_sign * dz};
     core.perspective = 0;
-    core.depth_needed = core.front_clipping || core.back_clipping;
 }
 
 void set_projection_perspective(double dx, double dy, double dz) {
     core.projection_vector = {dx, dy, core.z_sign * dz};
     core.perspective = 1;
-    core.depth_needed = 1;
 }
 
 void set_window(double umin, double umax, double vmin, double vmax) {
@@ -55,15 +44,13 @@ void set_viewport_3(double xmin, double xmax, double ymin, double ymax, double z
     core.vp_zmax = zmax;
 }
 
-void set_ndc_space_3(double width, double height, double depth) {
+void set_ndc_space_2(double width, double height) {
     core.ndc_width = width;
     core.ndc_height = height;
-    core.ndc_depth = depth;
+    core.ndc_depth = 1.0;
     if (core.vp_xmax > width) core.vp_xmax = width;
     if (core.vp_ymax > height) core.vp_ymax = height;
 }
-
-void set_ndc_space_2(double width, double height) { set_ndc_space_3(width, height, 1.0); }
 
 static double dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 static double length(const vec3& a) { return std::sqrt(dot(a, a)); }
@@ -123,7 +110,8 @@ void create_temporary_segment(int /*unused*/) {
     double pv0 = -dot(v, P);
 
     // NDC space, viewport and window.
-    double A = dev_ndc_height / dev_ndc_width;
+    const device& d = dev();
+    double A = d.ndc_height / d.ndc_width;
     if (core.ndc_width <= 0 || core.ndc_height <= 0) {
         message("invalid ndc coordinate limits");
         core.ndc_width = core.ndc_height = 1;
@@ -148,11 +136,11 @@ void create_temporary_segment(int /*unused*/) {
     // NDC to device.
     double sx, sy;
     if (H / W > A) {
-        sy = dev_y_pixels - 1;
-        sx = (dev_x_pixels - 1) * A * W / H;
+        sy = d.y_pixels - 1;
+        sx = (d.x_pixels - 1) * A * W / H;
     } else {
-        sx = dev_x_pixels - 1;
-        sy = (dev_y_pixels - 1) / A / (W / H);
+        sx = d.x_pixels - 1;
+        sy = (d.y_pixels - 1) / A / (W / H);
     }
     double kx = sx / W, ky = sy / H;
     const double xmin = core.vp_xmin, xmax = core.vp_xmax, ymin = core.vp_ymin,
@@ -176,9 +164,8 @@ void create_temporary_segment(int /*unused*/) {
                 bx, R);
         set_row(M[1], (pv0 * n.x + v.x) * ay, (pv0 * n.y + v.y) * ay, (pv0 * n.z + v.z) * ay * s,
                 by, R);
-        // Depth for front and back plane clipping in a parallel projection:
-        // the signed distance from the view reference point along the view
-        // plane normal, in world units.
+        // The depth: the signed distance from the view reference point along
+        // the view plane normal, in world units.
         set_row(M[2], n.x, n.y, n.z * s, 0.0, R);
     } else {
         double D = -dot(n, P);
@@ -187,11 +174,7 @@ void create_temporary_segment(int /*unused*/) {
             D = 1;
         }
         double pu = -pu0 / D, pv = -pv0 / D;
-        if (std::fabs(D + core.view_plane_distance) < 1e-10) {
-            message("center of projection is in view plane \n");
-            core.view_plane_distance = 0;
-        }
-        double w = 1 / (D + core.view_plane_distance);
+        double w = 1 / D;  // the view plane passes through the view reference point
         double bx2 = ax * pu + bx * w;
         double by2 = ay * pv + by * w;
         set_row(M[0], ax * u.x + bx2 * n.x, ax * u.y + bx2 * n.y, (ax * u.z + bx2 * n.z) * s,
@@ -208,9 +191,6 @@ void create_temporary_segment(int /*unused*/) {
         core.window_planes[2] = {0, 1, -static_cast<double>(vp[2]), 0};
         core.window_planes[3] = {0, -1, static_cast<double>(vp[3]), 0};
     }
-
-    core.front_plane = {0, 0, 1, core.front_distance};
-    core.back_plane = {0, 0, -1, -core.back_distance};
 
     move_abs_3(0, 0, 0);
 }

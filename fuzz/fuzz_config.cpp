@@ -1,5 +1,5 @@
-// The configuration file reader against the table of the one interface this
-// target links, then against a table with every type code, with and without
+// The configuration file reader against the table of the device of this
+// target's program, then against a table with every type code, with and without
 // switches and values, including records it must skip.
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include "config.h"
 #include "device.h"
 #include "fuzz_support.h"
+#include "this_kind.h"
 
 namespace {
 int16_t flags[6];
@@ -30,8 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     enter_fuzz_dir();
     write_text("f.cfg", std::string(reinterpret_cast<const char*>(data), size));
     char buffer[80];
-    dev_test_reset();
-    run_to_end([&] { read_config("f.cfg", dev_config_table(), buffer, sizeof buffer); });
+    {
+        device d(this_kind);  // the device's own table, pointing into its state
+        run_to_end([&] { read_config("f.cfg", d.cls->config_table(d), buffer, sizeof buffer); });
+    }
     run_to_end([&] { read_config("f.cfg", table, buffer, sizeof buffer); });
     for (char*& s : strings) {
         free(s);

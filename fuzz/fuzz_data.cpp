@@ -11,6 +11,7 @@
 #include "fuzz_support.h"
 #include "recording_device.h"
 #include "viewer.h"
+#include "viewer_testing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     enter_fuzz_dir();
@@ -21,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     viewer_reset();
     core_reset();
     recording_reset();
+    viewer_use_device(recording());
     run_to_end([&] {
         read_data(args.argc(), args.argv.data());
         start_core();

@@ -18,7 +18,9 @@
 #include "core_state.h"
 #include "device.h"
 #include "fuzz_support.h"
+#include "this_kind.h"
 #include "viewer.h"
+#include "viewer_testing.h"
 
 // An absolute name becomes relative, and ".." goes nowhere.
 static std::string confine(std::string s) {
@@ -56,10 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     viewer_reset();
     core_reset();
-    dev_test_reset();
     console_reset();
     output_reset();
-    run_to_end([&] { viewer_main(args.argc(), args.argv.data()); });
+    run_to_end([&] { viewer_main(args.argc(), args.argv.data(), this_kind, nullptr); });
     output_reset();
     return 0;
 }

@@ -11,12 +11,19 @@
 #include "device.h"
 #include "fuzz_support.h"
 #include "terminal.h"
+#include "terminal_testing.h"
 #include "viewer.h"
+#include "viewer_testing.h"
 
 static std::string key_bytes;
 static size_t key_at;
-static int key_byte() { return key_at < key_bytes.size() ? static_cast<unsigned char>(key_bytes[key_at++]) : -1; }
-static bool key_waiting() { return key_at < key_bytes.size(); }
+static int key_byte(device&) { return key_at < key_bytes.size() ? static_cast<unsigned char>(key_bytes[key_at++]) : -1; }
+static bool key_waiting(device&) { return key_at < key_bytes.size(); }
+
+// The terminal device with a grid of cells instead of a terminal, and the
+// fuzzed keys for its own.
+static const device_class screen_class = terminal_grid_class(key_byte, key_waiting);
+static const device_kind screen_kind = {"zelk", nullptr, "VORAMTE.CFG", &screen_class};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     enter_fuzz_dir();
@@ -27,19 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     key_at = 0;
     arguments args(part[0], {"d.dat"});
 
+    device screen(screen_kind);
     viewer_reset();
     core_reset();
-    dev_test_reset();
-    dev_test_attach(nullptr);  // a grid of cells, no terminal
-    core.device_open = 1;      // dev_init would ask for a terminal
-    keys = {key_byte, key_waiting, key_waiting};
+    viewer_use_device(screen);
     run_to_end([&] {
         read_data(args.argc(), args.argv.data());
         start_core();
         for (int frame = 0; frame < 64; frame++) {
             new_frame();
             draw_picture();
-            terminal_render(frame == 0);
+            terminal_render(screen, frame == 0);
             key_command();
         }
     });

@@ -17,12 +17,10 @@
 
 #include "core.h"
 #include "device.h"
-#include "viewer.h"
 #include "program_exit.h"
+#include "viewer.h"
+#include "viewer_testing.h"
 
-const char* dev_output_name = "";
-static const char* const no_names[] = {nullptr};
-const char* const* dev_data_names = no_names;
 static std::vector<const char*> data_names;
 
 static char empty_label[1] = "";     // the text of every break marker
@@ -40,9 +38,10 @@ void release_data() {
     for (int i = 0; i < v.label_count; i++)
         if (v.labels[i].text != empty_label) free(v.labels[i].text);
     v.label_count = 0;
-    if (dev_output_name == made_output_name || dev_output_name == stdin_output_name)
-        dev_output_name = "";
-    dev_data_names = no_names;
+    if (v.dev) {
+        v.dev->output_name = "";
+        v.dev->data_names = nullptr;
+    }
     data_names.clear();
     free(made_output_name);
     made_output_name = nullptr;
@@ -82,7 +81,7 @@ static void set_output_name(const char* file) {
     if (!name) return;
     memcpy(name, file, keep);
     memcpy(name + keep, ".f", 3);
-    dev_output_name = made_output_name = name;
+    viewer.dev->output_name = made_output_name = name;
 }
 
 static void add_label(const char* line, int skip_fields) {
@@ -495,20 +494,22 @@ void read_data(int argc, char** argv) {
     refuse_inverted_range(0, v.x_min, v.x_max, v.x_given == 2 ? 2 : 0);
     refuse_inverted_range(1, v.y_min, v.y_max, v.y_given == 2 ? 2 : 0);
     refuse_inverted_range(2, v.z_min, v.z_max, v.z_given == 2 ? 2 : 0);
-    if (!dev_hardcopy) printf("after data is plotted, type 'Q' to exit or '?' for help display");
+    device& d = *v.dev;
+    // A screen shows the hint on its status line.
+    if (!d.cls->hardcopy) d.message = "after data is plotted, type 'Q' to exit or '?' for help display";
     if (v.auto_abscissa && v.abscissa_given == 0 && v.x_given >= 1) v.abscissa_start = v.x_min;
 
     last_x = last_y = last_z = 0;
     lost_points = lost_labels = split_lines = data_loss{};
     if (files.empty()) {
-        if (dev_output_name[0] == 0) dev_output_name = stdin_output_name;
+        if (d.output_name[0] == 0) d.output_name = stdin_output_name;
         if (!readable_kind(0)) not_a_data_file("standard input");
         read_stream(stdin, "standard input", ranges);
         reattach_console();
     }
     for (size_t k = 0; k < files.size(); k++) {
         FILE* f = open_data_file(files[k]);
-        if (dev_output_name[0] == 0) set_output_name(files[k]);
+        if (d.output_name[0] == 0) set_output_name(files[k]);
         read_stream(f, files[k], ranges);
         fclose(f);
         if (k + 1 < files.size()) {
@@ -526,7 +527,7 @@ void read_data(int argc, char** argv) {
     warn_losses();
     data_names.assign(files.begin(), files.end());
     data_names.push_back(nullptr);
-    dev_data_names = data_names.data();
+    d.data_names = data_names.data();
 
     double* mins[3] = {&v.x_min, &v.y_min, &v.z_min};
     double* maxs[3] = {&v.x_max, &v.y_max, &v.z_max};
@@ -554,12 +555,11 @@ void read_data(int argc, char** argv) {
     }
 
     v.box_diagonal = sqrt(dx * dx + dy * dy + dz * dz);
-    v.window_base = v.box_diagonal / 2.0 / dev_ndc_height;
-    v.window_scale = v.window_base / v.scale_factor;
+    // The window from the device's static extents (the set-up answers may
+    // give the plot area another shape: start_core fits it again).
+    fit_window();
     set_view_reference_point((v.x_min + v.x_max) / 2, (v.y_min + v.y_max) / 2,
                              (v.z_min + v.z_max) / 2);
-    const double W = dev_ndc_width, H = dev_ndc_height;
-    set_window(-v.window_scale * W, v.window_scale * W, -v.window_scale * H, v.window_scale * H);
     v.height_step = v.window_scale;
 
     const double s = v.height_step;

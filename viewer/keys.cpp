@@ -1,12 +1,6 @@
 // Interactive viewpoint control: the key commands of a screen device, the
-// status and help screen, reading keys from the terminal, and the
+// status and help screen, decoding the keys the device gives, and the
 // program's normal end.
-#include <errno.h>
-#include <signal.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -17,64 +11,20 @@
 #include "viewer.h"
 #include "program_exit.h"
 
+// The closing report: the view to pass back with -o and -s.
+static void format_report(char* out, size_t size) {
+    snprintf(out, size, "last viewpoint was (%f, %f, %f),\nscale factor %f\n", viewer.ox, viewer.oy,
+             viewer.oz, viewer.scale_factor);
+}
+
 void quit_viewer() {
     terminate_view_surface(1);
-    printf("last viewpoint was (%f, %f, %f),\n", viewer.ox, viewer.oy, viewer.oz);
-    printf("scale factor %f\n", viewer.scale_factor);
+    char report[256];
+    format_report(report, sizeof report);
+    fputs(report, stdout);
     flush_stdout();
     zelk_exit(0);
 }
-
-// ---- reading keys ---------------------------------------------------------
-
-// The terminal's bytes, read in bursts into a buffer of our own (never
-// through stdio, so that nothing typed early waits where we cannot see it).
-static unsigned char pending[64];
-static int pending_at = 0, pending_end = 0;
-
-// Waits until the terminal has bytes, at most timeout_ms (-1: for ever).
-// True when it has; false at the timeout, or when a resize of the screen
-// interrupts the wait (the signal is blocked but during the wait itself,
-// so that none slips in between the test and the wait).
-static bool terminal_ready(int timeout_ms) {
-    sigset_t winch, old;
-    sigemptyset(&winch);
-    sigaddset(&winch, SIGWINCH);
-    sigprocmask(SIG_BLOCK, &winch, &old);
-    bool ready = false;
-    if (!dev_resized) {
-        struct pollfd p = {0, POLLIN, 0};
-        struct timespec t = {timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-        ready = ppoll(&p, 1, timeout_ms < 0 ? nullptr : &t, &old) > 0;
-    }
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-    return ready;
-}
-
-static int terminal_byte() {
-    for (;;) {
-        if (pending_at < pending_end) return pending[pending_at++];
-        if (dev_resized) return BYTE_RESIZED;
-        if (!terminal_ready(-1)) {
-            if (dev_resized) return BYTE_RESIZED;
-            continue;  // another signal
-        }
-        ssize_t r = read(0, pending, sizeof pending);
-        if (r > 0) {
-            pending_at = 0;
-            pending_end = static_cast<int>(r);
-        } else if (r == 0 || errno != EINTR) {
-            return -1;
-        }
-    }
-}
-
-static bool terminal_key_waiting() { return pending_at < pending_end || terminal_ready(0); }
-
-// The rest of an escape sequence may come a moment after its ESC.
-static bool terminal_byte_soon() { return pending_at < pending_end || terminal_ready(50); }
-
-key_source keys = {terminal_byte, terminal_key_waiting, terminal_byte_soon};
 
 // Extended keys: pairs of PC scan code and key code, first match wins.
 static const int scan_table[][2] = {
@@ -151,13 +101,21 @@ static int pick(const key_codes& k, int modifier) {
     return scan ? scan_code_key(scan) : -1;
 }
 
-int decode_key(int (*next_byte)(), bool (*more_waiting)()) {
+// The rest of an escape sequence may come a moment after its ESC.
+static bool rest_of_key_soon(device& d) {
+    if (d.cls->byte_soon) return d.cls->byte_soon(d);
+    return d.cls->key_waiting && d.cls->key_waiting(d);
+}
+
+int decode_key(device& d) {
+    if (!d.cls->next_byte) return KEY_INPUT_ENDED;  // a device without keys
+    auto next_byte = [&d] { return d.cls->next_byte(d); };
     int c = next_byte();
     if (c == BYTE_RESIZED) return KEY_RESIZED;
     if (c < 0) return KEY_INPUT_ENDED;
     if (c == 0) return KEY_UNKNOWN;  // a NUL from the terminal is no key of the table
     if (c != 27) return c;
-    if (!more_waiting()) return 27;  // a lone Escape key
+    if (!rest_of_key_soon(d)) return 27;  // a lone Escape key
     int c2 = next_byte();
     if (c2 == 'O') {
         int c3 = next_byte();
@@ -179,45 +137,28 @@ int decode_key(int (*next_byte)(), bool (*more_waiting)()) {
     return pick(letter_key(ch), modifier);
 }
 
-static bool rest_of_key_soon() {
-    if (keys.byte_soon) return keys.byte_soon();
-    return keys.key_waiting && keys.key_waiting();
-}
-
 // What a screen shows of the view, and the closing report as it stands (the
 // screen prints it when a signal ends the run).
-static char view_status[160], view_report[200];
-const char* dev_view_status = "";
-const char* dev_view_report = "";
+static char view_status[160], view_report[256];
 
 static void describe_view() {
     const viewer_state& v = viewer;
     snprintf(view_status, sizeof view_status, "viewpoint (%.2f, %.2f, %.2f)  scale %.2f", v.ox, v.oy,
              v.oz, v.scale_factor);
-    snprintf(view_report, sizeof view_report, "last viewpoint was (%f, %f, %f),\nscale factor %f\n",
-             v.ox, v.oy, v.oz, v.scale_factor);
-    dev_view_status = view_status;
-    dev_view_report = view_report;
+    format_report(view_report, sizeof view_report);
+    v.dev->view_status = view_status;
+    v.dev->view_report = view_report;
 }
 
 int read_key() {
-    // A screen shows its frame, and what the viewer printed, when the
-    // viewer waits for a key.
+    // A screen shows its frame, and the status line, when the viewer waits
+    // for a key.
     flush_stdout();
-    if (!dev_hardcopy) describe_view();
-    if (dev_flush) dev_flush();
-    struct termios saved, raw;
-    const bool tty = isatty(0) && tcgetattr(0, &saved) == 0;
-    if (tty) {
-        raw = saved;
-        raw.c_lflag &= ~(ICANON | ECHO);
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        tcsetattr(0, TCSANOW, &raw);
-    }
-    int k = decode_key(keys.next_byte, rest_of_key_soon);
-    if (tty) tcsetattr(0, TCSANOW, &saved);
-    return k;
+    device& d = *viewer.dev;
+    if (!d.cls->hardcopy) describe_view();
+    if (d.cls->flush) d.cls->flush(d);
+    d.bell = false;
+    return decode_key(d);
 }
 
 // ---- key commands ---------------------------------------------------------
@@ -246,11 +187,20 @@ static void illegal_key(int c) {
         snprintf(name, sizeof name, "Alt-F%d", c - KEY_ALT_F1 + 1);
     else
         name[0] = 0;  // one the key table does not know
-    putchar(7);
+    static char message[64];
     if (name[0])
-        printf("key %s does nothing; ? for help\n", name);
+        snprintf(message, sizeof message, "key %s does nothing; ? for help", name);
     else
-        printf("this key does nothing; ? for help\n");
+        snprintf(message, sizeof message, "this key does nothing; ? for help");
+    viewer.dev->message = message;
+    viewer.dev->bell = true;
+}
+
+// After + and -: the steps now.
+static void say_steps() {
+    static char message[64];
+    snprintf(message, sizeof message, "steps %.2f times the first", viewer.step_multiplier);
+    viewer.dev->message = message;
 }
 
 void key_command() {
@@ -268,7 +218,7 @@ void key_command() {
             v.zoom_factor *= v.zoom_factor;
             v.zoom_factor *= v.zoom_factor;
             recompute_angle();
-            printf("\n");
+            say_steps();
             continue;
         }
         if (k == '-') {
@@ -277,7 +227,7 @@ void key_command() {
             v.step_multiplier /= step_factor;
             v.zoom_factor = sqrt(sqrt(v.zoom_factor));
             recompute_angle();
-            printf("\n");
+            say_steps();
             continue;
         }
         if (k == '?') {
@@ -328,7 +278,7 @@ void key_command() {
 
 void show_help() {
     viewer_state& v = viewer;
-    const double W = dev_ndc_width, H = dev_ndc_height, s = v.window_scale;
+    const double W = v.dev->ndc_width, H = v.dev->ndc_height, s = v.window_scale;
     const double left = (v.x_max + v.x_min) / 2.0 - s * W;
     double z = (v.z_max + v.z_min) / 2.0 + s * H * 0.7;
     const double line_step = s / 24.0;

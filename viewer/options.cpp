@@ -7,8 +7,9 @@
 
 #include "core.h"
 #include "device.h"
-#include "viewer.h"
 #include "program_exit.h"
+#include "viewer.h"
+#include "viewer_testing.h"
 
 static const char* const viewer_version = ZELK_VERSION;
 
@@ -17,6 +18,8 @@ viewer_state viewer;
 void viewer_reset() {
     release_data();
     viewer_state s{};
+    s.dev = viewer.dev;
+    s.exports = viewer.exports;
     s.perspective = 1;
     s.draw_frame = 1;
     s.abscissa_step = 1.0;
@@ -59,7 +62,8 @@ static const char* const usage_lines[] = {
 
 void print_usage(int status) {
     (void)viewer_initialised;
-    printf("ZELK   version %s, interface %s for %s \n", viewer_version, dev_version, dev_name);
+    const device_class& c = *viewer.dev->cls;
+    printf("ZELK   version %s, interface %s for %s \n", viewer_version, c.version, c.name);
     for (int i = 0; usage_lines[i]; i++) fputs(usage_lines[i], stdout);
     flush_stdout();
     zelk_exit(status);
@@ -73,7 +77,7 @@ void reject_argument(const char* arg) {
 }
 
 [[noreturn]] static void print_version() {
-    printf("%s (ZELK) %s\n", dev_program, viewer_version);
+    printf("%s (ZELK) %s\n", viewer.dev->kind->program, viewer_version);
     flush_stdout();
     zelk_exit(0);
 }
@@ -229,7 +233,7 @@ std::vector<const char*> parse_command_line(int argc, char** argv) {
     std::vector<const char*> files;
     for (int i = 1; i < argc;) {
         if (argv[i][0] == '&') {
-            dev_config_name = argv[i] + 1;
+            viewer.dev->config_name = argv[i] + 1;
             i++;
         } else if (argv[i][0] == '-' && argv[i][1] == '-' && argv[i][2] != 0) {
             long_option(argv[i]);
@@ -245,9 +249,10 @@ std::vector<const char*> parse_command_line(int argc, char** argv) {
 }
 
 void setup_view() {
+    const device& d = *viewer.dev;
     set_coordinate_system_type(1);
-    set_ndc_space_2(dev_ndc_width, dev_ndc_height);
-    set_viewport_3(0, dev_ndc_width, 0, dev_ndc_height, 0, 1);
+    set_ndc_space_2(d.ndc_width, d.ndc_height);
+    set_viewport_3(0, d.ndc_width, 0, d.ndc_height, 0, 1);
     set_window_clipping(1);
     set_view_up_3(0, 0, 1);
     viewer.angle_step = 3.14159 / 12;
@@ -257,16 +262,22 @@ void setup_view() {
 
 void fit_window() {
     viewer_state& v = viewer;
-    v.window_base = v.box_diagonal / 2.0 / dev_ndc_height;
+    const double W = v.dev->ndc_width, H = v.dev->ndc_height;
+    v.window_base = v.box_diagonal / 2.0 / H;
     v.window_scale = v.window_base / v.scale_factor;
-    const double W = dev_ndc_width, H = dev_ndc_height;
     set_window(-v.window_scale * W, v.window_scale * W, -v.window_scale * H, v.window_scale * H);
 }
 
 void fit_view_to_device() {
-    set_ndc_space_2(dev_ndc_width, dev_ndc_height);
-    set_viewport_3(0, dev_ndc_width, 0, dev_ndc_height, 0, 1);
+    const device& d = *viewer.dev;
+    set_ndc_space_2(d.ndc_width, d.ndc_height);
+    set_viewport_3(0, d.ndc_width, 0, d.ndc_height, 0, 1);
     fit_window();
+}
+
+void viewer_use_device(device& d) {
+    viewer.dev = &d;
+    core_use_device(d);
 }
 
 void start_core() {
@@ -294,24 +305,28 @@ void draw_picture() {
     close_temporary_segment();
 }
 
-int viewer_main(int argc, char** argv) {
+int viewer_main(int argc, char** argv, const device_kind& kind, const device_kind* exports) {
+    device d(kind);  // every way out ends the program from within this frame
+    viewer_use_device(d);
+    viewer.exports = exports;
     // "?" asks for the usage; no argument at all is a command line that
     // plots nothing, which a script must be able to tell from a plot.
     if (argc > 1 && strcmp(argv[1], "?") == 0) print_usage(0);
     if (argc < 2 || argv[1][0] == 0) print_usage(EXIT_USAGE);
     read_data(argc, argv);
     start_core();
+    const bool hardcopy = d.cls->hardcopy != 0;
     for (;;) {
-        if (!dev_hardcopy) {
+        if (!hardcopy) {
             new_frame();
             // A screen takes a new size when a frame begins.
-            if (dev_resized) {
-                dev_resized = 0;
+            if (d.resized) {
+                d.resized = false;
                 fit_view_to_device();
             }
         }
         draw_picture();
-        if (dev_hardcopy) quit_viewer();
+        if (hardcopy) quit_viewer();
         key_command();
     }
 }

@@ -6,11 +6,13 @@
 #include "device.h"
 #include "viewer.h"
 
+static void set_colour(int pen) { viewer.dev->cls->set_color(*viewer.dev, pen); }
+
 double axis_origin(double lo, double hi) { return (lo <= 0 && 0 <= hi) ? 0 : lo; }
 
 void draw_axes() {
     const viewer_state& v = viewer;
-    dev_set_color(1);
+    set_colour(1);
     const double ax = axis_origin(v.x_min, v.x_max);
     const double ay = axis_origin(v.y_min, v.y_max);
     const double az = axis_origin(v.z_min, v.z_max);
@@ -25,7 +27,7 @@ void draw_axes() {
     text("z");
     if (!v.draw_frame) return;
 
-    dev_set_color(5);
+    set_colour(5);
     const double x0 = v.x_min, x1 = v.x_max, y0 = v.y_min, y1 = v.y_max, z0 = v.z_min,
                  z1 = v.z_max;
     // The bottom square, the vertical edge at (x0, y0), then the top square
@@ -41,10 +43,11 @@ void draw_axes() {
 
 void draw_data() {
     const viewer_state& v = viewer;
+    device& d = *v.dev;
     int i = 0, j = 0, lab = 0;
     int code = 1;
     while (i <= v.last) {
-        if (!dev_hardcopy && keys.key_waiting && keys.key_waiting()) break;
+        if (!d.cls->hardcopy && d.cls->key_waiting && d.cls->key_waiting(d)) break;
         int repeat = 1;
         if (j < v.style_count) {
             code = v.styles[j].code;
@@ -56,7 +59,7 @@ void draw_data() {
             if (code > 0) {
                 const int S = code % 16, C = (code / 16) % 16, W = code / 256;
                 set_linestyle(S >= 1 ? S - 1 : 0);
-                dev_set_color(C);
+                set_colour(C);
                 set_linewidth(W);
                 move_abs_3(v.x[i], v.y[i], v.z[i]);
                 marker = false;
@@ -65,7 +68,7 @@ void draw_data() {
                 int S = m % 16;
                 if (S == 0) S = 6;
                 set_marker_symbol(S);
-                dev_set_color((m / 16) % 16);
+                set_colour((m / 16) % 16);
                 marker = true;
             }
             while (i <= v.last) {
@@ -102,5 +105,5 @@ void draw_data() {
     }
     set_linewidth(1);
     set_linestyle(0);
-    dev_set_color(0);
+    set_colour(0);
 }

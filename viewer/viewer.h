@@ -23,7 +23,13 @@ struct label_entry {
     char* text;  // owned copy; "" for a break marker
 };
 
+struct device;
+struct device_kind;
+
 struct viewer_state {
+    device* dev;                 // the device the picture is drawn on
+    const device_kind* exports;  // a screen's devices for writing its view, or null
+
     // Command-line settings.
     int perspective;
     int draw_frame;
@@ -68,11 +74,12 @@ struct viewer_state {
 
 extern viewer_state viewer;
 
-// Restores the settings to their values at program start (for tests).
-void viewer_reset();
-
-// Program entry and options.
-int viewer_main(int argc, char** argv);
+// Program entry and options: the whole run on a device of this kind.  A
+// screen may write the view it shows with a device of `exports` (a list
+// ended by a null program; null: none).
+int viewer_main(int argc, char** argv, const device_kind& kind, const device_kind* exports);
+// The viewer draws on `d` from now on (viewer_main calls it).
+void viewer_use_device(device& d);
 std::vector<const char*> parse_command_line(int argc, char** argv);
 int parse_option(int remaining, char** args);
 bool option_matches(const char* arg, const char* name);
@@ -103,7 +110,6 @@ void draw_picture();
 
 // Data files and ranges.
 void read_data(int argc, char** argv);
-void release_data();  // frees what read_data allocated (tests read many times)
 // Reads numbers exactly as sscanf(line, "%lf %lf %lf") (c null: "%lf %lf").
 // True when the line was read to its end by the plain path, with nothing
 // after the numbers (it then has no label).
@@ -124,17 +130,6 @@ void draw_data();
 void key_command();
 void show_help();
 int read_key();
-
-// Where key presses come from; the terminal by default, a script in tests.
-struct key_source {
-    int (*next_byte)();     // blocks; -1 when no more input, BYTE_RESIZED on a resize
-    bool (*key_waiting)();  // never blocks
-    bool (*byte_soon)();    // waits a moment for the rest of an escape sequence
-};
-extern key_source keys;
-
-// next_byte's answer when the screen has changed its size.
-constexpr int BYTE_RESIZED = -3;
 
 // Codes read_key gives: an ordinary key is its character code (1..255); an
 // extended key is mapped through its PC scan code to one of these (or -1).
@@ -167,4 +162,4 @@ enum key_code {
 
 // Decodes the terminal's bytes for one key press into the key codes of the
 // key table (extended keys through their PC scan codes).
-int decode_key(int (*next_byte)(), bool (*more_waiting)());
+int decode_key(device& d);

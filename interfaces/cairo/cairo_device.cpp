@@ -1,9 +1,11 @@
 #include "cairo_device.h"
+#include "cairo_testing.h"
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <errno.h>
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -22,12 +24,6 @@
 #include "png_file.h"
 #include "program_exit.h"
 
-// The entries this_device (below the state) names.
-static void cairo_line(int x0, int y0, int x1, int y1);
-static void cairo_text(const char* s);
-static void cairo_set_linestyle(int n);
-static void cairo_set_linewidth(int w);
-
 // ---- state ------------------------------------------------------------------
 
 static const double unit_inch = 1.0 / 300;  // as zelkps: the double nearest 1/300
@@ -36,78 +32,50 @@ static const double unit_inch = 1.0 / 300;  // as zelkps: the double nearest 1/3
 // command gives the same bytes.
 static const char fixed_date[] = "2026-01-01T00:00:00Z";
 
-// The labels' font, read straight from its file: asking fontconfig for it
-// would cost more than drawing the whole plot.
-static const char font_file[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-
 // The largest PNG drawn, in pixels.
 static const double max_png_pixels = 50e6;
 
 struct cairo_state {
-    FILE* out;
-    int output_open;
-    int pdf;  // the program writes PDF (else PNG), from its extension
-    cairo_surface_t* surface;
-    cairo_t* cr;
-    int pen, width, style;  // what the next segment is drawn with
-    int text_x, text_y;     // where dev_move left the text position
-    path_run run;           // the path being built, if open
+    explicit cairo_state(bool as_pdf) : pdf(as_pdf) {}
+    cairo_state(const cairo_state&) = delete;
+    ~cairo_state() { free(output_file); }
+
+    FILE* out = nullptr;
+    int output_open = 0;
+    const bool pdf;  // a PDF page, else a PNG image
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    int pen = 0, width = 1, style = 0;  // what the next segment is drawn with
+    int text_x = 0, text_y = 0;         // where move left the text position
+    path_run run;                       // the path being built, if open
     // Set-up answers, filled by the configuration keys.
-    int16_t ask_size, ask_file;
-    double plot_size[2];
-    double resolution;  // PNG pixels per inch
-    char* output_file;
+    int16_t ask_size = 1, ask_file = 0;  // ask the size, not the file
+    double plot_size[2] = {8.0, 6.25};
+    double resolution = 150.0;  // PNG pixels per inch
+    char* output_file = nullptr;
+    const config_param config[6] = {
+        {'s', CFG_DOUBLE, &ask_size, &plot_size[0], 2},
+        {'w', CFG_DOUBLE, &ask_size, &plot_size[0], 0},
+        {'h', CFG_DOUBLE, &ask_size, &plot_size[1], 0},
+        {'f', CFG_STRING, &ask_file, &output_file, 1},
+        {'r', CFG_DOUBLE, nullptr, &resolution, 1},
+        {0, 0, nullptr, nullptr, 0},
+    };
 };
 
-static const cairo_state initial = {
-    nullptr, 0, 0, nullptr, nullptr,
-    0, 1, 0,
-    0, 0,
-    {},
-    1, 0,  // ask the size, not the file
-    {8.0, 6.25},
-    150.0,
-    nullptr,
-};
+static cairo_state& state(device& d) { return state_of<cairo_state>(d); }
+static void* create_pdf() { return new cairo_state(true); }
+static void* create_png() { return new cairo_state(false); }
 
-static cairo_state st = initial;
-
-static constexpr config_param config_table[] = {
-    {'s', CFG_DOUBLE, &st.ask_size, &st.plot_size[0], 2},
-    {'w', CFG_DOUBLE, &st.ask_size, &st.plot_size[0], 0},
-    {'h', CFG_DOUBLE, &st.ask_size, &st.plot_size[1], 0},
-    {'f', CFG_STRING, &st.ask_file, &st.output_file, 1},
-    {'r', CFG_DOUBLE, nullptr, &st.resolution, 1},
-    {0, 0, nullptr, nullptr, 0},
-};
-
-// ---- the device: the contract, filled from this record ------------------------
-
-const device_description this_device = {
-    "PDF and PNG (cairo)",
-    "1.0",
-    1,                         // hard copy
-    {2399, 1874, 1.0, 0.72},   // 8.0 by 6.25 inches until dev_init gives the plot area
-    3,                         // a width step is 3 units of 1/300 inch, as zelkps
-    cairo_line,
-    cairo_text,
-    nullptr,                   // a character is drawn as a text
-    cairo_set_linestyle,       // dashes
-    cairo_set_linewidth,       // and widths by cairo
-    nullptr,
-    nullptr,
-    config_table,
-    &st, &initial, sizeof st,  // the state dev_test_reset restores
-};
-
-void dev_test_attach(FILE* f) {
-    st.out = f;
-    set_plot_area(8.0, 6.25, unit_inch);
+void cairo_attach(device& d, FILE* f) {
+    state(d).out = f;
+    set_plot_area(d, 8.0, 6.25, unit_inch);
 }
 
 // ---- set-up -----------------------------------------------------------------
 
-static cairo_status_t write_out(void*, const unsigned char* data, unsigned int length) {
+static cairo_status_t write_out(void* closure, const unsigned char* data, unsigned int length) {
+    cairo_state& st = *static_cast<cairo_state*>(closure);
     if (fwrite(data, 1, length, st.out) == length) return CAIRO_STATUS_SUCCESS;
     note_write_error(errno);
     return CAIRO_STATUS_WRITE_ERROR;
@@ -128,24 +96,45 @@ static std::string creation_date() {
     return date;
 }
 
-// DejaVu Sans Bold from its file through FreeType; where it is not there,
-// whatever fontconfig gives for a bold sans-serif.
-static void set_label_font() {
+// The file of the font fontconfig gives for `name`, or "".
+static std::string font_file_for(const char* name) {
+    std::string file;
+    if (!FcInit()) return file;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name));
+    if (!pattern) return file;
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcChar8* path = nullptr;
+    if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
+        file = reinterpret_cast<const char*>(path);
+    if (match) FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    return file;
+}
+
+// The labels' font: DejaVu Sans Bold, or what fontconfig gives for it (the
+// closest bold sans-serif), read once through FreeType.
+static void set_label_font(cairo_t* cr) {
     static FT_Library library = nullptr;
     static FT_Face face = nullptr;
     static cairo_font_face_t* font = nullptr;
-    if (!font && !library && FT_Init_FreeType(&library) == 0 && FT_New_Face(library, font_file, 0, &face) == 0)
-        font = cairo_ft_font_face_create_for_ft_face(face, 0);
+    if (!font && !library && FT_Init_FreeType(&library) == 0) {
+        const std::string file = font_file_for("DejaVu Sans:bold");
+        if (!file.empty() && FT_New_Face(library, file.c_str(), 0, &face) == 0)
+            font = cairo_ft_font_face_create_for_ft_face(face, 0);
+    }
     if (font && cairo_font_face_status(font) == CAIRO_STATUS_SUCCESS)
-        cairo_set_font_face(st.cr, font);
+        cairo_set_font_face(cr, font);
     else
-        cairo_select_font_face(st.cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
 }
 
 // The PNG is written by png_file.cpp, which makes the file of a plot at a
 // fraction of the cost of cairo's own writer (which tries every filter on
 // every row through zlib's general deflate).
-static cairo_status_t write_png() {
+static cairo_status_t write_png(cairo_state& st) {
     cairo_surface_flush(st.surface);
     const size_t width = static_cast<size_t>(cairo_image_surface_get_width(st.surface));
     const size_t height = static_cast<size_t>(cairo_image_surface_get_height(st.surface));
@@ -172,8 +161,8 @@ static cairo_status_t write_png() {
         }
     }
     const bool ok = write_png_file(data, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                                   [](const unsigned char* d, size_t n) {
-                                       return write_out(nullptr, d, static_cast<unsigned>(n)) ==
+                                   [&st](const unsigned char* d, size_t n) {
+                                       return write_out(&st, d, static_cast<unsigned>(n)) ==
                                               CAIRO_STATUS_SUCCESS;
                                    });
     return ok ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
@@ -185,21 +174,21 @@ static cairo_status_t write_png() {
     zelk_exit(1);
 }
 
-int dev_init(int /*surface*/) {
-    read_interface_config(config_table);
-    st.pdf = strcmp(dev_extension, ".pdf") == 0;
-    st.out = settle_output(st.ask_file, st.output_file, "Enter output file (default %s): ", true);
+static int cairo_init(device& d) {
+    cairo_state& st = state(d);
+    read_interface_config(d, st.config);
+    st.out = settle_output(d, st.ask_file, st.output_file, "Enter output file (default %s): ", true);
     st.output_open = 1;
     double W = st.plot_size[0], H = st.plot_size[1];
     plotter_ask_size(st.ask_size, W, H, 48.0);
-    set_plot_area(W, H, unit_inch);
+    set_plot_area(d, W, H, unit_inch);
 
     // Drawn in device units of 1/300 inch, y downward as the core gives them.
     double scale;
     if (st.pdf) {
         scale = 72.0 / 300;  // PDF points
-        st.surface = cairo_pdf_surface_create_for_stream(write_out, nullptr, dev_x_pixels * scale,
-                                                         dev_y_pixels * scale);
+        st.surface = cairo_pdf_surface_create_for_stream(write_out, &st, d.x_pixels * scale,
+                                                         d.y_pixels * scale);
         cairo_pdf_surface_set_metadata(st.surface, CAIRO_PDF_METADATA_CREATOR, "ZELK " ZELK_VERSION " (zelkpdf)");
         cairo_pdf_surface_set_metadata(st.surface, CAIRO_PDF_METADATA_CREATE_DATE,
                                        creation_date().c_str());
@@ -231,14 +220,14 @@ int dev_init(int /*surface*/) {
     cairo_paint(st.cr);
     cairo_set_line_cap(st.cr, CAIRO_LINE_CAP_ROUND);  // dots show
     cairo_set_line_join(st.cr, CAIRO_LINE_JOIN_ROUND);
-    set_label_font();
+    set_label_font(st.cr);
     cairo_set_font_size(st.cr, 54.3);  // zelkps's 0.181 inch
     return 0;
 }
 
 // ---- drawing ----------------------------------------------------------------
 
-static void end_run() {
+static void end_run(cairo_state& st) {
     if (!st.run.open) return;
     double rgb[3];
     pen_colour(st.run.run_pen, rgb);
@@ -251,12 +240,13 @@ static void end_run() {
     st.run.open = false;
 }
 
-static void cairo_line(int x0, int y0, int x1, int y1) {
+static void cairo_line(device& d, int x0, int y0, int x1, int y1) {
+    cairo_state& st = state(d);
     if (!st.output_open || !st.cr) return;
     // From the end nearer the run's end, so that joined segments make one path.
     if (st.run.open) nearer_end(st.run.end_x, st.run.end_y, x0, y0, x1, y1);
     if (!st.run.continues(x0, y0, st.pen, st.width, st.style)) {
-        end_run();
+        end_run(st);
         cairo_move_to(st.cr, x0, y0);
         st.run = {true, x0, y0, st.pen, st.width, st.style};
     }
@@ -265,14 +255,16 @@ static void cairo_line(int x0, int y0, int x1, int y1) {
     st.run.end_y = y1;
 }
 
-void dev_move(int x, int y) {
+static void cairo_move(device& d, int x, int y) {
+    cairo_state& st = state(d);
     st.text_x = x;
     st.text_y = y;
 }
 
-static void cairo_text(const char* s) {
+static void cairo_text(device& d, const char* s) {
+    cairo_state& st = state(d);
     if (!st.output_open || !st.cr) return;
-    end_run();  // what was drawn before lies under the text
+    end_run(st);  // what was drawn before lies under the text
     double rgb[3];
     pen_colour(st.pen, rgb);
     cairo_set_source_rgb(st.cr, rgb[0], rgb[1], rgb[2]);
@@ -288,21 +280,22 @@ static void cairo_text(const char* s) {
     cairo_new_path(st.cr);
 }
 
-static void cairo_set_linestyle(int n) { st.style = clamp_int(n, 0, 8); }
+static void cairo_set_linestyle(device& d, int n) { state(d).style = clamp_int(n, 0, 8); }
 
-static void cairo_set_linewidth(int w) { st.width = clamp_int(w, 1, 25); }
+static void cairo_set_linewidth(device& d, int w) { state(d).width = clamp_int(w, 1, 25); }
 
-void dev_set_color(int pen) { st.pen = clamp_int(pen, 0, 15); }
+static void cairo_set_color(device& d, int pen) { state(d).pen = clamp_int(pen, 0, 15); }
 
-void dev_end_page() {}
+static void cairo_end_page(device&) {}
 
-void dev_close() {
+static void cairo_close(device& d) {
+    cairo_state& st = state(d);
     if (!st.output_open) return;
     if (st.cr) {
-        end_run();
+        end_run(st);
         cairo_destroy(st.cr);
         cairo_status_t status = CAIRO_STATUS_SUCCESS;
-        if (!st.pdf) status = write_png();
+        if (!st.pdf) status = write_png(st);
         cairo_surface_finish(st.surface);
         if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(st.surface);
         cairo_surface_destroy(st.surface);
@@ -320,3 +313,37 @@ void dev_close() {
     close_output(st.out);
     st.out = nullptr;
 }
+
+static const config_param* cairo_config(device& d) { return state(d).config; }
+
+static void destroy_cairo(void* state) { delete static_cast<cairo_state*>(state); }
+
+// The two programs differ in their output alone.
+static constexpr device_class cairo_class(void* (*create)()) {
+    return {
+        "PDF and PNG (cairo)",
+        "1.0",
+        1,                      // hard copy
+        2399, 1874, 1.0, 0.72,  // 8.0 by 6.25 inches until init gives the plot area
+        3,                      // a width step is 3 units of 1/300 inch, as zelkps
+        create,
+        destroy_cairo,
+        cairo_config,
+        cairo_init,
+        cairo_set_color,
+        cairo_move,
+        cairo_end_page,
+        cairo_close,
+        cairo_line,
+        cairo_text,
+        nullptr,                // a character is drawn as a text
+        cairo_set_linestyle,    // dashes
+        cairo_set_linewidth,    // and widths by cairo
+        nullptr,
+        nullptr,                // nothing to show: hard copy
+        nullptr, nullptr, nullptr,
+    };
+}
+
+const device_class pdf_device = cairo_class(create_pdf);
+const device_class png_device = cairo_class(create_png);

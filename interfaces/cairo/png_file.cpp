@@ -163,7 +163,7 @@ void put_u32(unsigned char* p, uint32_t v) {
     p[3] = static_cast<unsigned char>(v);
 }
 
-bool chunk(png_sink sink, const char type[4], const unsigned char* data, size_t length) {
+bool chunk(const png_sink& sink, const char type[4], const unsigned char* data, size_t length) {
     unsigned char head[8], tail[4];
     put_u32(head, static_cast<uint32_t>(length));
     std::memcpy(head + 4, type, 4);
@@ -175,11 +175,11 @@ bool chunk(png_sink sink, const char type[4], const unsigned char* data, size_t 
 
 }  // namespace
 
-bool zlib_rle(const unsigned char* in, size_t n, png_sink sink) {
-    return zlib_rle_to(in, n, [sink](const unsigned char* d, size_t k) { return sink(d, k); });
+bool zlib_rle(const unsigned char* in, size_t n, const png_sink& sink) {
+    return zlib_rle_to(in, n, sink);
 }
 
-bool write_png_file(const unsigned char* rows, uint32_t width, uint32_t height, png_sink sink) {
+bool write_png_file(const unsigned char* rows, uint32_t width, uint32_t height, const png_sink& sink) {
     if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu) return false;
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     unsigned char ihdr[13];
@@ -193,7 +193,7 @@ bool write_png_file(const unsigned char* rows, uint32_t width, uint32_t height, 
     if (!sink(signature, 8) || !chunk(sink, "IHDR", ihdr, 13)) return false;
     // The zlib stream in IDAT chunks of at most 64K, one per piece.
     const size_t size = (1 + static_cast<size_t>(width) * 3) * height;
-    if (!zlib_rle_to(rows, size, [sink](const unsigned char* d, size_t k) { return chunk(sink, "IDAT", d, k); }))
+    if (!zlib_rle_to(rows, size, [&sink](const unsigned char* d, size_t k) { return chunk(sink, "IDAT", d, k); }))
         return false;
     return chunk(sink, "IEND", nullptr, 0);
 }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "config.h"
+#include "device.h"
 
 // ---- console dialogue ------------------------------------------------------
 
@@ -71,19 +72,19 @@ void console_reset();
 // permission is not replaced: a message on standard error and status 1.
 // If it cannot be opened: "can't open output file %s", the reason on
 // standard error, and exit status 1.
-FILE* open_output(const char* name);
+FILE* open_output(const device& d, const char* name);
 
 // The output-file steps of every interface: the configured name, else
-// PLOT_PORT, else dev_output_name with the program's extension; the question
+// PLOT_PORT, else the device's output_name with its kind's extension; the question
 // (prompt: a format with the default name) or "output written to"; then the
 // file is opened.  With preset_name_clears_question a configured or
 // PLOT_PORT name is used without asking.
-FILE* settle_output(int16_t& ask_file, char*& output_file, const char* prompt,
+FILE* settle_output(device& d, int16_t& ask_file, char*& output_file, const char* prompt,
                     bool preset_name_clears_question);
 
-// The first step of every dev_init: the configuration file (dev_config_name,
-// else the program's default) read against `table`.
-void read_interface_config(const config_param* table);
+// The first step of every init: the configuration file (the device's
+// config_name, else its kind's default) read against `table`.
+void read_interface_config(device& d, const config_param* table);
 
 // Remembers why a write to the output failed, for close_output's report
 // (stdio keeps only that it failed).
@@ -134,10 +135,10 @@ private:
 // A single trailing backslash stays a backslash.  In place: it only shortens.
 void expand_escapes(char* s);
 
-// The default output name: dev_output_name cut at the first "." of its
-// file name (its directory part kept) and the extension (such as ".ps")
-// appended.
-std::string default_output_name(const char* extension);
+// The default output name: the device's output_name cut at the first "."
+// of its file name (its directory part kept) and the extension of its kind
+// (such as ".ps") appended.
+std::string default_output_name(const device& d);
 
 // The value of an environment variable, or null.
 const char* environment(const char* name);
@@ -166,61 +167,48 @@ int trunc_int(double v);
 int clamp_int(int64_t v, int lo, int hi);
 
 // A device y (downward from the top) on a device that counts y upward.
-int flip_y(int y);
+int flip_y(const device& d, int y);
 
-// Where dev_move puts the pen: the device point (y flipped on a device that
+// Where move puts the pen: the device point (y flipped on a device that
 // counts y upward), clamped to the plot area.  False when the pen is
 // already there, and the move writes nothing.
-bool move_target(int& x, int& y, bool y_upward, int pen_x, int pen_y);
-
-// The contract's extent variables as one record: each interface keeps its
-// static extents as one, and dev_test_reset restores them with set_extents.
-struct device_extents {
-    int x_pixels, y_pixels;
-    double ndc_width, ndc_height;
-};
-void set_extents(const device_extents& e);
+bool move_target(const device& d, int& x, int& y, bool y_upward, int pen_x, int pen_y);
 
 // NDC extents from the plot area's shape: the longer side gets 1.0.
-void set_ndc_from_plot_area();
+void set_ndc_from_plot_area(device& d);
 
 // The plot area of a size in inches: its extents in device units of `unit`
 // inch (inch_units), and the NDC extents from its shape.
-void set_plot_area(double width, double height, double unit);
+void set_plot_area(device& d, double width, double height, double unit);
 
-// ---- the description of the linked device ---------------------------------
+// ---- the state of a device ------------------------------------------------
 
-// Each interface describes its device in one const record, this_device; the
-// contract's variables and entry table are made from it (contract.cpp).  An
-// entry left null is absent, with the meaning core/device.h gives it.
-struct device_description {
-    const char* name;        // dev_name: for the banner and the usage
-    const char* version;     // dev_version
-    int hardcopy;            // dev_hardcopy: nonzero for one page per run
-    device_extents extents;  // the static extents, until dev_init sets the plot area's
-    int width_unit;          // dev_width_unit: device units per line-width step
-    void (*line)(int x0, int y0, int x1, int y1);
-    void (*text)(const char* s);
-    void (*character)(int c);                   // null: dev_text of the one character
-    void (*set_linestyle)(int style);           // null: the core draws dashes
-    void (*set_linewidth)(int width);           // null: the core draws wide lines
-    void (*set_charsize)(int width, int height);
-    void (*flush)();                            // null: nothing to show (hard copy)
-    // What dev_init reads the configuration file against (dev_config_table).
-    const config_param* config_table;
-    // The interface's state as one record, and its value at program start:
-    // dev_test_reset copies it back (after freeing the strings the
-    // configuration table's CFG_STRING entries hold).
-    void* state;
-    const void* initial;
-    size_t state_size;
-};
-extern const device_description this_device;
+// A device class's create and destroy for its state type T (which makes its
+// configuration table in its constructor, pointing into itself: it is never
+// copied).
+template <typename T>
+void* create_state() {
+    return new T();
+}
+template <typename T>
+void destroy_state(void* state) {
+    delete static_cast<T*>(state);
+}
+// The state of a device of class T.
+template <typename T>
+T& state_of(device& d) {
+    return *static_cast<T*>(d.state);
+}
 
 // Hundredths of an inch: floor(v * 100 + 0.5) / 100.
 double round_hundredths(double v);
 
 // ---- the page printers (PostScript and LIPS) -----------------------------
+
+// The letter page, inches, and what the printers can draw on it: 10.75
+// along the long side, 8.15 along the short one.
+constexpr double page_short_edge = 8.5, page_long_edge = 11.0;
+constexpr double printable_long = 10.75, printable_short = 8.15;
 
 // Their set-up answers; the configuration keys fill them.
 struct page_setup {
@@ -281,7 +269,7 @@ int plotter_ask_velocity(int16_t ask, double preset, const char* prompt, int fal
 // (0: none), becomes a blank; other bytes above 127 stay.
 std::string plotter_label(const char* s, int terminator);
 
-// Whether dev_char draws c: printable ASCII other than the terminator.
+// Whether the character entry draws c: printable ASCII other than the terminator.
 bool plotter_char_drawable(int c, int terminator);
 
 // The end of a sheet: the prompt line for the operator, then one key.

@@ -111,12 +111,12 @@ static bool same_file(const struct stat& a, const char* other) {
 
 // The plot must not replace its own data or the configuration it was made
 // with.
-static void refuse_own_inputs(const char* name, const struct stat& st) {
+static void refuse_own_inputs(const device& dv, const char* name, const struct stat& st) {
     const char* what = nullptr;
     const char* which = nullptr;
-    for (const char* const* d = dev_data_names; d && *d && !what; d++)
+    for (const char* const* d = dv.data_names; d && *d && !what; d++)
         if (same_file(st, *d)) what = "data", which = *d;
-    if (!what && same_file(st, dev_config_name)) what = "configuration", which = dev_config_name;
+    if (!what && same_file(st, dv.config_name)) what = "configuration", which = dv.config_name;
     if (!what) return;
     console_error("output file %s is the %s file %s; nothing was written", name, what, which);
     zelk_exit(1);
@@ -225,7 +225,7 @@ static FILE* open_temp_beside(const char* name) {
     return f;
 }
 
-FILE* open_output(const char* name) {
+FILE* open_output(const device& d, const char* name) {
     current_name = name;
     target.clear();
     replacing = in_place = false;
@@ -235,7 +235,7 @@ FILE* open_output(const char* name) {
     struct stat st;
     FILE* f = nullptr;
     if (stat(name, &st) == 0) {
-        refuse_own_inputs(name, st);
+        refuse_own_inputs(d, name, st);
         if (S_ISDIR(st.st_mode)) cannot_open(name, EISDIR);
         if (!S_ISREG(st.st_mode)) f = open_port(name);
         if (!f) {
@@ -295,15 +295,15 @@ static void check_config_file(const char* name, bool named) {
     }
 }
 
-void read_interface_config(const config_param* table) {
-    const bool named = dev_config_name != nullptr;
-    if (!named) dev_config_name = dev_default_config;
-    check_config_file(dev_config_name, named);
+void read_interface_config(device& d, const config_param* table) {
+    const bool named = d.config_name != nullptr;
+    if (!named) d.config_name = d.kind->config_file;
+    check_config_file(d.config_name, named);
     char work[80];
-    read_config(dev_config_name, table, work, sizeof work);
+    read_config(d.config_name, table, work, sizeof work);
 }
 
-FILE* settle_output(int16_t& ask_file, char*& output_file, const char* prompt,
+FILE* settle_output(device& d, int16_t& ask_file, char*& output_file, const char* prompt,
                     bool preset_name_clears_question) {
     if (!output_file) {
         const char* port = environment("PLOT_PORT");
@@ -314,14 +314,14 @@ FILE* settle_output(int16_t& ask_file, char*& output_file, const char* prompt,
         if (preset_name_clears_question) ask_file = 0;
         name = output_file;
     } else {
-        name = default_output_name(dev_extension);
+        name = default_output_name(d);
     }
     if (ask_file) {
         printf(prompt, name.c_str());
         std::string answer = console_read_line();
         if (!answer.empty()) name = answer;
     }
-    FILE* f = open_output(name.c_str());
+    FILE* f = open_output(d, name.c_str());
     // Said once the name is known to be usable: a refusal never follows it.
     if (!ask_file) printf("\noutput written to %s\n", name.c_str());
     return f;

@@ -8,7 +8,7 @@
 #include "common.h"
 #include "program_exit.h"
 
-static const double long_side = 10.75, short_side = 8.15;
+static const double long_side = printable_long, short_side = printable_short;
 static const double margin_limit = 8.25, min_size = 0.1;
 static const double built_in_left = 1.5, built_in_top = 1.125;
 
@@ -134,11 +134,11 @@ void page_ask_size(page_setup& p, const char* default_line) {
             return;
         console_before_reask(rejected);
         if (p.portrait == 0 && T < 7.375) {
-            H = 8.5 - T - 1.125;
-            W = L < 9.5 ? 11.0 - L - 1.5 : 11.0 - L;
+            H = page_short_edge - T - 1.125;
+            W = L < 9.5 ? page_long_edge - L - 1.5 : page_long_edge - L;
         } else if (p.landscape == 0 && L < 7.375) {
             W = 7.375 - L;
-            H = T < 9.5 ? 11.0 - T - 1.5 : 11.0 - T;
+            H = T < 9.5 ? page_long_edge - T - 1.5 : page_long_edge - T;
         } else if (p.portrait == 0 && T < short_side) {
             H = short_side - T;
             W = long_side - L;

@@ -21,8 +21,9 @@ void expand_escapes(char* s) {
     *out = 0;
 }
 
-std::string default_output_name(const char* extension) {
-    std::string name = dev_output_name ? dev_output_name : "";
+std::string default_output_name(const device& d) {
+    const char* extension = d.kind->extension ? d.kind->extension : "";
+    std::string name = d.output_name ? d.output_name : "";
     // Cut in the file name, not in the directories before it.
     const size_t slash = name.rfind('/');
     size_t dot = name.find('.', slash == std::string::npos ? 0 : slash + 1);

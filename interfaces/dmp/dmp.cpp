@@ -1,4 +1,5 @@
 #include "dmp.h"
+#include "dmp_testing.h"
 
 #include <cctype>
 #include <cstdint>
@@ -11,13 +12,6 @@
 #include "config.h"
 #include "device.h"
 
-// The entries this_device (below the state) names.
-static void dmp_line(int x0, int y0, int x1, int y1);
-static void dmp_text(const char* s);
-static void dmp_char(int c);
-static void dmp_set_linestyle(int n);
-static void dmp_set_charsize(int w, int h);
-
 // ---- state ------------------------------------------------------------------
 
 static const double unit_inch = 0.005;
@@ -28,77 +22,52 @@ static const int cell_sizes[9] = {14, 21, 28, 42, 56, 84, 112, 168, 224};
 static const char* const size_codes[9] = {"1 ", "1+", "2 ", "2+", "3 ", "3+", "4 ", "4+", "5 "};
 
 struct dmp_state {
-    FILE* out;
-    int output_open;
-    int current_pen;    // 1..8; 0 before the first selection
-    int current_style;  // 1..11; 1 is the solid line type "0"
-    int pen_x, pen_y;   // steps, y upward; -2000 after text
-    int pen_down;
-    int text_size;      // index into cell_sizes and size_codes
-    int plotter_model;  // 7 or 29 once chosen
+    FILE* out = nullptr;
+    int output_open = 0;
+    int current_pen = 0;    // 1..8; 0 before the first selection
+    int current_style = 1;  // 1..11; 1 is the solid line type "0"
+    int pen_x = 0, pen_y = 0;  // steps, y upward; -2000 after text
+    int pen_down = 0;
+    int text_size = 2;      // index into cell_sizes and size_codes: "2 "
+    int plotter_model = 0;  // 7 or 29 once chosen
     // Set-up answers, filled by the configuration keys.
-    int16_t ask_origin, ask_size, ask_file, ask_plotter, ask_velocity;
-    double origin[2], plot_size[2], pen_velocity;
-    char* output_file;
-    char* plotter_name;
+    int16_t ask_origin = 1, ask_size = 1, ask_file = 0, ask_plotter = 1, ask_velocity = 1;
+    double origin[2] = {1.5, 1.125}, plot_size[2] = {8.0, 6.25};
+    double pen_velocity = 8.0;  // inches per second
+    char* output_file = nullptr;
+    char* plotter_name = nullptr;
+    const config_param config[9] = {
+        {'o', CFG_DOUBLE, &ask_origin, &origin[0], 2},
+        {'r', CFG_DOUBLE, &ask_origin, &origin[0], 0},
+        {'s', CFG_DOUBLE, &ask_size, &plot_size[0], 2},
+        {'w', CFG_DOUBLE, &ask_size, &plot_size[0], 0},
+        {'h', CFG_DOUBLE, &ask_size, &plot_size[1], 0},
+        {'f', CFG_STRING, &ask_file, &output_file, 1},
+        {'n', CFG_STRING, &ask_plotter, &plotter_name, 1},
+        {'v', CFG_DOUBLE, &ask_velocity, &pen_velocity, 1},
+        {0, 0, nullptr, nullptr, 0},
+    };
+
+    dmp_state() = default;
+    dmp_state(const dmp_state&) = delete;
+    ~dmp_state() {
+        free(output_file);
+        free(plotter_name);
+    }
 };
 
-static const dmp_state initial = {
-    nullptr, 0,
-    0,     // no pen yet
-    1,     // the solid line type
-    0, 0,  // the pen at the origin
-    0,
-    2,     // size code "2 "
-    0,
-    1, 1, 0, 1, 1,  // ask origin, size, not the file, the model, velocity
-    {1.5, 1.125},
-    {8.0, 6.25},
-    8.0,  // inches per second
-    nullptr,
-    nullptr,
-};
+static dmp_state& state(device& d) { return state_of<dmp_state>(d); }
 
-static dmp_state st = initial;
+static void dmp_set_charsize(device& d, int w, int h);
 
-static constexpr config_param config_table[] = {
-    {'o', CFG_DOUBLE, &st.ask_origin, &st.origin[0], 2},
-    {'r', CFG_DOUBLE, &st.ask_origin, &st.origin[0], 0},
-    {'s', CFG_DOUBLE, &st.ask_size, &st.plot_size[0], 2},
-    {'w', CFG_DOUBLE, &st.ask_size, &st.plot_size[0], 0},
-    {'h', CFG_DOUBLE, &st.ask_size, &st.plot_size[1], 0},
-    {'f', CFG_STRING, &st.ask_file, &st.output_file, 1},
-    {'n', CFG_STRING, &st.ask_plotter, &st.plotter_name, 1},
-    {'v', CFG_DOUBLE, &st.ask_velocity, &st.pen_velocity, 1},
-    {0, 0, nullptr, nullptr, 0},
-};
-
-// ---- the device: the contract, filled from this record ------------------------
-
-const device_description this_device = {
-    "Houstin Instruments DMP-29",  // for either model
-    "1.31",
-    1,                          // hard copy
-    {1599, 1249, 1.0, 0.648},   // the default plot area until dev_init; the viewer's first NDC
-    3,                          // a width step is 3 steps of 0.005 inch
-    dmp_line,
-    dmp_text,
-    dmp_char,
-    dmp_set_linestyle,          // the plotter's line types
-    nullptr,                    // wide lines are drawn by the core
-    dmp_set_charsize,
-    nullptr,
-    config_table,
-    &st, &initial, sizeof st,  // the state dev_test_reset restores
-};
-
-void dev_test_attach(FILE* f) {
+void dmp_attach(device& d, FILE* f) {
+    dmp_state& st = state(d);
     st.out = f;
     st.output_open = 1;
-    set_plot_area(8.0, 6.25, unit_inch);
+    set_plot_area(d, 8.0, 6.25, unit_inch);
 }
 
-int dmp_plotter_model() { return st.plotter_model; }
+int dmp_plotter_model(device& d) { return state(d).plotter_model; }
 
 // ---- set-up -----------------------------------------------------------------
 
@@ -109,7 +78,7 @@ static int model_of(std::string name) {
     return 0;
 }
 
-static void choose_model() {
+static void choose_model(dmp_state& st) {
     // PLOTTER, when the configuration file names no plotter, is the default
     // the question offers (a value that names no model is not offered).
     std::string offered = "DMP-29";
@@ -136,7 +105,7 @@ static void choose_model() {
 }
 
 // A power of 2 up to 16; 0 or less gives 8.
-static int ask_velocity_value() {
+static int ask_velocity_value(dmp_state& st) {
     const int V = plotter_ask_velocity(st.ask_velocity, st.pen_velocity,
                                        "\nEnter pen velocity     (power of 2, default %2d in/sec): ", 8);
     int p = 16;
@@ -144,7 +113,7 @@ static int ask_velocity_value() {
     return p;
 }
 
-static void ask_origin_values(double& X, double& Y) {
+static void ask_origin_values(dmp_state& st, double& X, double& Y) {
     int rejected = 0;
     for (;;) {
         bool understood = true;
@@ -173,10 +142,11 @@ static void ask_origin_values(double& X, double& Y) {
     }
 }
 
-int dev_init(int /*surface*/) {
-    read_interface_config(config_table);
-    choose_model();
-    st.out = settle_output(st.ask_file, st.output_file,
+static int dmp_init(device& d) {
+    dmp_state& st = state(d);
+    read_interface_config(d, st.config);
+    choose_model(st);
+    st.out = settle_output(d, st.ask_file, st.output_file,
                            "Enter output file                        (default %s): ", false);
     st.output_open = 1;
 
@@ -193,31 +163,34 @@ int dev_init(int /*surface*/) {
            "(type <return> when finished.)\n");
     console_read_char();
 
-    fprintf(st.out, ";: V%d ", ask_velocity_value());
+    fprintf(st.out, ";: V%d ", ask_velocity_value(st));
 
     double X = st.origin[0], Y = st.origin[1];
-    ask_origin_values(X, Y);
+    ask_origin_values(st, X, Y);
     fprintf(st.out, "%d,%d O ET%02x ", inch_units(X, unit_inch), inch_units(Y, unit_inch),
             static_cast<unsigned>(terminator));
 
     double W = st.plot_size[0], H = st.plot_size[1];
     plotter_ask_size(st.ask_size, W, H, 17.0);
-    set_plot_area(W, H, unit_inch);
-    dmp_set_charsize(28, 28);
+    set_plot_area(d, W, H, unit_inch);
+    dmp_set_charsize(d, 28, 28);
     return 0;
 }
 
 // ---- drawing ----------------------------------------------------------------
 
-static void select_default_pen() {
-    if (st.current_pen == 0) dev_set_color(0);
+static void dmp_set_color(device& d, int c);
+
+static void select_default_pen(device& d) {
+    if (state(d).current_pen == 0) dmp_set_color(d, 0);
 }
 
-static void dmp_line(int x0, int y0, int x1, int y1) {
+static void dmp_line(device& d, int x0, int y0, int x1, int y1) {
+    dmp_state& st = state(d);
     if (!st.output_open) return;
-    select_default_pen();
-    y0 = flip_y(y0);
-    y1 = flip_y(y1);
+    select_default_pen(d);
+    y0 = flip_y(d, y0);
+    y1 = flip_y(d, y1);
     // Only a solid line may be turned round: dash patterns run as the core
     // laid them out.
     const int64_t d0 = nearer_end(st.pen_x, st.pen_y, x0, y0, x1, y1, st.current_style == 1);
@@ -234,8 +207,9 @@ static void dmp_line(int x0, int y0, int x1, int y1) {
     st.pen_y = y1;
 }
 
-void dev_move(int x, int y) {
-    if (!st.output_open || !move_target(x, y, true, st.pen_x, st.pen_y)) return;
+static void dmp_move(device& d, int x, int y) {
+    dmp_state& st = state(d);
+    if (!st.output_open || !move_target(d, x, y, true, st.pen_x, st.pen_y)) return;
     if (st.pen_down) {
         fputs("U ", st.out);
         st.pen_down = 0;
@@ -245,27 +219,30 @@ void dev_move(int x, int y) {
     st.pen_y = y;
 }
 
-static void after_text() {
+static void after_text(dmp_state& st) {
     st.pen_down = 0;
     st.pen_x = st.pen_y = -2000;  // the next line starts with a move
 }
 
-static void dmp_text(const char* s) {
+static void dmp_text(device& d, const char* s) {
+    dmp_state& st = state(d);
     if (!st.output_open) return;
-    select_default_pen();
+    select_default_pen(d);
     fprintf(st.out, "S1%s%s%c U ", size_codes[st.text_size], plotter_label(s, terminator).c_str(),
             terminator);
-    after_text();
+    after_text(st);
 }
 
-static void dmp_char(int c) {
+static void dmp_char(device& d, int c) {
+    dmp_state& st = state(d);
     if (!st.output_open || !plotter_char_drawable(c, terminator)) return;
-    select_default_pen();
+    select_default_pen(d);
     fprintf(st.out, "S1%s%c%c U ", size_codes[st.text_size], c, terminator);
-    after_text();
+    after_text(st);
 }
 
-void dev_set_color(int c) {
+static void dmp_set_color(device& d, int c) {
+    dmp_state& st = state(d);
     if (!st.output_open) return;
     const int pen = clamp_int(c, 0, 7) + 1;
     if (pen == st.current_pen) return;
@@ -273,7 +250,8 @@ void dev_set_color(int c) {
     fprintf(st.out, "P%d ", pen);
 }
 
-static void dmp_set_linestyle(int n) {
+static void dmp_set_linestyle(device& d, int n) {
+    dmp_state& st = state(d);
     if (!st.output_open) return;
     n = clamp_int(n, 1, 11);  // solid 0 and the first dashed style both give "0"
     if (n == st.current_style) return;
@@ -281,7 +259,8 @@ static void dmp_set_linestyle(int n) {
     fprintf(st.out, "L%c ", line_type_chars[n]);
 }
 
-static void dmp_set_charsize(int /*w*/, int h) {
+static void dmp_set_charsize(device& d, int /*w*/, int h) {
+    dmp_state& st = state(d);
     h = clamp_int(h, 14, 224);
     int i = 0;
     while (cell_sizes[i + 1] < h) i++;
@@ -289,14 +268,16 @@ static void dmp_set_charsize(int /*w*/, int h) {
     st.text_size = i;
 }
 
-void dev_end_page() {
+static void dmp_end_page(device& d) {
+    dmp_state& st = state(d);
     if (!st.output_open) return;
     fputs("H", st.out);
     st.pen_down = 0;
     plotter_ask_new_paper("please replace paper (press <return> when finished)");
 }
 
-void dev_close() {
+static void dmp_close(device& d) {
+    dmp_state& st = state(d);
     if (!st.output_open) return;
     fputs("P0@", st.out);
     st.output_open = 0;
@@ -304,3 +285,29 @@ void dev_close() {
     st.out = nullptr;
     printf("Please put caps back on pens.\n");
 }
+
+static const config_param* dmp_config(device& d) { return state(d).config; }
+
+const device_class dmp_device = {
+    "Houstin Instruments DMP-29",  // for either model
+    "1.31",
+    1,                          // hard copy
+    1599, 1249, 1.0, 0.648,     // the default plot area until init; the viewer's first NDC
+    3,                          // a width step is 3 steps of 0.005 inch
+    create_state<dmp_state>,
+    destroy_state<dmp_state>,
+    dmp_config,
+    dmp_init,
+    dmp_set_color,
+    dmp_move,
+    dmp_end_page,
+    dmp_close,
+    dmp_line,
+    dmp_text,
+    dmp_char,
+    dmp_set_linestyle,          // the plotter's line types
+    nullptr,                    // wide lines are drawn by the core
+    dmp_set_charsize,
+    nullptr,                    // nothing to show: hard copy
+    nullptr, nullptr, nullptr,
+};

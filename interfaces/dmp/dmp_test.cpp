@@ -7,6 +7,7 @@
 #include "common.h"
 #include "device.h"
 #include "dmp.h"
+#include "dmp_testing.h"
 #include "interface_test.h"
 
 namespace {
@@ -37,10 +38,10 @@ TEST_F(Dmp, DefaultAnswers) {
     EXPECT_NE(out.find("\nEnter width and height of plot area in inches \n"
                        "                             (default, 8.000 by 6.250): "),
               std::string::npos);
-    EXPECT_EQ(dmp_plotter_model(), 29);
-    EXPECT_EQ(dev_x_pixels, 1599);
-    EXPECT_EQ(dev_y_pixels, 1249);
-    EXPECT_EQ(dev_ndc_height, 1249.0 / 1599.0);
+    EXPECT_EQ(dmp_plotter_model(tested()), 29);
+    EXPECT_EQ(tested().x_pixels, 1599);
+    EXPECT_EQ(tested().y_pixels, 1249);
+    EXPECT_EQ(tested().ndc_height, 1249.0 / 1599.0);
     EXPECT_EQ(close_and_read(), "\n\n\n;: EC5 V8 A 0,40 O @;: V8 299,224 O ET5f P0@");
     EXPECT_EQ(closing, "Please put caps back on pens.\n");
 }
@@ -55,13 +56,13 @@ TEST_F(Dmp, ModelAnswers) {
     for (const auto& c : cases) {
         SetUp();
         std::string out = init(std::string(c.answers) + "\n\n\n\n");
-        EXPECT_EQ(dmp_plotter_model(), c.model) << c.answers;
+        EXPECT_EQ(dmp_plotter_model(tested()), c.model) << c.answers;
         size_t n = 0;
         for (size_t p = out.find("Enter plotter name"); p != std::string::npos;
              p = out.find("Enter plotter name", p + 1))
             n++;
         EXPECT_EQ(n, size_t(c.questions)) << c.answers;
-        dev_close();
+        close_device();
     }
 }
 
@@ -69,15 +70,15 @@ TEST_F(Dmp, ModelFromConfigurationOrEnvironment) {
     write_file("VORAMHI.CFG", "-n DMP-7\n");
     std::string out = init("\n\n\n\n");
     EXPECT_EQ(out.find("plotter name"), std::string::npos);
-    EXPECT_EQ(dmp_plotter_model(), 7);
-    dev_close();
+    EXPECT_EQ(dmp_plotter_model(tested()), 7);
+    close_device();
 
     SetUp();
     write_file("VORAMHI.CFG", "+n 29\n");
     out = init("\n\n\n\n");
     EXPECT_EQ(out.find("plotter name"), std::string::npos);
-    EXPECT_EQ(dmp_plotter_model(), 29);
-    dev_close();
+    EXPECT_EQ(dmp_plotter_model(tested()), 29);
+    close_device();
 
     // PLOTTER is the default the question offers.
     SetUp();
@@ -85,14 +86,14 @@ TEST_F(Dmp, ModelFromConfigurationOrEnvironment) {
     setenv("PLOTTER", "DMP-7", 1);
     out = init(default_answers);
     EXPECT_EQ(out.rfind("Enter plotter name:  DMP-29 or DMP-7  (default DMP-7): ", 0), 0u);
-    EXPECT_EQ(dmp_plotter_model(), 7);
-    dev_close();
+    EXPECT_EQ(dmp_plotter_model(tested()), 7);
+    close_device();
 
     SetUp();
     setenv("PLOTTER", "HP", 1);  // names no model: not offered
     out = init(default_answers);
     EXPECT_EQ(out.rfind("Enter plotter name:  DMP-29 or DMP-7  (default DMP-29): ", 0), 0u);
-    dev_close();
+    close_device();
 }
 
 TEST_F(Dmp, VelocityIsAPowerOfTwo) {
@@ -125,14 +126,14 @@ TEST_F(Dmp, OriginDisplacement) {
     SetUp();
     out = init("\n\n\n-4 17\n\n\n");
     EXPECT_NE(out.find("y displacement outside valid range -4...16\n"), std::string::npos);
-    dev_close();
+    close_device();
 
     SetUp();
     write_file("VORAMHI.CFG", "-o 1 1\n");
     out = init("\n\n\n\n");  // model, instructions, velocity, size: no line for the origin
     EXPECT_EQ(out.find("displacement"), std::string::npos);
     EXPECT_NE(close_and_read().find("199,199 O ET5f "), std::string::npos);
-    EXPECT_EQ(dev_x_pixels, 1599);
+    EXPECT_EQ(tested().x_pixels, 1599);
 }
 
 TEST_F(Dmp, SizeLimit) {
@@ -141,7 +142,7 @@ TEST_F(Dmp, SizeLimit) {
                        "\nEnter width and height of plot area in inches \n"
                        "                             (default, 8.000 by 6.250): "),
               std::string::npos);
-    dev_close();
+    close_device();
 }
 
 TEST_F(Dmp, EmptySetupString) {
@@ -151,59 +152,59 @@ TEST_F(Dmp, EmptySetupString) {
 }
 
 TEST_F(Dmp, LinesContinueOnePenDownRun) {
-    attach();
-    dev_set_color(0);
-    dev_table.dev_line(0, 0, 10, 0);
-    dev_table.dev_line(10, 0, 10, 10);
+    attach(dmp_attach);
+    set_pen(0);
+    draw_line(0, 0, 10, 0);
+    draw_line(10, 0, 10, 10);
     EXPECT_EQ(drawn(), "P1 0,1248 D 10,1248 10,1238 ");
 }
 
 TEST_F(Dmp, DashedLinesKeepTheirDirection) {
-    attach();
-    dev_set_color(0);
-    dev_set_linestyle(4);
-    dev_table.dev_line(0, 0, 10, 0);
+    attach(dmp_attach);
+    set_pen(0);
+    set_style(4);
+    draw_line(0, 0, 10, 0);
     // Its far end is at the pen; under a dashed line type it is not turned.
-    dev_table.dev_line(20, 0, 10, 0);
+    draw_line(20, 0, 10, 0);
     EXPECT_EQ(drawn(), "P1 L3 0,1248 D 10,1248 U 20,1248 D 10,1248 ");
-    dev_set_linestyle(0);
-    dev_table.dev_line(0, 0, 10, 0);  // solid again: drawn on from the pen's end
+    set_style(0);
+    draw_line(0, 0, 10, 0);  // solid again: drawn on from the pen's end
     EXPECT_EQ(drawn(), "P1 L3 0,1248 D 10,1248 U 20,1248 D 10,1248 L0 0,1248 ");
 }
 
 TEST_F(Dmp, LineTypesAndPensOnChange) {
-    attach();
-    dev_set_linestyle(0);  // line type "0" is in force at the start
-    dev_set_linestyle(1);
-    dev_set_linestyle(5);
-    dev_set_linestyle(0);
-    dev_set_linestyle(1);
-    dev_set_linestyle(11);
-    dev_set_linestyle(12);
-    dev_set_color(8);
-    dev_set_color(7);
+    attach(dmp_attach);
+    set_style(0);  // line type "0" is in force at the start
+    set_style(1);
+    set_style(5);
+    set_style(0);
+    set_style(1);
+    set_style(11);
+    set_style(12);
+    set_pen(8);
+    set_pen(7);
     EXPECT_EQ(drawn(), "L4 L0 L: P8 ");
 }
 
 TEST_F(Dmp, TextAndItsSizes) {
-    attach();
-    dev_set_color(0);
-    dev_table.dev_text("a_b");
+    attach(dmp_attach);
+    set_pen(0);
+    draw_text("a_b");
     EXPECT_EQ(drawn(), "P1 S12 a b_ U ");
-    dev_table.dev_line(0, 0, 5, 0);
+    draw_line(0, 0, 5, 0);
     EXPECT_EQ(drawn(), "P1 S12 a b_ U 0,1248 D 5,1248 ") << "a line after text starts with a move";
     struct {
         int height;
         const char* code;
     } sizes[] = {{35, "2 "}, {36, "2+"}, {500, "5 "}, {1, "1 "}, {14, "1 "}, {224, "5 "}};
     for (const auto& s : sizes) {
-        dev_set_charsize(0, s.height);
+        set_charsize(0, s.height);
         fclose(drawing);
-        attach();
-        dev_table.dev_char('Z');
+        attach(dmp_attach);
+        draw_char('Z');
         EXPECT_EQ(drawn(), std::string("S1") + s.code + "Z_ U ") << s.height;
     }
-    for (int c : {95, 10, 200}) dev_table.dev_char(c);  // '_' is the terminator
+    for (int c : {95, 10, 200}) draw_char(c);  // '_' is the terminator
     EXPECT_EQ(drawn(), "S15 Z_ U ");
 }
 
@@ -211,12 +212,12 @@ TEST_F(Dmp, EndPageThenClose) {
     init(default_answers);
     feed_stdin("\n");
     testing::internal::CaptureStdout();
-    dev_end_page();
+    end_page();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "please replace paper (press <return> when finished)\n");
     std::string file = close_and_read();
     EXPECT_EQ(file.substr(file.size() - 4), "HP0@");
-    dev_close();
+    close_device();
     EXPECT_EQ(read_file("alpha.hi"), file) << "a second close writes nothing";
 }
 

@@ -1,4 +1,5 @@
 #include "hp7470a.h"
+#include "hp7470a_testing.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -10,94 +11,60 @@
 #include "config.h"
 #include "device.h"
 
-// The entries this_device (below the state) names.
-static void hp_line(int x0, int y0, int x1, int y1);
-static void hp_text(const char* s);
-static void hp_char(int c);
-static void hp_set_linestyle(int n);
-static void hp_set_charsize(int w, int h);
-
 // ---- state ------------------------------------------------------------------
 
 static const double unit_inch = 0.001;
 static const char ETX = 3;  // ends every label
 
 struct hp_state {
-    FILE* out;
-    int output_open;
-    int current_pen;    // 1..6; 0 before the first selection
-    int current_style;  // 0 solid, 1..5
-    int pen_x, pen_y;   // interface points without offsets; -2000 after text
-    int pen_down;       // an open PD instruction can take more points
-    int pen_up;         // an open PU instruction
-    int x_offset, y_offset;
-    int char_width, char_height;
+    FILE* out = nullptr;
+    int output_open = 0;
+    int current_pen = 0;    // 1..6; 0 before the first selection
+    int current_style = 1;  // 0 solid, 1..5: 1 so that a first solid style writes "LT;"
+    int pen_x = 0, pen_y = 0;  // interface points without offsets; -2000 after text
+    int pen_down = 0;       // an open PD instruction can take more points
+    int pen_up = 0;         // an open PU instruction
+    int x_offset = 0, y_offset = 0;
+    int char_width = 100, char_height = 167;  // the character cell, plotter units
     // Set-up answers, filled by the configuration keys.
-    int16_t ask_margins, ask_size, ask_file, ask_velocity;
-    double margins[2], plot_size[2], pen_velocity;
-    char* output_file;
+    int16_t ask_margins = 1, ask_size = 1, ask_file = 0, ask_velocity = 1;
+    double margins[2] = {1.5, 1.3}, plot_size[2] = {8.0, 6.2};
+    double pen_velocity = 38.0;  // cm per second
+    char* output_file = nullptr;
+    const config_param config[9] = {
+        {'o', CFG_DOUBLE, &ask_margins, &margins[0], 2},
+        {'r', CFG_DOUBLE, &ask_margins, &margins[0], 0},
+        {'d', CFG_DOUBLE, &ask_margins, &margins[1], 0},
+        {'s', CFG_DOUBLE, &ask_size, &plot_size[0], 2},
+        {'w', CFG_DOUBLE, &ask_size, &plot_size[0], 0},
+        {'h', CFG_DOUBLE, &ask_size, &plot_size[1], 0},
+        {'f', CFG_STRING, &ask_file, &output_file, 1},
+        {'v', CFG_DOUBLE, &ask_velocity, &pen_velocity, 1},
+        {0, 0, nullptr, nullptr, 0},
+    };
+
+    hp_state() = default;
+    hp_state(const hp_state&) = delete;
+    ~hp_state() { free(output_file); }
 };
 
-static const hp_state initial = {
-    nullptr, 0,
-    0,     // no pen yet
-    1,     // so that a first solid style writes "LT;"
-    0, 0,  // the pen at the plot area's corner
-    0, 0,
-    0, 0,
-    100, 167,    // the character cell, plotter units
-    1, 1, 0, 1,  // ask margins, size, not the file, velocity
-    {1.5, 1.3},
-    {8.0, 6.2},
-    38.0,  // cm per second
-    nullptr,
-};
+static hp_state& state(device& d) { return state_of<hp_state>(d); }
 
-static hp_state st = initial;
+static void hp_set_charsize(device& d, int w, int h);
 
-static constexpr config_param config_table[] = {
-    {'o', CFG_DOUBLE, &st.ask_margins, &st.margins[0], 2},
-    {'r', CFG_DOUBLE, &st.ask_margins, &st.margins[0], 0},
-    {'d', CFG_DOUBLE, &st.ask_margins, &st.margins[1], 0},
-    {'s', CFG_DOUBLE, &st.ask_size, &st.plot_size[0], 2},
-    {'w', CFG_DOUBLE, &st.ask_size, &st.plot_size[0], 0},
-    {'h', CFG_DOUBLE, &st.ask_size, &st.plot_size[1], 0},
-    {'f', CFG_STRING, &st.ask_file, &st.output_file, 1},
-    {'v', CFG_DOUBLE, &st.ask_velocity, &st.pen_velocity, 1},
-    {0, 0, nullptr, nullptr, 0},
-};
-
-// ---- the device: the contract, filled from this record ------------------------
-
-const device_description this_device = {
-    "Hewlett Packard 7470A",
-    "1.21",
-    1,                         // hard copy
-    {7999, 6200, 1.0, 0.72},   // the default plot area until dev_init; the viewer's first NDC
-    12,                        // a width step is 12 plotter units
-    hp_line,
-    hp_text,
-    hp_char,
-    hp_set_linestyle,          // the plotter's line types
-    nullptr,                   // wide lines are drawn by the core
-    hp_set_charsize,
-    nullptr,
-    config_table,
-    &st, &initial, sizeof st,  // the state dev_test_reset restores
-};
-
-void dev_test_attach(FILE* f) {
+void hp7470a_attach(device& d, FILE* f) {
+    hp_state& st = state(d);
     st.out = f;
     st.output_open = 1;
     // The default geometry: margins 1.5 and 1.3, 8.0 by 6.2 inches.
     st.x_offset = inch_units(1.5, unit_inch);
     st.y_offset = inch_units(8.5L - 1.3 - 6.2, unit_inch);
-    set_plot_area(8.0, 6.2, unit_inch);
+    set_plot_area(d, 8.0, 6.2, unit_inch);
 }
 
 // ---- set-up -----------------------------------------------------------------
 
-static void ask_margin_values(double& L, double& T) {
+static void ask_margin_values(hp_state& st, double& L, double& T) {
     int rejected = 0;
     for (;;) {
         bool bad = false;
@@ -129,9 +96,10 @@ static void ask_margin_values(double& L, double& T) {
     }
 }
 
-int dev_init(int /*surface*/) {
-    read_interface_config(config_table);
-    st.out = settle_output(st.ask_file, st.output_file,
+static int hp_init(device& d) {
+    hp_state& st = state(d);
+    read_interface_config(d, st.config);
+    st.out = settle_output(d, st.ask_file, st.output_file,
                            "Enter output file                        (default %s): ", false);
     st.output_open = 1;
 
@@ -143,14 +111,14 @@ int dev_init(int /*surface*/) {
                                  "\nEnter pen velocity                 (default %d cm/sec): ", 38));
 
     double L = st.margins[0], T = st.margins[1];
-    ask_margin_values(L, T);
+    ask_margin_values(st, L, T);
     double W = st.plot_size[0], H = st.plot_size[1];
     plotter_ask_size(st.ask_size, W, H, 48.0);
 
     st.x_offset = inch_units(L, unit_inch);
     st.y_offset = inch_units(8.5L - T - H, unit_inch);
-    set_plot_area(W, H, unit_inch);
-    hp_set_charsize(st.char_width, st.char_height);
+    set_plot_area(d, W, H, unit_inch);
+    hp_set_charsize(d, st.char_width, st.char_height);
     return 0;
 }
 
@@ -158,7 +126,7 @@ int dev_init(int /*surface*/) {
 
 // Plotter coordinates of an interface point.  Plots wider than 32.767
 // inches keep their true coordinates: nothing is wrapped to 16 bits.
-static void write_point(int x, int y) {
+static void write_point(hp_state& st, int x, int y) {
     out_line()
         .num(static_cast<long long>(x) + st.x_offset)
         .text(",")
@@ -167,62 +135,69 @@ static void write_point(int x, int y) {
         .write(st.out);
 }
 
-static void select_default_pen() {
-    if (st.current_pen == 0) dev_set_color(0);
+static void hp_set_color(device& d, int c);
+
+static void select_default_pen(device& d) {
+    if (state(d).current_pen == 0) hp_set_color(d, 0);
 }
 
-static void hp_line(int x0, int y0, int x1, int y1) {
+static void hp_line(device& d, int x0, int y0, int x1, int y1) {
+    hp_state& st = state(d);
     if (!st.output_open) return;
-    select_default_pen();
-    y0 = flip_y(y0);
-    y1 = flip_y(y1);
+    select_default_pen(d);
+    y0 = flip_y(d, y0);
+    y1 = flip_y(d, y1);
     const int64_t d0 = nearer_end(st.pen_x, st.pen_y, x0, y0, x1, y1);
     if (d0 != 0) {  // a move first, in an open PU instruction or a new one
         if (!st.pen_up) fputs("\nPU", st.out);
-        write_point(x0, y0);
+        write_point(st, x0, y0);
     }
     if (d0 != 0 || !st.pen_down) {  // else the open PD instruction goes on
         fputs("\nPD", st.out);
         st.pen_down = 1;
         st.pen_up = 0;
     }
-    write_point(x1, y1);
+    write_point(st, x1, y1);
     st.pen_x = x1;
     st.pen_y = y1;
 }
 
-void dev_move(int x, int y) {
-    if (!st.output_open || !move_target(x, y, true, st.pen_x, st.pen_y)) return;
+static void hp_move(device& d, int x, int y) {
+    hp_state& st = state(d);
+    if (!st.output_open || !move_target(d, x, y, true, st.pen_x, st.pen_y)) return;
     if (!st.pen_up) {
         fputs("PU", st.out);
         st.pen_up = 1;
         st.pen_down = 0;
     }
-    write_point(x, y);
+    write_point(st, x, y);
     st.pen_x = x;
     st.pen_y = y;
 }
 
-static void after_label() {
+static void after_label(hp_state& st) {
     st.pen_down = st.pen_up = 0;
     st.pen_x = st.pen_y = -2000;  // the next line or move writes its PU
 }
 
-static void hp_text(const char* s) {
+static void hp_text(device& d, const char* s) {
+    hp_state& st = state(d);
     if (!st.output_open) return;
-    select_default_pen();
+    select_default_pen(d);
     fprintf(st.out, "LB%s%c\n", plotter_label(s, 0).c_str(), ETX);
-    after_label();
+    after_label(st);
 }
 
-static void hp_char(int c) {
+static void hp_char(device& d, int c) {
+    hp_state& st = state(d);
     if (!st.output_open || !plotter_char_drawable(c, 0)) return;
-    select_default_pen();
+    select_default_pen(d);
     fprintf(st.out, "LB%c%c", c, ETX);
-    after_label();
+    after_label(st);
 }
 
-void dev_set_color(int c) {
+static void hp_set_color(device& d, int c) {
+    hp_state& st = state(d);
     if (!st.output_open) return;
     const int pen = clamp_int(c, 0, 5) + 1;
     if (pen == st.current_pen) return;
@@ -231,7 +206,8 @@ void dev_set_color(int c) {
     st.pen_down = st.pen_up = 0;
 }
 
-static void hp_set_linestyle(int n) {
+static void hp_set_linestyle(device& d, int n) {
+    hp_state& st = state(d);
     if (!st.output_open) return;
     if (n <= 0) {
         if (st.current_style == 0) return;
@@ -246,7 +222,8 @@ static void hp_set_linestyle(int n) {
     st.pen_down = st.pen_up = 0;
 }
 
-static void hp_set_charsize(int w, int h) {
+static void hp_set_charsize(device& d, int w, int h) {
+    hp_state& st = state(d);
     if (!st.output_open) return;
     st.char_width = clamp_int(w, 30, 5300);
     st.char_height = clamp_int(h, 40, 7100);
@@ -257,17 +234,45 @@ static void hp_set_charsize(int w, int h) {
     st.pen_down = st.pen_up = 0;
 }
 
-void dev_end_page() {
+static void hp_end_page(device& d) {
+    hp_state& st = state(d);
     if (!st.output_open) return;
     fputs("PU", st.out);
     st.pen_down = st.pen_up = 0;
     plotter_ask_new_paper("please replace paper (press spacebar when finished)");
 }
 
-void dev_close() {
+static void hp_close(device& d) {
+    hp_state& st = state(d);
     if (!st.output_open) return;
     fputs("PU0,7200; SP; \033.Z \n", st.out);
     st.output_open = 0;
     close_output(st.out);
     st.out = nullptr;
 }
+
+static const config_param* hp_config(device& d) { return state(d).config; }
+
+const device_class hp7470a_device = {
+    "Hewlett Packard 7470A",
+    "1.21",
+    1,                         // hard copy
+    7999, 6200, 1.0, 0.72,     // the default plot area until init; the viewer's first NDC
+    12,                        // a width step is 12 plotter units
+    create_state<hp_state>,
+    destroy_state<hp_state>,
+    hp_config,
+    hp_init,
+    hp_set_color,
+    hp_move,
+    hp_end_page,
+    hp_close,
+    hp_line,
+    hp_text,
+    hp_char,
+    hp_set_linestyle,          // the plotter's line types
+    nullptr,                   // wide lines are drawn by the core
+    hp_set_charsize,
+    nullptr,                   // nothing to show: hard copy
+    nullptr, nullptr, nullptr,
+};

@@ -1,5 +1,8 @@
-// The HP 7470A pen plotter interface (program zelkhp): HP-GL instructions
-// in plotter units of 0.001 inch, y upward, with the plot area's lower left
-// corner at (left margin, 8.5 - top margin - plot height) inches.  It fills
-// the contract of core/device.h and nothing more.
+// The HP 7470A pen plotter device (program zelkhp): HP-GL instructions in
+// plotter units of 0.001 inch, y upward, with the plot area's lower left
+// corner at (left margin, 8.5 - top margin - plot height) inches.
 #pragma once
+
+#include "device.h"
+
+extern const device_class hp7470a_device;

@@ -7,6 +7,7 @@
 #include "common.h"
 #include "device.h"
 #include "hp7470a.h"
+#include "hp7470a_testing.h"
 #include "interface_test.h"
 
 namespace {
@@ -21,19 +22,19 @@ TEST_F(Hp, DefaultAnswers) {
               "                             (default  1.50 and  1.30): "
               "\nEnter width and height of plot area in inches \n"
               "                             (default, 8.000 by 6.200): ");
-    EXPECT_EQ(dev_x_pixels, 7999);
-    EXPECT_EQ(dev_y_pixels, 6200);
-    EXPECT_EQ(dev_ndc_width, 1.0);
-    EXPECT_EQ(dev_ndc_height, 6200.0 / 7999.0);
+    EXPECT_EQ(tested().x_pixels, 7999);
+    EXPECT_EQ(tested().y_pixels, 6200);
+    EXPECT_EQ(tested().ndc_width, 1.0);
+    EXPECT_EQ(tested().ndc_height, 6200.0 / 7999.0);
     EXPECT_EQ(close_and_read(),
               "\033.Y DT\003;  DF; \033.R \nVS38;SI0.170,0.212;\nPU0,7200; SP; \033.Z \n");
 }
 
 TEST_F(Hp, OffsetsPlaceThePlotArea) {
     init("\n\n\n");
-    dev_set_color(0);
-    dev_table.dev_line(0, 6199, 0, 6199);  // the lower left corner, where the pen starts
-    dev_table.dev_line(7998, 0, 7998, 0);  // the upper right corner
+    set_pen(0);
+    draw_line(0, 6199, 0, 6199);  // the lower left corner, where the pen starts
+    draw_line(7998, 0, 7998, 0);  // the upper right corner
     EXPECT_NE(close_and_read().find("SP1;\nPD1499,999,\nPU9497,7198,\nPD9497,7198,"),
               std::string::npos);
 }
@@ -59,13 +60,13 @@ TEST_F(Hp, RejectedAnswers) {
         SetUp();
         std::string out = init(c.answers);
         EXPECT_NE(out.find(c.expected), std::string::npos) << c.answers << "\n" << out;
-        dev_close();
+        close_device();
     }
     SetUp();
     init("\n\n8.004 6.2\n");
-    EXPECT_EQ(dev_x_pixels, 7999);
-    EXPECT_EQ(dev_y_pixels, 6200);
-    dev_close();
+    EXPECT_EQ(tested().x_pixels, 7999);
+    EXPECT_EQ(tested().y_pixels, 6200);
+    close_device();
 }
 
 TEST_F(Hp, Velocity) {
@@ -87,74 +88,74 @@ TEST_F(Hp, Velocity) {
 }
 
 TEST_F(Hp, ConnectedLinesContinueOnePenDown) {
-    attach();
-    dev_set_color(0);
-    dev_table.dev_line(0, 0, 10, 0);
-    dev_table.dev_line(10, 0, 10, 10);
+    attach(hp7470a_attach);
+    set_pen(0);
+    draw_line(0, 0, 10, 0);
+    draw_line(10, 0, 10, 10);
     EXPECT_EQ(drawn(), "SP1;\nPU1499,7198,\nPD1509,7198,1509,7188,");
-    dev_table.dev_line(10, 20, 10, 10);  // given from its far end
+    draw_line(10, 20, 10, 10);  // given from its far end
     EXPECT_EQ(drawn(), "SP1;\nPU1499,7198,\nPD1509,7198,1509,7188,1509,7178,");
 }
 
 TEST_F(Hp, PensAndLineTypesOnlyOnChange) {
-    attach();
-    dev_set_color(9);
-    dev_set_color(9);
-    dev_set_color(-1);
-    dev_set_linestyle(1);  // line type 1 is in force at the start
-    dev_set_linestyle(7);
-    dev_set_linestyle(0);
-    dev_set_linestyle(0);
-    dev_set_linestyle(3);
+    attach(hp7470a_attach);
+    set_pen(9);
+    set_pen(9);
+    set_pen(-1);
+    set_style(1);  // line type 1 is in force at the start
+    set_style(7);
+    set_style(0);
+    set_style(0);
+    set_style(3);
     EXPECT_EQ(drawn(), "SP6;SP1;LT6,3;LT;LT4,3;");
 }
 
 TEST_F(Hp, FirstLineSelectsAPen) {
-    attach();
-    dev_table.dev_line(0, 0, 5, 0);
+    attach(hp7470a_attach);
+    draw_line(0, 0, 5, 0);
     EXPECT_EQ(drawn().rfind("SP1;", 0), 0u);
 }
 
 TEST_F(Hp, LabelsAndCharacters) {
-    attach();
-    dev_set_color(2);
-    dev_table.dev_text("a\tb\nc\x7f\xe9");
+    attach(hp7470a_attach);
+    set_pen(2);
+    draw_text("a\tb\nc\x7f\xe9");
     EXPECT_EQ(drawn(), "SP3;LBa b c \xe9\003\n");
-    dev_table.dev_line(0, 0, 10, 0);  // the pen is unknown after a label
+    draw_line(0, 0, 10, 0);  // the pen is unknown after a label
     EXPECT_NE(drawn().find("\003\n\nPU1499,7198,\nPD"), std::string::npos);
     std::string before = drawn();
-    for (int c : {10, 3, 0xe9, 127}) dev_table.dev_char(c);
+    for (int c : {10, 3, 0xe9, 127}) draw_char(c);
     EXPECT_EQ(drawn(), before);
-    dev_table.dev_char('Q');
+    draw_char('Q');
     EXPECT_EQ(drawn(), before + "LBQ\003");
 }
 
 TEST_F(Hp, MovesAreClampedAndDroppedAtThePen) {
-    attach();
-    dev_move(9000, 7000);  // right of and below the plot area
-    dev_move(9000, 7000);
+    attach(hp7470a_attach);
+    move_to(9000, 7000);  // right of and below the plot area
+    move_to(9000, 7000);
     EXPECT_EQ(drawn(), "PU9497,999,");
 }
 
 TEST_F(Hp, CharacterSizeIsClamped) {
-    attach();
-    dev_set_charsize(10, 8000);
+    attach(hp7470a_attach);
+    set_charsize(10, 8000);
     EXPECT_EQ(drawn(), "SI0.051,9.017;\n");
 }
 
 TEST_F(Hp, OutputNames) {
     // The plot goes beside its data.
     mkdir("data", 0700);
-    dev_output_name = "./data/x.f";
+    tested().output_name = "./data/x.f";
     EXPECT_EQ(init("\n\n\n").rfind("\noutput written to ./data/x.hp\n", 0), 0u);
-    dev_close();
+    close_device();
     EXPECT_TRUE(file_exists("data/x.hp"));
 
     SetUp();
     write_file("VORAMHP.CFG", "+f plot.hp\n");
     EXPECT_EQ(init("\n\n\n\n").rfind("Enter output file                        (default plot.hp): ", 0),
               0u);
-    dev_close();
+    close_device();
     EXPECT_TRUE(file_exists("plot.hp"));
 }
 
@@ -181,16 +182,16 @@ TEST_F(Hp, EnvironmentVariables) {
 
 TEST_F(Hp, CloseTwice) {
     init("\n\n\n");
-    dev_close();
+    close_device();
     std::string once = read_file("alpha.hp");
-    dev_close();
+    close_device();
     EXPECT_EQ(read_file("alpha.hp"), once);
 }
 
 TEST_F(Hp, WidePlotsKeepTrueCoordinates) {
     init("\n\n40 5\n");
-    EXPECT_EQ(dev_x_pixels, 39999);
-    dev_table.dev_line(39998, 0, 39998, 10);
+    EXPECT_EQ(tested().x_pixels, 39999);
+    draw_line(39998, 0, 39998, 10);
     EXPECT_NE(close_and_read().find("41497,"), std::string::npos);
 }
 

@@ -1,5 +1,7 @@
 #include "lips.h"
+#include "lips_testing.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,66 +12,41 @@
 #include "config.h"
 #include "device.h"
 
-// The entries this_device (below the state) names.
-static void lips_line(int x0, int y0, int x1, int y1);
-static void lips_text(const char* s);
-static void lips_set_linewidth(int w);
-
 // ---- state ------------------------------------------------------------------
 
 static const double unit_inch = 1.0 / 300;  // the double nearest 1/300
+// A landscape plot's height and its top margin stay within this.
+static const double landscape_limit = 8.25;
 
 struct lips_state {
-    FILE* out;
-    int output_open;
-    int pen_x, pen_y;  // device units, y downward as the core gives them
-    int page_dirty;    // a line, move or text run written since the last page end
-    page_setup page;
+    FILE* out = nullptr;
+    int output_open = 0;
+    int pen_x = 0, pen_y = 0;  // device units, y downward as the core gives them
+    int page_dirty = 0;        // a line, move or text run written since the last page end
+    page_setup page = page_defaults(1);  // landscape unless the answer says otherwise
+    std::array<config_param, 10> config = page_config_table(page);
+
+    lips_state() = default;
+    lips_state(const lips_state&) = delete;
+    ~lips_state() { free(page.output_file); }
 };
 
-static const lips_state initial = {
-    nullptr,
-    0,
-    0, 0,
-    0,
-    page_defaults(1),  // landscape unless the answer says otherwise
-};
+static lips_state& state(device& d) { return state_of<lips_state>(d); }
 
-static lips_state st = initial;
-
-static constexpr auto config_table = page_config_table(st.page);
-
-// ---- the device: the contract, filled from this record ------------------------
-
-const device_description this_device = {
-    "CIE LIPS 10",
-    "1.31",
-    1,                        // hard copy
-    {3060, 792, 1.0, 0.72},   // until dev_init gives the plot area
-    3,                        // a width step is 3 units of 1/300 inch
-    lips_line,
-    lips_text,
-    nullptr,                  // a character is drawn as a text
-    nullptr,                  // dashes are drawn by the core
-    lips_set_linewidth,       // pen sizes in the printer
-    nullptr,
-    nullptr,
-    config_table.data(),
-    &st, &initial, sizeof st,  // the state dev_test_reset restores
-};
-
-void dev_test_attach(FILE* f) {
+void lips_attach(device& d, FILE* f) {
+    lips_state& st = state(d);
     st.out = f;
     st.output_open = 1;
-    set_plot_area(8.0, 6.25, unit_inch);
+    set_plot_area(d, 8.0, 6.25, unit_inch);
 }
 
 // ---- set-up -----------------------------------------------------------------
 
-int dev_init(int /*surface*/) {
+static int lips_init(device& d) {
+    lips_state& st = state(d);
     page_setup& page = st.page;
-    read_interface_config(config_table.data());
-    st.out = settle_output(page.ask_file, page.output_file,
+    read_interface_config(d, st.config.data());
+    st.out = settle_output(d, page.ask_file, page.output_file,
                            "Enter output file                        (default %s): ", false);
     st.output_open = 1;
 
@@ -86,21 +63,22 @@ int dev_init(int /*surface*/) {
     if (H < 0.1) H = 0.1;
     if (W < 0.1)
         W = 0.1;
-    else if (W + L > 10.75)
-        W = 10.75 - L;
+    else if (W + L > printable_long)
+        W = printable_long - L;
     if (page.landscape == 1) {
         fputs("SPO L; FONT 3;", st.out);
-        if (H + T > 8.25) H = 8.25 - T;
-    } else if (H + T > 10.75) {
-        H = 10.75 - T;
+        if (H + T > landscape_limit) H = landscape_limit - T;
+    } else if (H + T > printable_long) {
+        H = printable_long - T;
     }
-    set_plot_area(W, H, unit_inch);
+    set_plot_area(d, W, H, unit_inch);
     return 0;
 }
 
 // ---- drawing ----------------------------------------------------------------
 
-static void lips_line(int x0, int y0, int x1, int y1) {
+static void lips_line(device& d, int x0, int y0, int x1, int y1) {
+    lips_state& st = state(d);
     if (!st.output_open) return;
     const int64_t d0 = nearer_end(st.pen_x, st.pen_y, x0, y0, x1, y1);
     st.page_dirty = 1;
@@ -110,8 +88,9 @@ static void lips_line(int x0, int y0, int x1, int y1) {
     st.pen_y = y1;
 }
 
-void dev_move(int x, int y) {
-    if (!st.output_open || !move_target(x, y, false, st.pen_x, st.pen_y)) return;
+static void lips_move(device& d, int x, int y) {
+    lips_state& st = state(d);
+    if (!st.output_open || !move_target(d, x, y, false, st.pen_x, st.pen_y)) return;
     st.page_dirty = 1;
     out_line().text("MAP ").num(x).text(",").num(y).text(";").write(st.out);
     st.pen_x = x;
@@ -120,7 +99,8 @@ void dev_move(int x, int y) {
 
 // Text goes out in runs of at most 79 characters; apostrophes and line
 // ends, which a run cannot hold, have commands of their own.
-static void lips_text(const char* s) {
+static void lips_text(device& d, const char* s) {
+    lips_state& st = state(d);
     if (!st.output_open) return;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
     while (*p) {
@@ -148,24 +128,53 @@ static void lips_text(const char* s) {
     st.pen_x = st.pen_y = -2000;  // the next line or move writes its MAP
 }
 
-static void lips_set_linewidth(int w) {
+static void lips_set_linewidth(device& d, int w) {
+    lips_state& st = state(d);
     if (!st.output_open) return;
     fprintf(st.out, "SPD %d;\n", clamp_int(3 * static_cast<int64_t>(w), 3, 64));
 }
 
-void dev_set_color(int) {}  // one colour only
+static void lips_set_color(device&, int) {}  // one colour only
 
-void dev_end_page() {
+static void lips_end_page(device& d) {
+    lips_state& st = state(d);
     if (!st.output_open) return;
     if (st.page_dirty) fputs("PAGE;\n", st.out);
     st.page_dirty = 0;
 }
 
-void dev_close() {
+static void lips_close(device& d) {
+    lips_state& st = state(d);
     if (!st.output_open) return;
-    dev_end_page();
+    lips_end_page(d);
     fputs("SPO P; UNIT I; RPF; EXIT;", st.out);
     st.output_open = 0;
     close_output(st.out);
     st.out = nullptr;
 }
+
+static const config_param* lips_config(device& d) { return state(d).config.data(); }
+
+const device_class lips_device = {
+    "CIE LIPS 10",
+    "1.31",
+    1,                        // hard copy
+    3060, 792, 1.0, 0.72,     // until init gives the plot area
+    3,                        // a width step is 3 units of 1/300 inch
+    create_state<lips_state>,
+    destroy_state<lips_state>,
+    lips_config,
+    lips_init,
+    lips_set_color,
+    lips_move,
+    lips_end_page,
+    lips_close,
+    lips_line,
+    lips_text,
+    nullptr,                  // a character is drawn as a text
+    nullptr,                  // dashes are drawn by the core
+    lips_set_linewidth,       // pen sizes in the printer
+    nullptr,
+    nullptr,                  // nothing to show: hard copy
+    nullptr, nullptr, nullptr,
+};

@@ -7,6 +7,7 @@
 #include "common.h"
 #include "device.h"
 #include "lips.h"
+#include "lips_testing.h"
 #include "interface_test.h"
 
 namespace {
@@ -22,10 +23,10 @@ TEST_F(Lips, DefaultAnswers) {
               "\nEnter width and height of plot area in inches \n"
               "maximum for landscape orientation, 9.250 by 7.025\n"
               "                                 (default, 8.000 by 6.250): ");
-    EXPECT_EQ(dev_x_pixels, 2399);
-    EXPECT_EQ(dev_y_pixels, 1874);
-    EXPECT_EQ(dev_ndc_width, 1.0);
-    EXPECT_EQ(dev_ndc_height, 1874.0 / 2399.0);
+    EXPECT_EQ(tested().x_pixels, 2399);
+    EXPECT_EQ(tested().y_pixels, 1874);
+    EXPECT_EQ(tested().ndc_width, 1.0);
+    EXPECT_EQ(tested().ndc_height, 1874.0 / 2399.0);
     EXPECT_EQ(close_and_read(),
               "(O] DAF; DAM; UNIT D; SCF; FONT 2;\n"
               "SLM 450.000000; STM 337.500000;\n"
@@ -37,10 +38,10 @@ TEST_F(Lips, PortraitAnswer) {
     std::string out = init("p\n\n\n\n");
     EXPECT_NE(out.find("width outside valid range 0.1 to 6.650\n"), std::string::npos);
     EXPECT_NE(out.find("(default, 5.875 by 8.375): "), std::string::npos);
-    EXPECT_EQ(dev_x_pixels, 1763);
-    EXPECT_EQ(dev_y_pixels, 2514);
-    EXPECT_EQ(dev_ndc_width, 1763.0 / 2514.0);
-    EXPECT_EQ(dev_ndc_height, 1.0);
+    EXPECT_EQ(tested().x_pixels, 1763);
+    EXPECT_EQ(tested().y_pixels, 2514);
+    EXPECT_EQ(tested().ndc_width, 1763.0 / 2514.0);
+    EXPECT_EQ(tested().ndc_height, 1.0);
     EXPECT_EQ(close_and_read().find("SPO L"), std::string::npos);
 }
 
@@ -60,14 +61,14 @@ TEST_F(Lips, OrientationFromConfiguration) {
     out = init("\n\n\n");
     EXPECT_NE(out.find("width outside valid range 0.1 to 6.650\n"), std::string::npos) << out;
     EXPECT_NE(out.find("(default, 6.650 by 7.030): "), std::string::npos) << out;
-    EXPECT_EQ(dev_x_pixels, 1994);
-    EXPECT_EQ(dev_y_pixels, 2108);
-    dev_close();
+    EXPECT_EQ(tested().x_pixels, 1994);
+    EXPECT_EQ(tested().y_pixels, 2108);
+    close_device();
 
     SetUp();
     write_file("VORAMLI.CFG", "-l\n");
     init("\n\n");
-    EXPECT_EQ(dev_x_pixels, 2399);
+    EXPECT_EQ(tested().x_pixels, 2399);
     EXPECT_NE(close_and_read().find("SPO L; FONT 3;"), std::string::npos);
 }
 
@@ -81,54 +82,54 @@ TEST_F(Lips, OutputFileQuestion) {
     write_file("VORAMLI.CFG", "+f plot.li\n");
     EXPECT_EQ(init("\n\n\n\n").rfind("Enter output file                        (default plot.li): ", 0),
               0u);
-    dev_close();
+    close_device();
     EXPECT_TRUE(file_exists("plot.li"));
 
     SetUp();
     write_file("VORAMLI.CFG", "-f plot.li\n");
     EXPECT_EQ(init("\n\n\n").rfind("\noutput written to plot.li\n", 0), 0u);
-    dev_close();
+    close_device();
 }
 
 TEST_F(Lips, MovesAndDraws) {
-    attach();
-    dev_table.dev_line(10, 10, 20, 10);
-    dev_table.dev_line(20, 10, 20, 30);
-    dev_table.dev_line(40, 30, 20, 30);  // from its far end: drawn from the pen
+    attach(lips_attach);
+    draw_line(10, 10, 20, 10);
+    draw_line(20, 10, 20, 30);
+    draw_line(40, 30, 20, 30);  // from its far end: drawn from the pen
     EXPECT_EQ(drawn(), "MAP 10,10;DAP 20,10;\nDAP 20,30;\nDAP 40,30;\n");
-    dev_move(5000, -3);
-    dev_move(2398, 0);
+    move_to(5000, -3);
+    move_to(2398, 0);
     EXPECT_EQ(drawn(), "MAP 10,10;DAP 20,10;\nDAP 20,30;\nDAP 40,30;\nMAP 2398,0;");
 }
 
 TEST_F(Lips, TextRuns) {
-    attach();
-    dev_table.dev_text("it's");
+    attach(lips_attach);
+    draw_text("it's");
     EXPECT_EQ(drawn(), "TEXT 'it', E;\nTEXT \"'\", E;TEXT 's', E;\n");
     fclose(drawing);
-    attach();
-    dev_table.dev_text(std::string(100, 'w').c_str());
+    attach(lips_attach);
+    draw_text(std::string(100, 'w').c_str());
     EXPECT_EQ(drawn(), "TEXT '" + std::string(79, 'w') + "', E;\nTEXT '" + std::string(21, 'w') +
                            "', E;\n");
     fclose(drawing);
-    attach();
-    dev_table.dev_text("a\tb\nc");
+    attach(lips_attach);
+    draw_text("a\tb\nc");
     EXPECT_EQ(drawn(), "TEXT 'a b', E;\nTEXT '', N;TEXT 'c', E;\n");
-    dev_table.dev_line(0, 0, 1, 1);  // after text the pen is unknown
+    draw_line(0, 0, 1, 1);  // after text the pen is unknown
     EXPECT_NE(drawn().find("MAP 0,0;DAP 1,1;\n"), std::string::npos);
 }
 
 TEST_F(Lips, PenSizeEveryTime) {
-    attach();
-    dev_set_linewidth(30);
-    dev_set_linewidth(1);
-    dev_set_linewidth(1);
+    attach(lips_attach);
+    set_width(30);
+    set_width(1);
+    set_width(1);
     EXPECT_EQ(drawn(), "SPD 64;\nSPD 3;\nSPD 3;\n");
 }
 
 TEST_F(Lips, PageEndOnlyAfterDrawing) {
     init("\n\n\n");
-    dev_table.dev_line(0, 0, 10, 10);
+    draw_line(0, 0, 10, 10);
     std::string file = close_and_read();
     const std::string end = "PAGE;\nSPO P; UNIT I; RPF; EXIT;";
     EXPECT_EQ(file.substr(file.size() - end.size()), end);

@@ -1,5 +1,7 @@
 #include "postscript.h"
+#include "postscript_testing.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,71 +12,41 @@
 #include "config.h"
 #include "device.h"
 
-// The entries this_device (below the state) names.
-static void ps_line(int x0, int y0, int x1, int y1);
-static void ps_text(const char* s);
-static void ps_set_linestyle(int n);
-static void ps_set_linewidth(int w);
-
 // ---- state ------------------------------------------------------------------
 
 static const double unit_inch = 1.0 / 300;  // the double nearest 1/300: 0.0033333333333333335
 
 struct ps_state {
-    FILE* out;          // the PostScript file; standard output when none is open
-    int pen_x, pen_y;   // the current point as last left, interface points (y upward)
-    int page_dirty;     // something drawn since the last page end
-    int segment_count;  // lines since the path was last stroked by the 100-segment rule
-    int current_style;  // dash style last written
-    int current_width;  // line width last written, device units
-    page_setup page;
+    FILE* out = stdout;      // the PostScript file; standard output when none is open
+    int pen_x = 0, pen_y = 0;  // the current point as last left, interface points (y upward):
+                               // where the set-up's "0 0 m" leaves it
+    int page_dirty = 0;      // something drawn since the last page end
+    int segment_count = 0;   // lines since the path was last stroked by the 100-segment rule
+    int current_style = 0;   // dash style last written: solid, as the prologue sets it
+    int current_width = 3;   // line width last written, device units ("/linethick 10 def")
+    page_setup page = page_defaults(0);  // neither orientation chosen: landscape unless asked
+    std::array<config_param, 10> config = page_config_table(page);
+
+    ps_state() = default;
+    ps_state(const ps_state&) = delete;
+    ~ps_state() { free(page.output_file); }
 };
 
-static const ps_state initial = {
-    stdout,
-    0, 0,              // where the set-up's "0 0 m" leaves the current point
-    0,
-    0,
-    0,                 // solid, as the prologue sets it
-    3,                 // one width step, as "/linethick 10 def"
-    page_defaults(0),  // neither orientation chosen: landscape unless asked
-};
+static ps_state& state(device& d) { return state_of<ps_state>(d); }
 
-static ps_state st = initial;
-
-static constexpr auto config_table = page_config_table(st.page);
-
-// ---- the device: the contract, filled from this record ------------------------
-
-const device_description this_device = {
-    "PostScript",
-    "1.46",
-    1,                         // hard copy
-    {3300, 2550, 1.0, 0.72},   // an 11 by 8.5 inch page until dev_init gives the plot area
-    3,                         // a width step is 3 units of 1/300 inch
-    ps_line,
-    ps_text,
-    nullptr,                   // a character is drawn as a text
-    ps_set_linestyle,          // dash patterns in the printer
-    ps_set_linewidth,          // and widths
-    nullptr,                   // the font has one size
-    nullptr,
-    config_table.data(),
-    &st, &initial, sizeof st,  // the state dev_test_reset restores
-};
-
-void dev_test_attach(FILE* f) {
-    st.out = f;
-    set_plot_area(8.0, 6.25, unit_inch);
+void postscript_attach(device& d, FILE* f) {
+    state(d).out = f;
+    set_plot_area(d, 8.0, 6.25, unit_inch);
 }
 
 // ---- set-up -----------------------------------------------------------------
 
-static void write_header(double L, double T, double W, double H) {
+static void write_header(device& d, double L, double T, double W, double H) {
+    ps_state& st = state(d);
     FILE* out = st.out;
     const bool portrait = st.page.portrait == 1;
-    const double R = portrait ? 8.5 - W - L : 11.0 - W - L;
-    const double B = portrait ? 11.0 - H - T : 8.5 - H - T;
+    const double R = portrait ? page_short_edge - W - L : page_long_edge - W - L;
+    const double B = portrait ? page_long_edge - H - T : page_short_edge - H - T;
     const double cm = 2.54;
     fputs("%!PS-Adobe-2.0\n"
           "%%Creator: ZELK zelkps\n"
@@ -116,7 +88,7 @@ static void write_header(double L, double T, double W, double H) {
           "\n",
           out);
     if (portrait) {
-        fprintf(out, "/setorigin { %3.3f inch %3.3f inch translate \n", L, 11.0 - H - T);
+        fprintf(out, "/setorigin { %3.3f inch %3.3f inch translate \n", L, page_long_edge - H - T);
     } else {
         fprintf(out, "/setorigin { %3.3f inch %3.3f inch translate \n", T + H, L);
         fputs("             90 rotate \n", out);
@@ -124,12 +96,12 @@ static void write_header(double L, double T, double W, double H) {
     fputs("             0 0 m  } def \n\n", out);
     fprintf(out, portrait ? "%% portrait orientation\n\n" : "%% landscape orientation\n\n");
     fprintf(out, "%%   left margin: %4.3f in = %5.2f cm\n", L, L * cm);
-    fprintf(out, "%%    plot width: %4.3f in = %5.2f cm = %5d pixels\n", dev_x_pixels * unit_inch,
-            dev_x_pixels * unit_inch * cm, dev_x_pixels);
+    fprintf(out, "%%    plot width: %4.3f in = %5.2f cm = %5d pixels\n", d.x_pixels * unit_inch,
+            d.x_pixels * unit_inch * cm, d.x_pixels);
     fprintf(out, "%%  right margin: %4.3f in = %5.2f cm\n\n", R, R * cm);
     fprintf(out, "%%    top margin: %4.3f in = %5.2f cm\n", T, T * cm);
-    fprintf(out, "%%   plot height: %4.3f in = %5.2f cm = %5d pixels\n", dev_y_pixels * unit_inch,
-            dev_y_pixels * unit_inch * cm, dev_y_pixels);
+    fprintf(out, "%%   plot height: %4.3f in = %5.2f cm = %5d pixels\n", d.y_pixels * unit_inch,
+            d.y_pixels * unit_inch * cm, d.y_pixels);
     fprintf(out, "%% bottom margin: %4.3f in = %5.2f cm\n", B, B * cm);
     fputs("\n"
           "%FontDefinitions\n"
@@ -156,10 +128,11 @@ static void write_header(double L, double T, double W, double H) {
     fprintf(out, "%% initialization complete\n");
 }
 
-int dev_init(int /*surface*/) {
+static int ps_init(device& d) {
+    ps_state& st = state(d);
     page_setup& page = st.page;
-    read_interface_config(config_table.data());
-    st.out = settle_output(page.ask_file, page.output_file, "Enter output file (default %s): ", true);
+    read_interface_config(d, st.config.data());
+    st.out = settle_output(d, page.ask_file, page.output_file, "Enter output file (default %s): ", true);
 
     page_ask_orientation(page);
     page_ask_margins(page, "                      (default %5.3f and %5.3f): ");
@@ -167,20 +140,20 @@ int dev_init(int /*surface*/) {
 
     const double L = page.margin[0], T = page.margin[1];
     double W = page.size[0], H = page.size[1];
-    if (W + L > 11.0) W = 11.0 - L;
-    if (page.landscape == 1 && H + T > 8.15) H = 8.15 - T;
-    if (page.landscape == 0 && H + T > 11.0) H = 11.0 - T;
+    if (W + L > page_long_edge) W = page_long_edge - L;
+    if (page.landscape == 1 && H + T > printable_short) H = printable_short - T;
+    if (page.landscape == 0 && H + T > page_long_edge) H = page_long_edge - T;
 
-    dev_x_pixels = inch_units(W, unit_inch);
-    dev_y_pixels = inch_units(H, unit_inch);
+    d.x_pixels = inch_units(W, unit_inch);
+    d.y_pixels = inch_units(H, unit_inch);
     if (page.portrait == 1) {
-        dev_ndc_width = static_cast<double>(dev_x_pixels) / dev_y_pixels;
-        dev_ndc_height = 1.0;
+        d.ndc_width = static_cast<double>(d.x_pixels) / d.y_pixels;
+        d.ndc_height = 1.0;
     } else {
-        dev_ndc_width = 1.0;
-        dev_ndc_height = static_cast<double>(dev_y_pixels) / dev_x_pixels;
+        d.ndc_width = 1.0;
+        d.ndc_height = static_cast<double>(d.y_pixels) / d.x_pixels;
     }
-    write_header(L, T, W, H);
+    write_header(d, L, T, W, H);
     return 0;
 }
 
@@ -190,9 +163,10 @@ int dev_init(int /*surface*/) {
 // Device units (1/300 inch) to the file's 1/1000 inch.
 static long thousandths(int c) { return static_cast<long>(static_cast<int64_t>(c) * 10 / 3); }
 
-static void ps_line(int x0, int y0, int x1, int y1) {
-    y0 = flip_y(y0);
-    y1 = flip_y(y1);
+static void ps_line(device& d, int x0, int y0, int x1, int y1) {
+    ps_state& st = state(d);
+    y0 = flip_y(d, y0);
+    y1 = flip_y(d, y1);
     const int64_t d0 = nearer_end(st.pen_x, st.pen_y, x0, y0, x1, y1);
     st.page_dirty = 1;
     st.segment_count++;
@@ -212,8 +186,9 @@ static void ps_line(int x0, int y0, int x1, int y1) {
     st.pen_y = y1;
 }
 
-void dev_move(int x, int y) {
-    if (!move_target(x, y, true, st.pen_x, st.pen_y)) return;
+static void ps_move(device& d, int x, int y) {
+    ps_state& st = state(d);
+    if (!move_target(d, x, y, true, st.pen_x, st.pen_y)) return;
     st.page_dirty = 1;
     out_line().num(thousandths(x)).text(" ").num(thousandths(y)).text(" m \n").write(st.out);
     st.pen_x = x;
@@ -226,7 +201,8 @@ static bool blank(const char* s) {
     return true;
 }
 
-static void ps_text(const char* s) {
+static void ps_text(device& d, const char* s) {
+    ps_state& st = state(d);
     if (blank(s)) return;
     FILE* out = st.out;
     st.page_dirty = 1;
@@ -249,7 +225,8 @@ static void ps_text(const char* s) {
     st.pen_x = st.pen_y = -2000;
 }
 
-static void ps_set_linestyle(int n) {
+static void ps_set_linestyle(device& d, int n) {
+    ps_state& st = state(d);
     FILE* out = st.out;
     if (n <= 0) {
         if (st.current_style == 0) return;
@@ -269,25 +246,54 @@ static void ps_set_linestyle(int n) {
     st.current_style = n;
 }
 
-static void ps_set_linewidth(int w) {
+static void ps_set_linewidth(device& d, int w) {
+    ps_state& st = state(d);
     const int a = clamp_int(3 * static_cast<int64_t>(w), 3, 64);
     if (a == st.current_width) return;
     fprintf(st.out, "cpt st m\n%d setlinewidth\n", a * 10 / 3);
     st.current_width = a;
 }
 
-void dev_set_color(int) {}  // black on white
+static void ps_set_color(device&, int) {}  // black on white
 
-void dev_end_page() {
+static void ps_end_page(device& d) {
+    ps_state& st = state(d);
     if (st.page_dirty)
         fprintf(st.out, "stroke \n%%EndGraph\n%%end(plot)\n showpage grestore\n%%%%Trailer\n");
     st.page_dirty = 0;
 }
 
-void dev_close() {
+static void ps_close(device& d) {
+    ps_state& st = state(d);
     if (st.out != stdout) {
-        dev_end_page();
+        ps_end_page(d);
         close_output(st.out);
     }
     st.out = stdout;
 }
+
+static const config_param* ps_config(device& d) { return state(d).config.data(); }
+
+const device_class postscript_device = {
+    "PostScript",
+    "1.46",
+    1,                         // hard copy
+    3300, 2550, 1.0, 0.72,     // an 11 by 8.5 inch page until init gives the plot area
+    3,                         // a width step is 3 units of 1/300 inch
+    create_state<ps_state>,
+    destroy_state<ps_state>,
+    ps_config,
+    ps_init,
+    ps_set_color,
+    ps_move,
+    ps_end_page,
+    ps_close,
+    ps_line,
+    ps_text,
+    nullptr,                   // a character is drawn as a text
+    ps_set_linestyle,          // dash patterns in the printer
+    ps_set_linewidth,          // and widths
+    nullptr,                   // the font has one size
+    nullptr,                   // nothing to show: hard copy
+    nullptr, nullptr, nullptr, // no keys
+};

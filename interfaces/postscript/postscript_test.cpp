@@ -8,6 +8,7 @@
 #include "common.h"
 #include "device.h"
 #include "postscript.h"
+#include "postscript_testing.h"
 #include "interface_test.h"
 
 namespace {
@@ -16,12 +17,12 @@ class PostScript : public InterfaceTest {
 protected:
     void SetUp() override {
         InterfaceTest::SetUp();
-        dev_output_name = "data.f";
+        tested().output_name = "data.f";
     }
     // The drawing on a plot area of that height.
     void attach(int y_pixels) {
-        InterfaceTest::attach();
-        dev_y_pixels = y_pixels;
+        InterfaceTest::attach(postscript_attach);
+        tested().y_pixels = y_pixels;
     }
 };
 
@@ -36,10 +37,10 @@ const char* const landscape_questions =
 
 TEST_F(PostScript, DefaultAnswers) {
     EXPECT_EQ(init("\n\n\n"), landscape_questions);
-    EXPECT_EQ(dev_x_pixels, 2399);
-    EXPECT_EQ(dev_y_pixels, 1874);
-    EXPECT_EQ(dev_ndc_width, 1.0);
-    EXPECT_EQ(dev_ndc_height, 1874.0 / 2399.0);
+    EXPECT_EQ(tested().x_pixels, 2399);
+    EXPECT_EQ(tested().y_pixels, 1874);
+    EXPECT_EQ(tested().ndc_width, 1.0);
+    EXPECT_EQ(tested().ndc_height, 1874.0 / 2399.0);
     std::string file = close_and_read();
     EXPECT_EQ(file.rfind("%!PS-Adobe-2.0\n%%Creator: ", 0), 0u);
     const char* in_order[] = {
@@ -113,10 +114,10 @@ TEST_F(PostScript, PortraitRejectsWidthAndProposesSize) {
               std::string::npos)
         << out;
     EXPECT_EQ(out.find("maximum for landscape"), std::string::npos);
-    EXPECT_EQ(dev_x_pixels, 1763);
-    EXPECT_EQ(dev_y_pixels, 2514);
-    EXPECT_EQ(dev_ndc_width, 1763.0 / 2514.0);
-    EXPECT_EQ(dev_ndc_height, 1.0);
+    EXPECT_EQ(tested().x_pixels, 1763);
+    EXPECT_EQ(tested().y_pixels, 2514);
+    EXPECT_EQ(tested().ndc_width, 1763.0 / 2514.0);
+    EXPECT_EQ(tested().ndc_height, 1.0);
     std::string file = close_and_read();
     EXPECT_NE(file.find("/setorigin { 1.500 inch 1.495 inch translate \n"
                         "             0 0 m  } def \n\n% portrait orientation\n"),
@@ -150,8 +151,8 @@ TEST_F(PostScript, MarginAndSizeRejections) {
         if (c.asked_again && at != std::string::npos) {
             EXPECT_NE(out.find(c.asked_again, at), std::string::npos) << out;
         }
-        EXPECT_GT(dev_x_pixels, 0);
-        dev_close();
+        EXPECT_GT(tested().x_pixels, 0);
+        close_device();
     }
 }
 
@@ -159,17 +160,17 @@ TEST_F(PostScript, ConfigurationFileAnswers) {
     write_file("VORAMPS.CFG", "-p\n-o 1 1\n-s 5 7\n");
     std::string out = init("");
     EXPECT_EQ(out, "\noutput written to data.ps\n");
-    EXPECT_EQ(dev_x_pixels, 1499);
-    EXPECT_EQ(dev_y_pixels, 2099);
-    dev_close();
+    EXPECT_EQ(tested().x_pixels, 1499);
+    EXPECT_EQ(tested().y_pixels, 2099);
+    close_device();
 
     SetUp();
     write_file("other.cfg", "+p\n");
-    dev_config_name = "other.cfg";
+    tested().config_name = "other.cfg";
     out = init("l\n\n\n");
     EXPECT_NE(out.find("default p): "), std::string::npos);
-    EXPECT_EQ(dev_ndc_width, 1.0) << "answered landscape";
-    dev_close();
+    EXPECT_EQ(tested().ndc_width, 1.0) << "answered landscape";
+    close_device();
 }
 
 TEST_F(PostScript, NeitherOrientationIsLandscape) {
@@ -184,34 +185,34 @@ TEST_F(PostScript, NeitherOrientationIsLandscape) {
 TEST_F(PostScript, OutputNameSources) {
     setenv("PLOT_PORT", "port.ps", 1);
     EXPECT_EQ(init("\n\n\n").rfind("\noutput written to port.ps\n", 0), 0u);
-    dev_close();
+    close_device();
     EXPECT_TRUE(file_exists("port.ps"));
     unsetenv("PLOT_PORT");
 
     SetUp();
     write_file("VORAMPS.CFG", "-f named.ps\n");
     EXPECT_EQ(init("\n\n\n").rfind("\noutput written to named.ps\n", 0), 0u);
-    dev_close();
+    close_device();
 
     SetUp();
     write_file("VORAMPS.CFG", "+f named.ps\n");
     EXPECT_EQ(init("\n\n\n").rfind("\noutput written to named.ps\n", 0), 0u)
         << "a configured name is used without asking";
-    dev_close();
+    close_device();
 
     SetUp();
     write_file("VORAMPS.CFG", "+f");
     std::string out = init("answer.ps\n\n\n\n");
     EXPECT_EQ(out.rfind("Enter output file (default data.ps): ", 0), 0u);
-    dev_close();
+    close_device();
     EXPECT_TRUE(file_exists("answer.ps"));
     EXPECT_FALSE(file_exists("data.ps"));
 
     SetUp();
-    dev_output_name = "";
+    tested().output_name = "";
     remove("VORAMPS.CFG");
     EXPECT_EQ(init("\n\n\n").rfind("\noutput written to .ps\n", 0), 0u);
-    dev_close();
+    close_device();
 }
 
 TEST_F(PostScript, ProposalsFitTheLimits) {
@@ -219,9 +220,9 @@ TEST_F(PostScript, ProposalsFitTheLimits) {
     std::string out = init("\n9.6 1\n\n\n");
     EXPECT_NE(out.find("width outside valid range 0.1 to 1.150\n"), std::string::npos) << out;
     EXPECT_NE(out.find("(default, 1.150 by 6.375): "), std::string::npos) << out;
-    EXPECT_EQ(dev_x_pixels, 344);
-    EXPECT_EQ(dev_y_pixels, 1913);
-    dev_close();
+    EXPECT_EQ(tested().x_pixels, 344);
+    EXPECT_EQ(tested().y_pixels, 1913);
+    close_device();
 
     SetUp();
     remove("data.ps");
@@ -231,73 +232,73 @@ TEST_F(PostScript, ProposalsFitTheLimits) {
 
 TEST_F(PostScript, ConnectedLinesFormOnePath) {
     attach(1874);
-    dev_table.dev_line(0, 0, 10, 0);
-    dev_table.dev_line(10, 0, 10, 10);
-    dev_table.dev_line(10, 0, 10, 10);  // given again from its far end: drawn from the pen
+    draw_line(0, 0, 10, 0);
+    draw_line(10, 0, 10, 10);
+    draw_line(10, 0, 10, 10);  // given again from its far end: drawn from the pen
     EXPECT_EQ(drawn(), "0 6243 m \n33 6243 l \n33 6210 l \n33 6243 l \n");
 }
 
 TEST_F(PostScript, EveryHundredAndFirstLineStrokes) {
     attach(1000);
-    for (int i = 0; i < 100; i++) dev_table.dev_line(i, 0, i + 1, 0);
+    for (int i = 0; i < 100; i++) draw_line(i, 0, i + 1, 0);
     EXPECT_EQ(drawn().find("st"), std::string::npos);
-    dev_table.dev_line(100, 0, 101, 0);  // the 101st continues the path
+    draw_line(100, 0, 101, 0);  // the 101st continues the path
     std::string s = drawn();
     EXPECT_NE(s.find("cpt st m\n336 3330 l \n"), std::string::npos);
-    for (int i = 0; i < 100; i++) dev_table.dev_line(500, i * 3, 500, i * 3 + 1);
+    for (int i = 0; i < 100; i++) draw_line(500, i * 3, 500, i * 3 + 1);
     EXPECT_EQ(drawn().find("st \n1666 "), std::string::npos);
-    dev_table.dev_line(600, 0, 600, 1);  // the 101st since the last stroke starts anew
+    draw_line(600, 0, 600, 1);  // the 101st since the last stroke starts anew
     EXPECT_NE(drawn().find("st \n2000 3326 m \n"), std::string::npos);
 }
 
 TEST_F(PostScript, MovesAreClampedAndDroppedAtThePen) {
     attach(1874);
-    dev_x_pixels = 2399;
-    dev_move(0, 1873);  // interface point (0, 0): the pen is there
-    dev_move(5000, -50);
+    tested().x_pixels = 2399;
+    move_to(0, 1873);  // interface point (0, 0): the pen is there
+    move_to(5000, -50);
     EXPECT_EQ(drawn(), "7993 6243 m \n");  // (2398, 1873)
 }
 
 TEST_F(PostScript, TextIsEscaped) {
     attach(1874);
-    dev_table.dev_text(" \t ");
+    draw_text(" \t ");
     EXPECT_EQ(drawn(), "");
-    dev_table.dev_text("a(b)\\c");
+    draw_text("a(b)\\c");
     EXPECT_EQ(drawn(), "cpt st m\nfont0 sf (a\\(b\\)\\\\c) show \n");
-    dev_table.dev_line(0, 1873, 3, 1873);  // the pen is unknown after text
+    draw_line(0, 1873, 3, 1873);  // the pen is unknown after text
     EXPECT_NE(drawn().find("0 0 m \n10 0 l \n"), std::string::npos);
 }
 
 TEST_F(PostScript, StringsAreSevenBit) {
     attach(1874);
     // A job end, a printer-language switch, a carriage return and Latin-1.
-    dev_table.dev_text("\x04\x1b%-12345X@PJL\r%%EOF caf\xe9\x7f~");
+    draw_text("\x04\x1b%-12345X@PJL\r%%EOF caf\xe9\x7f~");
     EXPECT_EQ(drawn(), "cpt st m\nfont0 sf (\\004\\033%-12345X@PJL\\015%%EOF caf\\351\\177~) show \n");
 }
 
 TEST_F(PostScript, DashPatternsFollowTheWidth) {
     attach(1874);
-    dev_set_linestyle(1);
-    dev_set_linestyle(1);
+    set_style(1);
+    set_style(1);
     EXPECT_EQ(drawn(), "cpt st m\n[120 30 ] 0 sd\n");
-    dev_set_linestyle(0);
+    set_style(0);
     EXPECT_NE(drawn().find("cpt st m\n[] 0 sd  % solid line\n"), std::string::npos);
-    dev_set_linewidth(1);
+    set_width(1);
     EXPECT_EQ(drawn().find("setlinewidth"), std::string::npos) << "width 10 is in force";
-    dev_set_linewidth(3);
-    dev_set_linestyle(1);
+    set_width(3);
+    set_style(1);
     EXPECT_NE(drawn().find("cpt st m\n30 setlinewidth\ncpt st m\n[150 60 ] 0 sd\n"),
               std::string::npos);
-    dev_set_linestyle(12);
+    set_style(12);
     EXPECT_NE(drawn().find("[270 60 270 60 45 60 45 60 ] 0 sd\n"), std::string::npos)
         << "styles 9 and above are style 8";
-    dev_set_linewidth(25);
+    set_width(25);
     EXPECT_NE(drawn().find("cpt st m\n213 setlinewidth\n"), std::string::npos);
 }
 
 TEST_F(PostScript, TrailerOnlyAfterDrawing) {
     init("\n\n\n");
-    dev_table.dev_line(0, 0, 10, 10);
+    draw_line(0, 0, 10, 10);
     std::string file = close_and_read();
     const std::string trailer = "stroke \n%EndGraph\n%end(plot)\n showpage grestore\n%%Trailer\n";
     ASSERT_GE(file.size(), trailer.size());

@@ -1,4 +1,5 @@
 #include "svg.h"
+#include "svg_testing.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -9,82 +10,52 @@
 #include "config.h"
 #include "device.h"
 
-// The entries this_device (below the state) names.
-static void svg_line(int x0, int y0, int x1, int y1);
-static void svg_text(const char* s);
-static void svg_set_linestyle(int n);
-static void svg_set_linewidth(int w);
-
 // ---- state ------------------------------------------------------------------
 
 static const double unit_inch = 1.0 / 300;  // as zelkps: the double nearest 1/300
 
 struct svg_state {
-    FILE* out;
-    int output_open;
-    int pen, width, style;  // what the next segment is drawn with
-    int text_x, text_y;     // where dev_move left the text position
-    path_run run;           // the path being written, if open
+    FILE* out = nullptr;
+    int output_open = 0;
+    int pen = 0, width = 1, style = 0;  // what the next segment is drawn with
+    int text_x = 0, text_y = 0;         // where move left the text position
+    path_run run;                       // the path being written, if open
     // Set-up answers, filled by the configuration keys.
-    int16_t ask_size, ask_file;
-    double plot_size[2];
-    char* output_file;
+    int16_t ask_size = 1, ask_file = 0;  // ask the size, not the file
+    double plot_size[2] = {8.0, 6.25};
+    char* output_file = nullptr;
+    const config_param config[5] = {
+        {'s', CFG_DOUBLE, &ask_size, &plot_size[0], 2},
+        {'w', CFG_DOUBLE, &ask_size, &plot_size[0], 0},
+        {'h', CFG_DOUBLE, &ask_size, &plot_size[1], 0},
+        {'f', CFG_STRING, &ask_file, &output_file, 1},
+        {0, 0, nullptr, nullptr, 0},
+    };
+
+    svg_state() = default;
+    svg_state(const svg_state&) = delete;
+    ~svg_state() { free(output_file); }
 };
 
-static const svg_state initial = {
-    nullptr, 0,
-    0, 1, 0,
-    0, 0,
-    {},
-    1, 0,  // ask the size, not the file
-    {8.0, 6.25},
-    nullptr,
-};
+static svg_state& state(device& d) { return state_of<svg_state>(d); }
 
-static svg_state st = initial;
-
-static constexpr config_param config_table[] = {
-    {'s', CFG_DOUBLE, &st.ask_size, &st.plot_size[0], 2},
-    {'w', CFG_DOUBLE, &st.ask_size, &st.plot_size[0], 0},
-    {'h', CFG_DOUBLE, &st.ask_size, &st.plot_size[1], 0},
-    {'f', CFG_STRING, &st.ask_file, &st.output_file, 1},
-    {0, 0, nullptr, nullptr, 0},
-};
-
-// ---- the device: the contract, filled from this record ------------------------
-
-const device_description this_device = {
-    "SVG",
-    "1.0",
-    1,                         // hard copy
-    {2399, 1874, 1.0, 0.72},   // 8.0 by 6.25 inches until dev_init gives the plot area
-    3,                         // a width step is 3 units of 1/300 inch, as zelkps
-    svg_line,
-    svg_text,
-    nullptr,                   // a character is drawn as a text
-    svg_set_linestyle,         // stroke-dasharray
-    svg_set_linewidth,         // stroke-width
-    nullptr,
-    nullptr,
-    config_table,
-    &st, &initial, sizeof st,  // the state dev_test_reset restores
-};
-
-void dev_test_attach(FILE* f) {
+void svg_attach(device& d, FILE* f) {
+    svg_state& st = state(d);
     st.out = f;
     st.output_open = 1;
-    set_plot_area(8.0, 6.25, unit_inch);
+    set_plot_area(d, 8.0, 6.25, unit_inch);
 }
 
 // ---- set-up -----------------------------------------------------------------
 
-int dev_init(int /*surface*/) {
-    read_interface_config(config_table);
-    st.out = settle_output(st.ask_file, st.output_file, "Enter output file (default %s): ", true);
+static int svg_init(device& d) {
+    svg_state& st = state(d);
+    read_interface_config(d, st.config);
+    st.out = settle_output(d, st.ask_file, st.output_file, "Enter output file (default %s): ", true);
     st.output_open = 1;
     double W = st.plot_size[0], H = st.plot_size[1];
     plotter_ask_size(st.ask_size, W, H, 48.0);
-    set_plot_area(W, H, unit_inch);
+    set_plot_area(d, W, H, unit_inch);
     // The size in inches, the drawing in device units, y downward as the
     // core gives it; no time stamp and no random id, so that the same
     // command gives the same bytes.
@@ -99,18 +70,18 @@ int dev_init(int /*surface*/) {
             "<g fill=\"none\" stroke-width=\"3\" stroke-linecap=\"round\" stroke-linejoin=\"round\" "
             "font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\" font-weight=\"bold\" "
             "font-size=\"54.3\">\n",
-            W, H, dev_x_pixels, dev_y_pixels, dev_x_pixels, dev_y_pixels);
+            W, H, d.x_pixels, d.y_pixels, d.x_pixels, d.y_pixels);
     return 0;
 }
 
 // ---- drawing ----------------------------------------------------------------
 
-static void end_run() {
+static void end_run(svg_state& st) {
     if (st.run.open) fputs("\"/>\n", st.out);
     st.run.open = false;
 }
 
-static void start_run(int x0, int y0) {
+static void start_run(svg_state& st, int x0, int y0) {
     fprintf(st.out, "<path stroke=\"%s\"", pen_colour_hex(st.pen).c_str());
     const double w = stroke_width(st.width);
     if (w != 3) fprintf(st.out, " stroke-width=\"%g\"", w);
@@ -125,13 +96,14 @@ static void start_run(int x0, int y0) {
     st.run = {true, x0, y0, st.pen, st.width, st.style};
 }
 
-static void svg_line(int x0, int y0, int x1, int y1) {
+static void svg_line(device& d, int x0, int y0, int x1, int y1) {
+    svg_state& st = state(d);
     if (!st.output_open) return;
     // From the end nearer the run's end, so that joined segments make one path.
     if (st.run.open) nearer_end(st.run.end_x, st.run.end_y, x0, y0, x1, y1);
     if (!st.run.continues(x0, y0, st.pen, st.width, st.style)) {
-        end_run();
-        start_run(x0, y0);
+        end_run(st);
+        start_run(st, x0, y0);
     } else {
         fputc(' ', st.out);
     }
@@ -140,14 +112,16 @@ static void svg_line(int x0, int y0, int x1, int y1) {
     st.run.end_y = y1;
 }
 
-void dev_move(int x, int y) {
+static void svg_move(device& d, int x, int y) {
+    svg_state& st = state(d);
     st.text_x = x;
     st.text_y = y;
 }
 
-static void svg_text(const char* s) {
+static void svg_text(device& d, const char* s) {
+    svg_state& st = state(d);
     if (!st.output_open) return;
-    end_run();  // what was drawn before lies under the text
+    end_run(st);  // what was drawn before lies under the text
     fprintf(st.out, "<text x=\"%d\" y=\"%d\" fill=\"%s\" xml:space=\"preserve\">", st.text_x, st.text_y,
             pen_colour_hex(st.pen).c_str());
     for (char c : label_utf8(s)) {
@@ -161,19 +135,46 @@ static void svg_text(const char* s) {
     fputs("</text>\n", st.out);
 }
 
-static void svg_set_linestyle(int n) { st.style = clamp_int(n, 0, 8); }
+static void svg_set_linestyle(device& d, int n) { state(d).style = clamp_int(n, 0, 8); }
 
-static void svg_set_linewidth(int w) { st.width = clamp_int(w, 1, 25); }
+static void svg_set_linewidth(device& d, int w) { state(d).width = clamp_int(w, 1, 25); }
 
-void dev_set_color(int pen) { st.pen = clamp_int(pen, 0, 15); }
+static void svg_set_color(device& d, int pen) { state(d).pen = clamp_int(pen, 0, 15); }
 
-void dev_end_page() {}
+static void svg_end_page(device&) {}
 
-void dev_close() {
+static void svg_close(device& d) {
+    svg_state& st = state(d);
     if (!st.output_open) return;
-    end_run();
+    end_run(st);
     fputs("</g>\n</svg>\n", st.out);
     st.output_open = 0;
     close_output(st.out);
     st.out = nullptr;
 }
+
+static const config_param* svg_config(device& d) { return state(d).config; }
+
+const device_class svg_device = {
+    "SVG",
+    "1.0",
+    1,                         // hard copy
+    2399, 1874, 1.0, 0.72,     // 8.0 by 6.25 inches until init gives the plot area
+    3,                         // a width step is 3 units of 1/300 inch, as zelkps
+    create_state<svg_state>,
+    destroy_state<svg_state>,
+    svg_config,
+    svg_init,
+    svg_set_color,
+    svg_move,
+    svg_end_page,
+    svg_close,
+    svg_line,
+    svg_text,
+    nullptr,                   // a character is drawn as a text
+    svg_set_linestyle,         // stroke-dasharray
+    svg_set_linewidth,         // stroke-width
+    nullptr,
+    nullptr,                   // nothing to show: hard copy
+    nullptr, nullptr, nullptr,
+};

@@ -1,7 +1,11 @@
 #include "terminal.h"
+#include "terminal_testing.h"
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <langinfo.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -21,50 +25,9 @@
 #include "device.h"
 #include "program_exit.h"
 
-// The entries this_device (below the state) names.
-static void term_line(int x0, int y0, int x1, int y1);
-static void term_text(const char* s);
-static void term_flush();
-
 // ---- state ------------------------------------------------------------------
 
-struct terminal_state {
-    // Set-up, from the configuration file.
-    double cell_aspect;    // a cell's height over its width
-    int16_t colour_mode;   // 1 colours, 0 monochrome, -1 as the environment says
-    int16_t unicode_mode;  // 1 braille, 0 plain ASCII, -1 as the locale says
-    // The session, while the screen is ours.
-    int open;
-    int tty;            // the terminal we draw on: a copy of standard output
-    int capture;        // the read end of what the viewer prints meanwhile
-    int cols, rows;     // the terminal's size in cells; the picture has rows - 1
-    int colour, braille;
-    int pen;             // 0..15
-    int text_x, text_y;  // where dev_move left the text position (device dots)
-    int frames;          // frames begun, shown in the status row
-    struct termios saved_mode;
-};
-
-static const terminal_state initial = {
-    2.0,  // terminal cells are about twice as high as wide
-    -1, -1,
-    0, -1, -1,
-    80, 24,
-    1, 1,
-    0,
-    0, 0,
-    0,
-    {},
-};
-
-static terminal_state st = initial;
-
-// Set from signal handlers.
-static volatile sig_atomic_t size_changed = 0;  // read the size again at the next frame
-static volatile sig_atomic_t repaint_all = 0;   // the screen shows nothing we know of
-
-// The picture off screen, and what the screen shows (outside the record:
-// their sizes follow the terminal's).
+// The picture off screen, and what the screen shows.
 struct cell {
     uint8_t dots;   // braille dots: bit 0-2 and 6 the left column top down, 3-5 and 7 the right
     uint8_t pen;
@@ -74,63 +37,79 @@ struct shown_cell {
     uint32_t glyph;
     int pen;  // -1: unknown
 };
-static std::vector<cell> picture;
-static std::vector<shown_cell> screen;
-static std::string message;    // the last line the viewer printed
-static std::string shown_status;
 
-static const config_param config_table[] = {
-    {'a', CFG_DOUBLE, nullptr, &st.cell_aspect, 1},
-    {'c', CFG_INT, nullptr, &st.colour_mode, 1},
-    {'u', CFG_INT, nullptr, &st.unicode_mode, 1},
-    {0, 0, nullptr, nullptr, 0},
+struct terminal_state {
+    // Set-up, from the configuration file.
+    double cell_aspect = 2.0;    // a cell's height over its width: cells are about twice as high
+    int16_t colour_mode = -1;    // 1 colours, 0 monochrome, -1 as the environment says
+    int16_t unicode_mode = -1;   // 1 braille, 0 plain ASCII, -1 as the locale says
+    // The session, while the screen is ours.
+    int open = 0;
+    int tty = -1;          // the terminal we draw on: a copy of standard output
+    int saved_err = -1;    // standard error as it was
+    int capture_out = -1;  // where standard output and error go meanwhile
+    int capture_err = -1;
+    int cols = 80, rows = 24;  // the terminal's size in cells; the picture has rows - 1
+    int colour = 1, braille = 1;
+    int pen = 0;                  // 0..15
+    int text_x = 0, text_y = 0;   // where move left the text position (device dots)
+    int frames = 0;               // frames begun, shown in the status row
+    struct termios saved_mode {};
+    // The terminal's input, read in bursts into a buffer of our own (never
+    // through stdio, so that nothing typed early waits where we cannot see it).
+    unsigned char pending[64] = {};
+    int pending_at = 0, pending_end = 0;
+    std::vector<cell> picture;
+    std::vector<shown_cell> screen;
+    std::string shown_status;
+    const config_param config[4] = {
+        {'a', CFG_DOUBLE, nullptr, &cell_aspect, 1},
+        {'c', CFG_INT, nullptr, &colour_mode, 1},
+        {'u', CFG_INT, nullptr, &unicode_mode, 1},
+        {0, 0, nullptr, nullptr, 0},
+    };
+
+    terminal_state() = default;
+    terminal_state(const terminal_state&) = delete;
 };
 
-// ---- the device: the contract, filled from this record ------------------------
+static terminal_state& state(device& d) { return state_of<terminal_state>(d); }
 
-const device_description this_device = {
-    "terminal screen",
-    "1.0",
-    0,                      // a screen: many frames, key commands
-    {160, 92, 1.0, 0.575},  // 80 by 24 cells until dev_init measures the terminal
-    1,                      // a width step is one dot
-    term_line,
-    term_text,
-    nullptr,                // a character is drawn as a text
-    nullptr,                // dashes are drawn by the core, dot by dot
-    nullptr,                // and wide lines
-    nullptr,
-    term_flush,
-    config_table,
-    &st, &initial, sizeof st,  // the state dev_test_reset restores
-};
+// The session a signal handler gives back: the one screen of the run.
+static terminal_state* session = nullptr;
+static const char* session_report = "";  // the closing report, as the viewer keeps it
+
+// Set from signal handlers.
+static volatile sig_atomic_t size_changed = 0;  // read the size again at the next frame
+static volatile sig_atomic_t repaint_all = 0;   // the screen shows nothing we know of
 
 // The extents of a grid of cols by rows cells, the last row for the status.
-static void set_grid(int cols, int rows) {
+static void set_grid(device& d, int cols, int rows) {
+    terminal_state& st = state(d);
     st.cols = cols < 1 ? 1 : cols;
     st.rows = rows < 2 ? 2 : rows;
-    dev_x_pixels = 2 * st.cols;
-    dev_y_pixels = 4 * (st.rows - 1);
+    d.x_pixels = 2 * st.cols;
+    d.y_pixels = 4 * (st.rows - 1);
     // The NDC extents follow the picture's true shape, cells being
     // cell_aspect times as high as wide.
     const double aspect = st.cell_aspect > 0 && std::isfinite(st.cell_aspect) ? st.cell_aspect : 2.0;
     const double width = st.cols, height = (st.rows - 1) * aspect;
-    dev_ndc_width = width >= height ? 1.0 : width / height;
-    dev_ndc_height = width >= height ? height / width : 1.0;
-    picture.assign(static_cast<size_t>(st.cols) * (st.rows - 1), cell{});
-    screen.assign(static_cast<size_t>(st.cols) * st.rows, shown_cell{0xffffffffu, -1});
-    shown_status.clear();
+    d.ndc_width = width >= height ? 1.0 : width / height;
+    d.ndc_height = width >= height ? height / width : 1.0;
+    st.picture.assign(static_cast<size_t>(st.cols) * (st.rows - 1), cell{});
+    st.screen.assign(static_cast<size_t>(st.cols) * st.rows, shown_cell{0xffffffffu, -1});
+    st.shown_status.clear();
 }
 
-void dev_test_attach(FILE*) { set_grid(40, 11); }
+void terminal_attach(device& d) { set_grid(d, 40, 11); }
 
-int terminal_frames() { return st.frames; }
+int terminal_frames(device& d) { return state(d).frames; }
 
-void terminal_set_grid(int cols, int rows) { set_grid(cols, rows); }
+void terminal_set_grid(device& d, int cols, int rows) { set_grid(d, cols, rows); }
 
-void terminal_set_modes(bool braille, bool colour) {
-    st.braille = braille;
-    st.colour = colour;
+void terminal_set_modes(device& d, bool braille, bool colour) {
+    state(d).braille = braille;
+    state(d).colour = colour;
 }
 
 // ---- rendering ---------------------------------------------------------------
@@ -165,7 +144,7 @@ static uint32_t ascii_for(int dots) {
     return fall > 0 ? '\\' : '/';
 }
 
-static uint32_t glyph_of(const cell& c) {
+static uint32_t glyph_of(const terminal_state& st, const cell& c) {
     if (c.text) return c.text;
     if (c.dots == 0) return ' ';
     return st.braille ? 0x2800u + c.dots : ascii_for(c.dots);
@@ -175,7 +154,10 @@ static uint32_t glyph_of(const cell& c) {
 // their bright forms.  The axes are pen 1, the frame pen 5.
 static const int pen_colours[16] = {39, 36, 31, 32, 33, 34, 35, 37, 90, 91, 92, 93, 94, 95, 96, 97};
 
-std::string terminal_render(bool full) {
+std::string terminal_render(device& d, bool full) {
+    terminal_state& st = state(d);
+    std::vector<shown_cell>& screen = st.screen;
+    std::string& shown_status = st.shown_status;
     std::string out = "\033[?2026h";  // synchronized output: the frame appears at once
     if (full || repaint_all) {
         repaint_all = 0;
@@ -237,8 +219,8 @@ std::string terminal_render(bool full) {
     };
     for (int row = 0; row < st.rows - 1; row++)
         for (int col = 0; col < st.cols; col++) {
-            const cell& c = picture[static_cast<size_t>(row) * st.cols + col];
-            const uint32_t glyph = glyph_of(c);
+            const cell& c = st.picture[static_cast<size_t>(row) * st.cols + col];
+            const uint32_t glyph = glyph_of(st, c);
             const int pen = st.colour && glyph != ' ' ? c.pen : 0;
             shown_cell& s = screen[static_cast<size_t>(row) * st.cols + col];
             if (s.glyph == glyph && s.pen == pen) continue;
@@ -246,7 +228,8 @@ std::string terminal_render(bool full) {
             s = {glyph, pen};
         }
     // The status row: what the viewer last said, the view, the frame count.
-    std::string right = std::string(dev_view_status ? dev_view_status : "") + "  frame " +
+    const std::string message = d.message ? d.message : "";
+    std::string right = std::string(d.view_status ? d.view_status : "") + "  frame " +
                         std::to_string(st.frames);
     const size_t width = static_cast<size_t>(st.cols) - 1;  // never the last cell: no scrolling
     if (right.size() > width) right = right.substr(right.size() - width);  // the frame count stays
@@ -287,17 +270,21 @@ static void write_all(int fd, const char* s, size_t n) {
 
 static void write_text(int fd, const char* s) { write_all(fd, s, strlen(s)); }
 
-static const char enter_screen[] = "\033[?1049h\033[?25l";          // alternate screen, no cursor
-static const char leave_screen[] = "\033[0m\033[?1049l\033[?25h";  // and back
+// The alternate screen without a cursor, and mouse reports (buttons, drags
+// and the wheel, in the SGR form); and all of it back.
+static const char enter_screen[] = "\033[?1049h\033[?25l\033[?1002h\033[?1006h";
+static const char leave_screen[] = "\033[?1006l\033[?1002l\033[0m\033[?1049l\033[?25h";
 
 // The terminal as it was: safe in a signal handler.
-static void give_back_terminal() {
+static void give_back_terminal(terminal_state& st) {
     if (!st.open) return;
     write_text(st.tty, leave_screen);
     tcsetattr(st.tty, TCSANOW, &st.saved_mode);
 }
 
-static void take_terminal() {
+// The terminal's modes belong to the screen, input and output together:
+// keys one by one and unechoed, the alternate screen, the mouse.
+static void take_terminal(terminal_state& st) {
     struct termios raw = st.saved_mode;
     raw.c_lflag &= ~(ICANON | ECHO | IEXTEN);  // keys one by one, unechoed; Ctrl-C still stops
     raw.c_iflag &= ~(IXON | ICRNL);            // Ctrl-S is a key, Return is CR
@@ -310,37 +297,35 @@ static void take_terminal() {
 // A signal that ends the run: the terminal back, the closing report on the
 // normal screen (where it stays in the scrollback), then the signal's end.
 static void on_end_signal(int sig) {
-    give_back_terminal();
-    if (st.open && dev_view_report) write_text(st.tty, dev_view_report);
-    st.open = 0;
+    if (session) {
+        give_back_terminal(*session);
+        if (session->open && session_report) write_text(session->tty, session_report);
+        session->open = 0;
+    }
     signal(sig, SIG_DFL);
     raise(sig);
 }
 
 static void on_suspend(int) {
-    give_back_terminal();
+    if (session) give_back_terminal(*session);
     signal(SIGTSTP, SIG_DFL);
     raise(SIGTSTP);  // stops here until SIGCONT
 }
 
 static void on_continue(int) {
     signal(SIGTSTP, on_suspend);
-    if (!st.open) return;
-    take_terminal();
+    if (!session || !session->open) return;
+    take_terminal(*session);
     repaint_all = 1;
     size_changed = 1;  // the size may have changed meanwhile; the frame is drawn again
-    dev_resized = 1;
 }
 
-static void on_resize(int) {
-    size_changed = 1;
-    dev_resized = 1;
-}
+static void on_resize(int) { size_changed = 1; }
 
 static void at_exit() {
-    if (!st.open) return;
-    give_back_terminal();
-    st.open = 0;
+    if (!session || !session->open) return;
+    give_back_terminal(*session);
+    session->open = 0;
 }
 
 static void catch_signal(int sig, void (*handler)(int)) {
@@ -351,7 +336,7 @@ static void catch_signal(int sig, void (*handler)(int)) {
     sigaction(sig, &sa, nullptr);
 }
 
-static void read_size(int& cols, int& rows) {
+static void read_size(const terminal_state& st, int& cols, int& rows) {
     struct winsize ws {};
     if (ioctl(st.tty, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
         cols = ws.ws_col;
@@ -378,8 +363,33 @@ static bool colour_wanted() {
     return term && *term && strcmp(term, "dumb") != 0;
 }
 
-int dev_init(int /*surface*/) {
-    read_interface_config(config_table);
+// What the program and its libraries print while the screen is ours must
+// neither scroll over the picture nor ever block: standard output and
+// standard error go into files in memory, which take any amount at once.
+// What reached standard error is shown when the screen is given back.
+static constexpr off_t CAPTURE_KEEP = 64 * 1024;  // the last this much of standard error
+
+static int capture(int fd, const char* name) {
+    const int mem = memfd_create(name, MFD_CLOEXEC);
+    if (mem < 0) return -1;
+    dup2(mem, fd);
+    return mem;
+}
+
+// A capture past a megabyte starts again, keeping its last CAPTURE_KEEP bytes.
+static void trim_capture(int mem, int fd) {
+    struct stat sb;
+    if (mem < 0 || fstat(mem, &sb) != 0 || sb.st_size < (1 << 20)) return;
+    std::string tail(static_cast<size_t>(CAPTURE_KEEP), '\0');
+    const ssize_t n = pread(mem, tail.data(), tail.size(), sb.st_size - CAPTURE_KEEP);
+    if (ftruncate(mem, 0) != 0) return;
+    lseek(fd, 0, SEEK_SET);
+    if (n > 0) write_all(fd, tail.data(), static_cast<size_t>(n));
+}
+
+static int terminal_init(device& d) {
+    terminal_state& st = state(d);
+    read_interface_config(d, st.config);
     if (!isatty(1) || !isatty(0)) {
         console_error("zelk draws on a terminal, and %s is not one; for a plot in a file use "
                       "zelkps (PostScript), zelkhp or zelkhi (pen plotters), zelkli (LIPS), "
@@ -392,21 +402,17 @@ int dev_init(int /*surface*/) {
     st.colour = st.colour_mode >= 0 ? st.colour_mode : colour_wanted();
     tcgetattr(st.tty, &st.saved_mode);
 
-    // What the viewer prints from now on is shown in the status row, not
-    // scrolled over the picture: standard output becomes a pipe we read.
-    int pipe_fds[2];
-    if (pipe2(pipe_fds, O_CLOEXEC) == 0) {
-        fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
-        dup2(pipe_fds[1], 1);
-        flush_stdout();  // what waits in the buffer goes there too
-        close(pipe_fds[1]);
-        st.capture = pipe_fds[0];
-    }
+    flush_stdout();  // what waits in the buffer still goes to the terminal
+    fflush(stderr);
+    st.saved_err = fcntl(2, F_DUPFD_CLOEXEC, 3);
+    st.capture_out = capture(1, "zelk standard output");
+    st.capture_err = capture(2, "zelk standard error");
 
     int cols, rows;
-    read_size(cols, rows);
-    set_grid(cols, rows);
+    read_size(st, cols, rows);
+    set_grid(d, cols, rows);
     st.open = 1;
+    session = &st;
     static bool handlers = false;
     if (!handlers) {
         handlers = true;
@@ -416,75 +422,125 @@ int dev_init(int /*surface*/) {
         catch_signal(SIGCONT, on_continue);
         catch_signal(SIGWINCH, on_resize);
     }
-    take_terminal();
+    take_terminal(st);
     return 0;
 }
 
-// What the viewer printed since the last frame: its last line is the
-// status row's message; a BEL rings the terminal's bell.
-static void read_viewer_text() {
-    if (st.capture < 0) return;
-    flush_stdout();
-    char buffer[4096];
-    std::string text;
-    ssize_t n;
-    while ((n = read(st.capture, buffer, sizeof buffer)) > 0) text.append(buffer, n);
-    if (text.empty()) return;
-    if (text.find('\a') != std::string::npos) write_text(st.tty, "\a");
-    std::string line;
-    for (char c : text) {
-        if (c == '\n' || c == '\r') {
-            if (!line.empty()) message = line;
-            line.clear();
-        } else if (static_cast<unsigned char>(c) >= 32) {
-            line += c;
-        }
-    }
-    if (!line.empty()) message = line;
-}
-
-static void term_flush() {
+static void terminal_flush(device& d) {
+    terminal_state& st = state(d);
     if (!st.open) return;
-    read_viewer_text();
-    const std::string frame = terminal_render(false);
+    session_report = d.view_report;
+    flush_stdout();
+    trim_capture(st.capture_out, 1);
+    trim_capture(st.capture_err, 2);
+    if (d.bell) write_text(st.tty, "\a");
+    const std::string frame = terminal_render(d, false);
     write_all(st.tty, frame.data(), frame.size());
 }
 
-void dev_end_page() {
+static void terminal_end_page(device& d) {
+    terminal_state& st = state(d);
     st.frames++;
     if (size_changed && st.open) {
         size_changed = 0;
         int cols, rows;
-        read_size(cols, rows);
-        set_grid(cols, rows);  // and everything is written again
+        read_size(st, cols, rows);
+        set_grid(d, cols, rows);  // and everything is written again
+        d.resized = true;
     }
-    for (auto& c : picture) c = cell{};
+    for (auto& c : st.picture) c = cell{};
 }
 
-void dev_close() {
+static void terminal_close(device& d) {
+    terminal_state& st = state(d);
     if (!st.open) return;
-    read_viewer_text();
-    give_back_terminal();
+    give_back_terminal(st);
     st.open = 0;
-    // Standard output is the terminal again, for the closing report.
+    session = nullptr;
+    // Standard output and error are the terminal's again, for the closing
+    // report; what reached standard error meanwhile is shown first.
     flush_stdout();
+    fflush(stderr);
     dup2(st.tty, 1);
-    close(st.tty);
-    if (st.capture >= 0) close(st.capture);
-    st.tty = st.capture = -1;
+    if (st.saved_err >= 0) dup2(st.saved_err, 2);
+    if (st.capture_err >= 0) {
+        struct stat sb;
+        if (fstat(st.capture_err, &sb) == 0 && sb.st_size > 0) {
+            const off_t keep = sb.st_size < CAPTURE_KEEP ? sb.st_size : CAPTURE_KEEP;
+            std::string tail(static_cast<size_t>(keep), '\0');
+            const ssize_t n = pread(st.capture_err, tail.data(), tail.size(), sb.st_size - keep);
+            if (n > 0) write_all(2, tail.data(), static_cast<size_t>(n));
+        }
+    }
+    for (int* fd : {&st.tty, &st.saved_err, &st.capture_out, &st.capture_err}) {
+        if (*fd >= 0) close(*fd);
+        *fd = -1;
+    }
+}
+
+// ---- keys -------------------------------------------------------------------
+
+// Waits until the terminal has bytes, at most timeout_ms (-1: for ever).
+// True when it has; false at the timeout, or when a resize of the screen
+// interrupts the wait (the signal is blocked but during the wait itself,
+// so that none slips in between the test and the wait).
+static bool terminal_ready(int timeout_ms) {
+    sigset_t winch, old;
+    sigemptyset(&winch);
+    sigaddset(&winch, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &winch, &old);
+    bool ready = false;
+    if (!size_changed) {
+        struct pollfd p = {0, POLLIN, 0};
+        struct timespec t = {timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+        ready = ppoll(&p, 1, timeout_ms < 0 ? nullptr : &t, &old) > 0;
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    return ready;
+}
+
+static int terminal_next_byte(device& d) {
+    terminal_state& st = state(d);
+    for (;;) {
+        if (st.pending_at < st.pending_end) return st.pending[st.pending_at++];
+        if (size_changed) return BYTE_RESIZED;
+        if (!terminal_ready(-1)) {
+            if (size_changed) return BYTE_RESIZED;
+            continue;  // another signal
+        }
+        ssize_t r = read(0, st.pending, sizeof st.pending);
+        if (r > 0) {
+            st.pending_at = 0;
+            st.pending_end = static_cast<int>(r);
+        } else if (r == 0 || errno != EINTR) {
+            return -1;
+        }
+    }
+}
+
+static bool terminal_key_waiting(device& d) {
+    const terminal_state& st = state(d);
+    return st.pending_at < st.pending_end || terminal_ready(0);
+}
+
+// The rest of an escape sequence may come a moment after its ESC.
+static bool terminal_byte_soon(device& d) {
+    const terminal_state& st = state(d);
+    return st.pending_at < st.pending_end || terminal_ready(50);
 }
 
 // ---- drawing ----------------------------------------------------------------
 
-static void set_dot(int x, int y) {
+static void set_dot(terminal_state& st, int x, int y) {
     if (x < 0 || y < 0 || x >= 2 * st.cols || y >= 4 * (st.rows - 1)) return;
-    cell& c = picture[static_cast<size_t>(y / 4) * st.cols + x / 2];
+    cell& c = st.picture[static_cast<size_t>(y / 4) * st.cols + x / 2];
     c.dots |= dot_bit(x % 2, y % 4);
     c.pen = static_cast<uint8_t>(st.pen);
 }
 
 // A line dot by dot, cut to the grid first (a marker may reach past it).
-static void term_line(int x0, int y0, int x1, int y1) {
+static void term_line(device& d, int x0, int y0, int x1, int y1) {
+    terminal_state& st = state(d);
     double ax = x0, ay = y0, bx = x1, by = y1;
     const double xmax = 2.0 * st.cols - 1, ymax = 4.0 * (st.rows - 1) - 1;
     // Liang-Barsky against the grid.
@@ -511,7 +567,7 @@ static void term_line(int x0, int y0, int x1, int y1) {
     const int ddx = std::abs(xb - xa), ddy = -std::abs(yb - ya);
     int err = ddx + ddy;
     for (;;) {
-        set_dot(xa, ya);
+        set_dot(st, xa, ya);
         if (xa == xb && ya == yb) break;
         const int e2 = 2 * err;
         if (e2 >= ddy) {
@@ -525,7 +581,8 @@ static void term_line(int x0, int y0, int x1, int y1) {
     }
 }
 
-void dev_move(int x, int y) {
+static void term_move(device& d, int x, int y) {
+    terminal_state& st = state(d);
     st.text_x = x;
     st.text_y = y;
 }
@@ -533,7 +590,7 @@ void dev_move(int x, int y) {
 // The next character of a text: a code point one cell wide, or '?' for
 // anything else (a control, a broken or wide UTF-8 sequence, or any
 // non-ASCII byte on a plain ASCII screen).
-static uint32_t next_character(const unsigned char*& p) {
+static uint32_t next_character(const terminal_state& st, const unsigned char*& p) {
     const unsigned char c = *p++;
     if (c < 0x80) return c >= 0x20 && c != 0x7f ? c : '?';
     const int extra = c >= 0xf0 && c < 0xf5 ? 3 : c >= 0xe0 && c < 0xf0 ? 2 : c >= 0xc2 && c < 0xe0 ? 1 : -1;
@@ -557,7 +614,8 @@ static uint32_t next_character(const unsigned char*& p) {
 
 // Text goes into the cells from the text position to the right, as
 // ordinary characters over the dots.
-static void term_text(const char* s) {
+static void term_text(device& d, const char* s) {
+    terminal_state& st = state(d);
     int col = st.text_x / 2;
     const int row = st.text_y / 4;
     if (st.text_x < 0 || row < 0 || row >= st.rows - 1) return;
@@ -567,10 +625,52 @@ static void term_text(const char* s) {
             col--;
             continue;
         }
-        cell& c = picture[static_cast<size_t>(row) * st.cols + col];
-        c.text = next_character(p);
+        cell& c = st.picture[static_cast<size_t>(row) * st.cols + col];
+        c.text = next_character(st, p);
         c.pen = static_cast<uint8_t>(st.pen);
     }
 }
 
-void dev_set_color(int pen) { st.pen = clamp_int(pen, 0, 15); }
+static void term_set_color(device& d, int pen) { state(d).pen = clamp_int(pen, 0, 15); }
+
+static const config_param* terminal_config(device& d) { return state(d).config; }
+
+const device_class terminal_device = {
+    "terminal screen",
+    "1.0",
+    0,                    // a screen: many frames, key commands
+    160, 92, 1.0, 0.575,  // 80 by 24 cells until init measures the terminal
+    1,                    // a width step is one dot
+    create_state<terminal_state>,
+    destroy_state<terminal_state>,
+    terminal_config,
+    terminal_init,
+    term_set_color,
+    term_move,
+    terminal_end_page,
+    terminal_close,
+    term_line,
+    term_text,
+    nullptr,              // a character is drawn as a text
+    nullptr,              // dashes are drawn by the core, dot by dot
+    nullptr,              // and wide lines
+    nullptr,
+    terminal_flush,
+    terminal_next_byte,
+    terminal_key_waiting,
+    terminal_byte_soon,
+};
+
+device_class terminal_grid_class(int (*next_byte)(device&), bool (*key_waiting)(device&)) {
+    device_class c = terminal_device;
+    c.init = [](device& d) {
+        terminal_attach(d);
+        return 0;
+    };
+    c.flush = nullptr;
+    c.close = [](device&) {};
+    c.next_byte = next_byte;
+    c.key_waiting = key_waiting;
+    c.byte_soon = key_waiting;
+    return c;
+}

@@ -71,28 +71,22 @@ protected:
 TEST_F(Core, AttributesAreClampedNeverRejected) {
     struct {
         void (*set)(int);
-        int (*get)(int*);
+        const int* stored_in;
         int given, stored;
     } cases[] = {
-        {set_linestyle, inquire_linestyle, -3, 0},    {set_linestyle, inquire_linestyle, 12, 9},
-        {set_linestyle, inquire_linestyle, 4, 4},     {set_linewidth, inquire_linewidth, 0, 1},
-        {set_linewidth, inquire_linewidth, 40, 25},   {set_linewidth, inquire_linewidth, 7, 7},
-        {set_marker_symbol, inquire_marker_symbol, 0, 1},
-        {set_marker_symbol, inquire_marker_symbol, 10, 9},
+        {set_linestyle, &core.line_style, -3, 0},    {set_linestyle, &core.line_style, 12, 9},
+        {set_linestyle, &core.line_style, 4, 4},     {set_linewidth, &core.line_width, 0, 1},
+        {set_linewidth, &core.line_width, 40, 25},   {set_linewidth, &core.line_width, 7, 7},
+        {set_marker_symbol, &core.marker_symbol, 0, 1},
+        {set_marker_symbol, &core.marker_symbol, 10, 9},
     };
     for (const auto& c : cases) {
         c.set(c.given);
-        int out = -1;
-        EXPECT_EQ(c.get(&out), c.stored) << "given " << c.given;
-        EXPECT_EQ(out, c.stored);
+        EXPECT_EQ(*c.stored_in, c.stored) << "given " << c.given;
     }
 }
 
-TEST_F(Core, LineWidthIsZeroUntilFirstSet) {
-    int w = -1;
-    EXPECT_EQ(inquire_linewidth(&w), 0);
-    EXPECT_EQ(w, 0);
-}
+TEST_F(Core, LineWidthIsZeroUntilFirstSet) { EXPECT_EQ(core.line_width, 0); }
 
 TEST_F(Core, DeviceIsInitialisedOnceAndReopenedAfterTermination) {
     initialize_core(0, 0, 3);
@@ -102,7 +96,6 @@ TEST_F(Core, DeviceIsInitialisedOnceAndReopenedAfterTermination) {
     EXPECT_EQ(rec.init_count, 1);
     terminate_view_surface(1);
     terminate_view_surface(1);
-    terminate_core();
     EXPECT_EQ(rec.close_count, 1);
     // The next drawing call opens the device again.
     line_abs_3(0.5, 0.5, 0);
@@ -140,11 +133,11 @@ TEST_F(Core, LevelWarningOnlyAboveLevelOne) {
 }
 
 TEST_F(Core, SegmentOpenBetweenCreateAndClose) {
-    EXPECT_EQ(inquire_open_temporary_segment(), 0);
+    EXPECT_EQ(core.segment_open, 0);
     create_temporary_segment(1);
-    EXPECT_EQ(inquire_open_temporary_segment(), 1);
+    EXPECT_EQ(core.segment_open, 1);
     close_temporary_segment();
-    EXPECT_EQ(inquire_open_temporary_segment(), 0);
+    EXPECT_EQ(core.segment_open, 0);
 }
 
 TEST_F(Core, SegmentStartsSolidAndThinAtTheOrigin) {
@@ -152,14 +145,11 @@ TEST_F(Core, SegmentStartsSolidAndThinAtTheOrigin) {
     set_linewidth(5);
     move_abs_3(4, 5, 6);
     create_temporary_segment(1);
-    int s, w;
-    EXPECT_EQ(inquire_linestyle(&s), 0);
-    EXPECT_EQ(inquire_linewidth(&w), 1);
-    double x, y, z;
-    inquire_current_position_3(&x, &y, &z);
-    EXPECT_EQ(x, 0);
-    EXPECT_EQ(y, 0);
-    EXPECT_EQ(z, 0);
+    EXPECT_EQ(core.line_style, 0);
+    EXPECT_EQ(core.line_width, 1);
+    EXPECT_EQ(core.current_position.x, 0);
+    EXPECT_EQ(core.current_position.y, 0);
+    EXPECT_EQ(core.current_position.z, 0);
 }
 
 // ---- viewing transformation ------------------------------------------------
@@ -220,9 +210,7 @@ TEST_F(Core, ViewportToleranceAndItsMessage) {
               "invalid viewport\n"
               "\n need 0 <= 0.000000=vp_xmin < 1.002000=vp_xmax <= 1.000000=ndc_width"
               "\n  and 0 <= 0.000000=vp_ymin < 1.000000=vp_ymax <= 1.000000=ndc_height");
-    double x0, x1, y0, y1;
-    inquire_viewport_2(&x0, &x1, &y0, &y1);
-    EXPECT_EQ(x1, 1.0);
+    EXPECT_EQ(core.vp_xmax, 1.0);
 }
 
 TEST_F(Core, SubstitutesPersistOrApplyToOneSegment) {
@@ -269,13 +257,6 @@ TEST_F(Core, BadParameterMessagesExactly) {
              set_projection_perspective(1, 0, 0);
          },
          "can't project view reference point onto view plane \n\n"},
-        {"centre in plane",
-         [] {
-             set_view_plane_normal(0, 0, -1);
-             set_projection_perspective(0, 0, 10);
-             set_view_plane_distance(-10);
-         },
-         "center of projection is in view plane \n\n"},
         {"window", [] { set_window(1, 1, 0, 1); }, "window has no width or height\n\n"},
     };
     for (const auto& c : cases) {
@@ -309,10 +290,8 @@ TEST_F(Core, CoordinateSystemTypeNegatesDirections) {
 TEST_F(Core, NdcSpaceShrinksViewport) {
     set_viewport_3(0, 1, 0, 1, 0, 1);
     set_ndc_space_2(1, 0.5);
-    double x0, x1, y0, y1;
-    inquire_viewport_2(&x0, &x1, &y0, &y1);
-    EXPECT_EQ(x1, 1.0);
-    EXPECT_EQ(y1, 0.5);
+    EXPECT_EQ(core.vp_xmax, 1.0);
+    EXPECT_EQ(core.vp_ymax, 0.5);
 }
 
 // ---- primitives and clipping -----------------------------------------------
@@ -341,46 +320,9 @@ TEST_F(Core, ClipPlaneMovesOutsideEndToThePlane) {
     EXPECT_TRUE(clip_plane(out0, on, plane));
 }
 
-TEST_F(Core, FrontPlaneStrictForMarkersNotForLines) {
-    // Parallel projection along -z: the depth is the distance along the
-    // view plane normal (0, 0, 1) from the view reference point, here z.
-    set_view_depth(0.5, 10);
-    set_front_plane_clipping(1);
-    set_marker_symbol(1);
-    initial_parallel_segment();
-    marker_abs_3(0.3, 0.3, 0.5);
-    EXPECT_EQ(rec.count("line"), 0);
-    marker_abs_3(0.3, 0.3, 0.6);
-    EXPECT_EQ(rec.count("line"), 1);
-    rec.calls.clear();
-    move_abs_3(0.2, 0.2, 0.5);
-    line_abs_3(0.4, 0.4, 1);
-    ASSERT_EQ(rec.count("line"), 1);
-    EXPECT_EQ(drawn()[0], (line_t{475, 2039, 950, 1529}));
-    // A line from z = 0 to z = 1 keeps only its part beyond z = 0.5.
-    rec.calls.clear();
-    move_abs_3(0, 0, 0);
-    line_abs_3(0.4, 0.4, 1);
-    ASSERT_EQ(rec.count("line"), 1);
-    EXPECT_EQ(drawn()[0], (line_t{475, 2039, 950, 1529}));
-}
-
-TEST_F(Core, DroppedLineLeavesCurrentPositionAtItsEnd) {
-    set_view_depth(0.5, 10);
-    set_front_plane_clipping(1);
-    initial_parallel_segment();
-    move_abs_3(0.1, 0.1, 0);
-    line_abs_3(0.2, 0.2, 0.1);  // both ends in front of the front plane
-    EXPECT_EQ(rec.count("line"), 0);
-    line_abs_3(0.2, 0.2, 1);  // starts from the unclipped end (0.2, 0.2, 0.1)
-    ASSERT_EQ(rec.count("line"), 1);
-    EXPECT_EQ(drawn()[0].x0, 475);
-    EXPECT_EQ(drawn()[0].x1, 475);
-}
-
 TEST_F(Core, MarkerScalingExample) {
     prepare_markers(1);
-    const marker_stroke* m = marker_strokes();
+    const marker_stroke* m = core.markers;
     // Symbol 2 (plus): strokes 1 and 2.
     EXPECT_EQ(m[1].y0, -12);
     EXPECT_EQ(m[1].y1, 12);
@@ -427,36 +369,6 @@ TEST_F(Core, MarkerIsDrawnSolidOnDashingDevice) {
     EXPECT_TRUE(restored);
 }
 
-TEST_F(Core, PolygonRelativeToCurrentPosition) {
-    initial_parallel_segment();
-    const double ax[] = {1, 2, 1}, ay[] = {1, 1, 2}, az[] = {1, 1, 1};
-    polygon_abs_3(ax, ay, az, 3);
-    auto expected = drawn();
-    ASSERT_EQ(expected.size(), 3u);
-    rec.calls.clear();
-    move_abs_3(1, 1, 1);
-    const double dx[] = {0, 1, 0}, dy[] = {0, 0, 1}, dz[] = {0, 0, 0};
-    polygon_rel_3(dx, dy, dz, 3);
-    EXPECT_EQ(drawn(), expected);
-    double x, y, z;
-    inquire_current_position_3(&x, &y, &z);
-    EXPECT_EQ(x, 1);
-    EXPECT_EQ(y, 1);
-    EXPECT_EQ(z, 1);
-}
-
-TEST_F(Core, PolylineRelativeStepsFromPreviousPoint) {
-    initial_parallel_segment();
-    const double ax[] = {0.1, 0.2, 0.4}, ay[] = {0.1, 0.2, 0.4}, az[] = {0, 0, 0};
-    polyline_abs_3(ax, ay, az, 3);
-    auto expected = drawn();
-    rec.calls.clear();
-    move_abs_3(0.05, 0.05, 0);
-    const double dx[] = {0.05, 0.1, 0.2}, dy[] = {0.05, 0.1, 0.2}, dz[] = {0, 0, 0};
-    polyline_rel_3(dx, dy, dz, 3);
-    EXPECT_EQ(drawn(), expected);
-}
-
 TEST_F(Core, LineThroughTheEyeIsCutByTheViewingPyramid) {
     perspective_example(true);
     move_abs_3(0, 0, 0);
@@ -477,17 +389,6 @@ TEST_F(Core, LineThroughTheEyeIsCutByTheViewingPyramid) {
     EXPECT_EQ(rec.count("line"), 0);
 }
 
-TEST_F(Core, BackClippingNeverDividesByEyeDepth) {
-    perspective_example(true);
-    set_view_depth(0, 100);
-    set_back_plane_clipping(1);
-    rec.calls.clear();
-    move_abs_3(0, 0, 0);
-    line_abs_3(0, 0, 10);  // reaches the centre of projection (Z = 0)
-    line_abs_3(0, 0, 30);  // wholly behind it
-    EXPECT_EQ(rec.count("line"), 0);
-}
-
 // ---- line pipeline -----------------------------------------------------------
 
 TEST_F(Core, ApproxLength) {
@@ -503,7 +404,7 @@ TEST_F(Core, AspectIsRaisedToTen) {
     setup_pipeline();  // 10 * 0.72 * 3300 / 2550 = 9.3
     EXPECT_EQ(core.aspect10, 10);
     rec.x_pixels = 6000;
-    terminate_core();
+    terminate_view_surface(1);
     setup_pipeline();  // 10 * 0.72 * 6000 / 2550 = 16.9
     EXPECT_EQ(core.aspect10, 16);
 }

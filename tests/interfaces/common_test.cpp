@@ -17,9 +17,13 @@
 #include "device.h"
 #include "scratch.h"
 
-const char* dev_config_name = nullptr;
-
 namespace {
+
+// A device of no class of its own: what the shared helpers read of one.
+const device_class plain_class = {};
+device_kind kind_with(const char* extension) { return {"zelktest", extension, "VORAMTE.CFG", &plain_class}; }
+const device_kind ps_kind = kind_with(".ps");
+device plain(ps_kind);
 
 TEST(Escapes, Expand) {
     struct {
@@ -97,14 +101,16 @@ TEST(OutputName, CutAtFirstDotOfTheFileName) {
         {"run1.f", ".li", "run1.li"},
     };
     for (const auto& c : cases) {
-        dev_output_name = c.viewer_name;
-        EXPECT_EQ(default_output_name(c.ext), c.name);
+        const device_kind k = kind_with(c.ext);
+        device d(k);
+        d.output_name = c.viewer_name;
+        EXPECT_EQ(default_output_name(d), c.name);
     }
     std::string long_name(300, 'n');
     long_name += ".f";
-    dev_output_name = long_name.c_str();
-    EXPECT_EQ(default_output_name(".ps"), std::string(300, 'n') + ".ps") << "names are used whole";
-    dev_output_name = "";
+    device d(ps_kind);
+    d.output_name = long_name.c_str();
+    EXPECT_EQ(default_output_name(d), std::string(300, 'n') + ".ps") << "names are used whole";
 }
 
 // Every file in the current directory (hidden ones too), sorted.
@@ -119,7 +125,7 @@ std::vector<std::string> listing() {
 TEST(Output, ReplacesAFileOnlyWithACompletePlot) {
     scratch_dir dir;
     write_file("plot.ps", "yesterday's plot");
-    FILE* f = open_output("plot.ps");
+    FILE* f = open_output(plain, "plot.ps");
     fputs("new", f);
     fflush(f);
     EXPECT_EQ(read_file("plot.ps"), "yesterday's plot") << "replaced before it was complete";
@@ -133,7 +139,7 @@ TEST(Output, ReplacesAFileOnlyWithACompletePlot) {
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << "the mode of a newly created file";
 
     // A run that cannot finish leaves the old file as it was.
-    f = open_output("plot.ps");
+    f = open_output(plain, "plot.ps");
     fputs("half a plot", f);
     abandon_output();
     EXPECT_EQ(read_file("plot.ps"), "new");
@@ -146,7 +152,7 @@ TEST(Output, WritesThroughLinksAndNeverRemovesPorts) {
     mkdir("plots", 0700);
     write_file("plots/target.ps", "old");
     ASSERT_EQ(symlink("plots/target.ps", "link.ps"), 0);
-    FILE* f = open_output("link.ps");
+    FILE* f = open_output(plain, "link.ps");
     fputs("new", f);
     close_output(f);
     struct stat st;
@@ -160,7 +166,7 @@ TEST(Output, WritesThroughLinksAndNeverRemovesPorts) {
     for (const char* name : {"port", "port-link"}) {
         int reader = open("port", O_RDONLY | O_NONBLOCK);
         ASSERT_GE(reader, 0);
-        f = open_output(name);
+        f = open_output(plain, name);
         fputs("to the port", f);
         close_output(f);
         char got[32] = {};
@@ -181,16 +187,16 @@ TEST(Output, RefusesItsOwnInputsAndWriteProtectedFiles) {
     write_file("old.ps", "keep me");
     chmod("old.ps", 0444);
     const char* const names[] = {"./pts.ps", nullptr};
-    dev_data_names = names;
-    dev_config_name = "c.cfg";
-    EXPECT_EXIT(open_output("pts.ps"), ::testing::ExitedWithCode(1),
+    plain.data_names = names;
+    plain.config_name = "c.cfg";
+    EXPECT_EXIT(open_output(plain, "pts.ps"), ::testing::ExitedWithCode(1),
                 "output file pts.ps is the data file ./pts.ps; nothing was written");
-    EXPECT_EXIT(open_output("./c.cfg"), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(open_output(plain, "./c.cfg"), ::testing::ExitedWithCode(1),
                 "output file ./c.cfg is the configuration file c.cfg");
-    EXPECT_EXIT(open_output("old.ps"), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(open_output(plain, "old.ps"), ::testing::ExitedWithCode(1),
                 "output file old.ps is write-protected; it was not replaced");
-    dev_data_names = nullptr;
-    dev_config_name = nullptr;
+    plain.data_names = nullptr;
+    plain.config_name = nullptr;
     EXPECT_EQ(read_file("pts.ps"), "1 2 3\n4 5 6\n");
     EXPECT_EQ(read_file("c.cfg"), "-o 1 1\n");
     EXPECT_EQ(read_file("old.ps"), "keep me");
@@ -199,18 +205,18 @@ TEST(Output, RefusesItsOwnInputsAndWriteProtectedFiles) {
 
 TEST(Output, CannotCreate) {
     scratch_dir dir;
-    EXPECT_EXIT(open_output("missing/dir/plot.ps"), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(open_output(plain, "missing/dir/plot.ps"), ::testing::ExitedWithCode(1),
                 "missing/dir/plot.ps: No such file or directory");
-    EXPECT_EXIT(open_output(""), ::testing::ExitedWithCode(1), "No such file or directory");
+    EXPECT_EXIT(open_output(plain, ""), ::testing::ExitedWithCode(1), "No such file or directory");
     mkdir("adir", 0700);
-    EXPECT_EXIT(open_output("adir"), ::testing::ExitedWithCode(1), "adir: Is a directory");
+    EXPECT_EXIT(open_output(plain, "adir"), ::testing::ExitedWithCode(1), "adir: Is a directory");
 }
 
 TEST(Output, WriteErrorIsNotSuccess) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full on this machine";
     EXPECT_EXIT(
         {
-            FILE* f = open_output("/dev/full");
+            FILE* f = open_output(plain, "/dev/full");
             for (int i = 0; i < 10000; i++) fputs("0123456789", f);
             close_output(f);
         },
@@ -240,7 +246,7 @@ TEST(Console, RejectedAnswerAfterEndOfInputEndsTheRun) {
     EXPECT_EQ(console_read_line(), "");
     EXPECT_EXIT(
         {
-            FILE* f = open_output("partial.ps");
+            FILE* f = open_output(plain, "partial.ps");
             fputs("half", f);
             int rejected = 0;
             console_before_reask(rejected);

@@ -1,56 +1,57 @@
 #include "recording_device.h"
 
-#include "device.h"
+#include "core.h"
 
 recording_device rec;
-
-const char* const dev_name = "Recorder";
-const char* const dev_version = "0.1";
-const char* const dev_program = "zelkrec";
-const char* dev_config_name = nullptr;
-int dev_hardcopy = 1;
-int dev_x_pixels = 3300;
-int dev_y_pixels = 2550;
-double dev_ndc_width = 1.0;
-double dev_ndc_height = 0.72;
-int dev_width_unit = 3;
 
 static void add(const char* what, int a = 0, int b = 0, int c = 0, int d = 0,
                 const std::string& text = "") {
     rec.calls.push_back(device_call{what, a, b, c, d, text});
 }
 
-static void rec_line(int x0, int y0, int x1, int y1) { add("line", x0, y0, x1, y1); }
-static void rec_reserved() { add("reserved"); }
-static void rec_text(const char* s) { add("text", 0, 0, 0, 0, s); }
-static void rec_char(int c) { add("char", c); }
-static void rec_linestyle(int s) { add("linestyle", s); }
-static void rec_linewidth(int w) { add("linewidth", w); }
-static void rec_charsize(int w, int h) { add("charsize", w, h); }
-static void rec_flush() { add("flush"); }
-
-dev_entry_table dev_table = {rec_line, rec_reserved, rec_text, rec_char};
-void (*dev_set_linestyle)(int) = rec_linestyle;
-void (*dev_set_linewidth)(int) = rec_linewidth;
-void (*dev_set_charsize)(int, int) = rec_charsize;
-void (*dev_flush)() = nullptr;  // a hard-copy device unless a test makes it a screen
-volatile sig_atomic_t dev_resized = 0;
-
-int dev_init(int surface) {
+static int rec_init(device& d) {
     rec.init_count++;
-    add("init", surface);
-    dev_x_pixels = rec.x_pixels;
-    dev_y_pixels = rec.y_pixels;
-    dev_ndc_width = rec.ndc_width;
-    dev_ndc_height = rec.ndc_height;
+    add("init");
+    d.x_pixels = rec.x_pixels;
+    d.y_pixels = rec.y_pixels;
+    d.ndc_width = rec.ndc_width;
+    d.ndc_height = rec.ndc_height;
     return 0;
 }
-void dev_set_color(int pen) { add("color", pen); }
-void dev_move(int x, int y) { add("move", x, y); }
-void dev_end_page() { add("end_page"); }
-void dev_close() {
+static void rec_line(device&, int x0, int y0, int x1, int y1) { add("line", x0, y0, x1, y1); }
+static void rec_text(device&, const char* s) { add("text", 0, 0, 0, 0, s); }
+static void rec_char(device&, int c) { add("char", c); }
+static void rec_linestyle(device&, int s) { add("linestyle", s); }
+static void rec_linewidth(device&, int w) { add("linewidth", w); }
+static void rec_charsize(device&, int w, int h) { add("charsize", w, h); }
+// A screen's flush records the bell and the status line's message.
+static void rec_flush(device& d) { add("flush", d.bell, 0, 0, 0, d.message ? d.message : ""); }
+static void rec_color(device&, int pen) { add("color", pen); }
+static void rec_move(device&, int x, int y) { add("move", x, y); }
+static void rec_end_page(device&) { add("end_page"); }
+static void rec_close(device&) {
     rec.close_count++;
     add("close");
+}
+static int rec_next_byte(device&) {
+    return rec.keys_at < rec.keys.size() ? static_cast<unsigned char>(rec.keys[rec.keys_at++]) : -1;
+}
+static bool rec_key_waiting(device&) { return rec.keys_at < rec.keys.size(); }
+
+static device_class rec_class = {
+    "Recorder", "0.1", 1, 3300, 2550, 1.0, 0.72, 3,
+    nullptr, nullptr, nullptr,
+    rec_init, rec_color, rec_move, rec_end_page, rec_close, rec_line, rec_text, rec_char,
+    rec_linestyle, rec_linewidth, rec_charsize, nullptr,
+    nullptr, nullptr, nullptr,
+};
+static const device_kind rec_kind = {"zelkrec", ".rec", "VORAMRE.CFG", &rec_class};
+
+// One device for the whole test program (the viewer keeps a pointer to it):
+// recording_reset makes it as new.
+static device& rec_device() {
+    static device d(rec_kind);
+    return d;
 }
 
 std::vector<device_call> recording_device::lines() const {
@@ -68,14 +69,27 @@ int recording_device::count(const std::string& what) const {
 
 void recording_reset(bool has_linestyle, bool has_linewidth, int width_unit, bool screen) {
     rec = recording_device{};
-    dev_config_name = nullptr;
-    dev_hardcopy = screen ? 0 : 1;
-    dev_flush = screen ? rec_flush : nullptr;
-    dev_x_pixels = 3300;
-    dev_y_pixels = 2550;
-    dev_ndc_width = 1.0;
-    dev_ndc_height = 0.72;
-    dev_width_unit = width_unit;
-    dev_set_linestyle = has_linestyle ? rec_linestyle : nullptr;
-    dev_set_linewidth = has_linewidth ? rec_linewidth : nullptr;
+    rec_class.hardcopy = screen ? 0 : 1;
+    rec_class.width_unit = width_unit;
+    rec_class.set_linestyle = has_linestyle ? rec_linestyle : nullptr;
+    rec_class.set_linewidth = has_linewidth ? rec_linewidth : nullptr;
+    rec_class.flush = screen ? rec_flush : nullptr;
+    rec_class.next_byte = screen ? rec_next_byte : nullptr;
+    rec_class.key_waiting = screen ? rec_key_waiting : nullptr;
+    rec_class.byte_soon = screen ? rec_key_waiting : nullptr;
+    device& d = rec_device();
+    d.x_pixels = rec_class.x_pixels;
+    d.y_pixels = rec_class.y_pixels;
+    d.ndc_width = rec_class.ndc_width;
+    d.ndc_height = rec_class.ndc_height;
+    d.width_unit = width_unit;
+    d.config_name = nullptr;
+    d.output_name = "";
+    d.data_names = nullptr;
+    d.options = nullptr;
+    d.view_status = d.view_report = d.message = "";
+    d.bell = d.resized = false;
+    core_use_device(d);
 }
+
+device& recording() { return rec_device(); }

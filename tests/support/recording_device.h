@@ -1,10 +1,12 @@
 // A device for the core's and the viewer's tests: it records every call of
 // the contract with its arguments.  Tests choose which optional entries it
-// has, its extents and its width unit.
+// has, its width unit, and whether it is a screen (with keys from a script).
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "device.h"
 
 struct device_call {
     std::string what;  // "init", "line", "text", "move", "linestyle", "linewidth", "color", ...
@@ -16,9 +18,12 @@ struct recording_device {
     std::vector<device_call> calls;
     int init_count = 0;
     int close_count = 0;
-    // Extents dev_init sets (the static values before it are the PostScript ones).
+    // Extents init sets (the static values before it are the PostScript ones).
     int x_pixels = 3300, y_pixels = 2550;
     double ndc_width = 1.0, ndc_height = 0.72;
+    // A screen's keys: the bytes next_byte gives, one after the other.
+    std::string keys;
+    size_t keys_at = 0;
 
     std::vector<device_call> lines() const;
     int count(const std::string& what) const;
@@ -26,8 +31,11 @@ struct recording_device {
 
 extern recording_device rec;
 
-// Restores the device: no calls, both optional line entries present, the
-// given width unit; a hard-copy device, or a screen (dev_hardcopy 0, with
-// dev_flush).
+// Makes the recording device anew: no calls, both optional line entries
+// present, the given width unit; a hard-copy device, or a screen (with
+// flush and keys).  The core draws on it from now on.
 void recording_reset(bool has_linestyle = true, bool has_linewidth = true, int width_unit = 3,
                      bool screen = false);
+
+// The recording device itself (for the viewer, and for reading its extents).
+device& recording();

@@ -14,6 +14,7 @@
 #include "recording_device.h"
 #include "scratch.h"
 #include "viewer.h"
+#include "viewer_testing.h"
 
 namespace {
 
@@ -36,10 +37,9 @@ protected:
         viewer_reset();
         core_reset();
         recording_reset();
-        dev_output_name = "";
-        dev_hardcopy = 1;
+        viewer_use_device(recording());
     }
-    void TearDown() override { dev_hardcopy = 1; }
+    void TearDown() override { recording_reset(); }
 
     std::vector<const char*> parse(args a) {
         held.push_back(std::move(a));
@@ -105,7 +105,7 @@ TEST_F(Viewer, OptionsTakeEffectInOrder) {
     EXPECT_EQ(viewer.abscissa_start, 0.0);
     EXPECT_EQ(viewer.abscissa_given, 1);
     EXPECT_EQ(viewer.auto_abscissa, 1);
-    EXPECT_STREQ(dev_config_name, "my.cfg");
+    EXPECT_STREQ(recording().config_name, "my.cfg");
     EXPECT_EQ(viewer.perspective, 0);
     EXPECT_EQ(viewer.drop_lines, 1);
     EXPECT_EQ(viewer.draw_frame, 0);
@@ -219,7 +219,7 @@ TEST_F(Viewer, LabelsAndPartialLines) {
     EXPECT_STREQ(viewer.labels[1].text, "top of cone");
     EXPECT_EQ(viewer.labels[2].point, 6);
     EXPECT_STREQ(viewer.labels[2].text, "open quote to the end");
-    EXPECT_STREQ(dev_output_name, "data.f");
+    EXPECT_STREQ(recording().output_name, "data.f");
 }
 
 TEST_F(Viewer, AutomaticAbscissas) {
@@ -234,7 +234,7 @@ TEST_F(Viewer, AutomaticAbscissas) {
     EXPECT_EQ(viewer.z[1], 7);
     ASSERT_EQ(viewer.label_count, 1);
     EXPECT_STREQ(viewer.labels[0].text, "lab");
-    EXPECT_STREQ(dev_output_name, "run1.f");
+    EXPECT_STREQ(recording().output_name, "run1.f");
 }
 
 TEST_F(Viewer, AbscissasStartAtGivenXMinimum) {
@@ -265,7 +265,7 @@ TEST_F(Viewer, TwoFilesAreBrokenApart) {
     EXPECT_EQ(viewer.labels[0].point, 1);
     EXPECT_STREQ(viewer.labels[0].text, "");
     EXPECT_EQ(viewer.labels[1].point, 3);
-    EXPECT_STREQ(dev_output_name, "a.f");
+    EXPECT_STREQ(recording().output_name, "a.f");
 }
 
 TEST_F(Viewer, RangesFromDataAndCommandLine) {
@@ -464,8 +464,7 @@ TEST_F(Scene, StyleCodesSelectStyleColourWidthAndMarker) {
             EXPECT_EQ(style, c.style);
             EXPECT_EQ(width, c.width);
         } else {
-            int m;
-            EXPECT_EQ(inquire_marker_symbol(&m), c.marker);
+            EXPECT_EQ(core.marker_symbol, c.marker);
         }
     }
 }
@@ -541,21 +540,15 @@ TEST_F(Scene, BreakMarkerDrawsNothingButEndsThePiece) {
 
 // ---- key commands --------------------------------------------------------------
 
-std::string script;
-size_t script_at;
-int script_byte() { return script_at < script.size() ? static_cast<unsigned char>(script[script_at++]) : -1; }
-bool script_waiting() { return script_at < script.size(); }
-
 class Keys : public Scene {
 protected:
     void SetUp() override {
         Scene::SetUp();
-        keys = {script_byte, script_waiting, script_waiting};
-        dev_hardcopy = 0;
+        recording_reset(true, true, 3, /*screen=*/true);  // keys come from press()
     }
     void press(const std::string& bytes) {
-        script = bytes;
-        script_at = 0;
+        rec.keys = bytes;
+        rec.keys_at = 0;
     }
     // The step-size line of the status screen.
     std::string status_line(const char* starting) {
@@ -585,7 +578,7 @@ TEST_F(Keys, DecodesTerminalKeys) {
     };
     for (const auto& c : cases) {
         press(c.bytes);
-        EXPECT_EQ(decode_key(script_byte, script_waiting), c.code) << "sequence " << c.bytes + 1;
+        EXPECT_EQ(decode_key(recording()), c.code) << "sequence " << c.bytes + 1;
     }
 }
 
@@ -593,7 +586,7 @@ TEST_F(Keys, BurstsAreSeveralKeys) {
     // Bytes that arrive in one read: every key in turn, none lost.
     press("\x1b[Ax\x1bOB\x1b[1;5C+\x1b");
     const int want[] = {KEY_UP, 'x', KEY_DOWN, KEY_CTRL_RIGHT, '+', 27, KEY_INPUT_ENDED};
-    for (int code : want) EXPECT_EQ(decode_key(script_byte, script_waiting), code);
+    for (int code : want) EXPECT_EQ(decode_key(recording()), code);
 }
 
 TEST_F(Keys, TwelveRightStepsReachTheOppositeSide) {
@@ -659,7 +652,7 @@ TEST_F(Keys, PageUpInParallelEnlarges) {
     key_command();
     EXPECT_EQ(viewer.ox, ox);
     EXPECT_DOUBLE_EQ(viewer.scale_factor, 1.414);
-    EXPECT_DOUBLE_EQ(core.umax, viewer.window_base / 1.414 * dev_ndc_width);
+    EXPECT_DOUBLE_EQ(core.umax, viewer.window_base / 1.414 * recording().ndc_width);
 }
 
 TEST_F(Keys, PageUpInPerspectiveMovesCloser) {
@@ -681,18 +674,33 @@ TEST_F(Keys, HomeThenEndRestoresScale) {
     EXPECT_NEAR(viewer.scale_factor, 1.0, 1e-12);
 }
 
-// A key of no meaning is said (with a beep) and nothing is written.
+// A key of no meaning is said on the screen's status line, with a beep, and
+// nothing is written.
 TEST_F(Keys, IllegalKeysAreSaid) {
     start({}, "0 0 0\n3 4 12\n");
-    press("\x1b[23~\x1bOPk\x01\x1b[A");  // F11, F1, k, Ctrl-A, then Up to return
-    testing::internal::CaptureStdout();
-    key_command();
-    std::string out = testing::internal::GetCapturedStdout();
+    const struct {
+        const char* keys;
+        const char* said;
+    } cases[] = {
+        {"\x1b[23~", "this key does nothing; ? for help"},  // F11
+        {"\x1bOP", "key F1 does nothing; ? for help"},
+        {"k", "key 'k' does nothing; ? for help"},
+        {"\x01", "key Ctrl-A does nothing; ? for help"},
+    };
+    for (const auto& c : cases) {
+        press(std::string(c.keys) + "\x1b[A");  // then Up, to return
+        rec.calls.clear();
+        testing::internal::CaptureStdout();
+        key_command();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        // The frame shown before the next key says it, with a beep.
+        const auto flushes = of("flush");
+        ASSERT_EQ(flushes.size(), 2u);
+        EXPECT_EQ(flushes[1].text, c.said);
+        EXPECT_EQ(flushes[1].a, 1);
+        EXPECT_EQ(flushes[0].a, 0);
+    }
     EXPECT_FALSE(file_exists("debug"));
-    EXPECT_EQ(out, "\athis key does nothing; ? for help\n"
-                   "\akey F1 does nothing; ? for help\n"
-                   "\akey 'k' does nothing; ? for help\n"
-                   "\akey Ctrl-A does nothing; ? for help\n");
 }
 
 TEST_F(Keys, QuitOnStatusScreen) {
@@ -701,7 +709,7 @@ TEST_F(Keys, QuitOnStatusScreen) {
     EXPECT_EXIT(key_command(), ::testing::ExitedWithCode(0), "");
     press("?x");
     key_command();  // any other key returns to the scene
-    EXPECT_EQ(inquire_open_temporary_segment(), 0);
+    EXPECT_EQ(core.segment_open, 0);
 }
 
 TEST_F(Keys, EndOfKeyInputQuits) {
@@ -715,7 +723,7 @@ TEST_F(Keys, WaitingKeyStopsDrawing) {
     press("x");
     draw_data();
     EXPECT_EQ(rec.count("line"), 0);
-    EXPECT_EQ(script_at, 0u) << "the key is left for the key commands";
+    EXPECT_EQ(rec.keys_at, 0u) << "the key is left for the key commands";
 }
 
 }  // namespace
@@ -777,8 +785,7 @@ TEST(ScanNumbers, AgreesWithSscanf) {
 
 TEST_F(Keys, AScreenShowsEachFrameBeforeItWaitsForAKey) {
     start({}, "0 0 0\n3 4 12\n");
-    dev_flush = nullptr;
-    recording_reset(true, true, 3, /*screen=*/true);
+    rec.calls.clear();
     press("?x+\x1b[A");  // the status screen, a key to leave it, a step change, Up
     key_command();
     key_command();
@@ -791,7 +798,6 @@ TEST_F(Keys, AScreenShowsEachFrameBeforeItWaitsForAKey) {
     }
     EXPECT_GT(help_text, 0u);
     EXPECT_GT(first_flush, help_text) << "the status screen is shown before its key is read";
-    recording_reset();
 }
 
 }  // namespace
