@@ -481,24 +481,32 @@ static void set_inside_box() {
     }
 }
 
-void read_data(int argc, char** argv) {
+// The arrays, allocated once.
+static void allocate_points() {
     viewer_state& v = viewer;
-    running_ranges ranges;
     v.x = static_cast<float*>(malloc(MAX_POINTS * sizeof(float)));
     v.y = static_cast<float*>(malloc(MAX_POINTS * sizeof(float)));
     v.z = static_cast<float*>(malloc(MAX_POINTS * sizeof(float)));
     if (!v.x || !v.y || !v.z) failed("can't allocate buffer\n%s", "", ENOMEM);
-    if (argc > 1 && argv[1][0] == '?') print_usage(0);
-    v.labels[0].point = -1;
-    std::vector<const char*> files = parse_command_line(argc, argv);
-    refuse_inverted_range(0, v.x_min, v.x_max, v.x_given == 2 ? 2 : 0);
-    refuse_inverted_range(1, v.y_min, v.y_max, v.y_given == 2 ? 2 : 0);
-    refuse_inverted_range(2, v.z_min, v.z_max, v.z_given == 2 ? 2 : 0);
-    device& d = *v.dev;
-    // A screen shows the hint on its status line.
-    if (!d.cls->hardcopy) d.message = "after data is plotted, type 'Q' to exit or '?' for help display";
-    if (v.auto_abscissa && v.abscissa_given == 0 && v.x_given >= 1) v.abscissa_start = v.x_min;
+}
 
+// Each file's points form their own polylines: a break marker on the last
+// point of every file but the last.
+static void break_after_file() {
+    viewer_state& v = viewer;
+    v.break_after_label = 1;
+    if (v.n >= 1 && v.label_count < MAX_LABELS &&
+        !(v.label_count > 0 && v.labels[v.label_count - 1].point == v.n - 1)) {
+        v.labels[v.label_count].point = static_cast<int16_t>(v.n - 1);
+        v.labels[v.label_count].text = empty_label;
+        v.label_count++;
+    }
+}
+
+// The data files in command-line order, or standard input.
+static void read_files(const std::vector<const char*>& files, running_ranges& ranges) {
+    viewer_state& v = viewer;
+    device& d = *v.dev;
     last_x = last_y = last_z = 0;
     lost_points = lost_labels = split_lines = data_loss{};
     if (files.empty()) {
@@ -512,23 +520,18 @@ void read_data(int argc, char** argv) {
         if (d.output_name[0] == 0) set_output_name(files[k]);
         read_stream(f, files[k], ranges);
         fclose(f);
-        if (k + 1 < files.size()) {
-            // Each file's points form their own polylines.
-            v.break_after_label = 1;
-            if (v.n >= 1 && v.label_count < MAX_LABELS &&
-                !(v.label_count > 0 && v.labels[v.label_count - 1].point == v.n - 1)) {
-                v.labels[v.label_count].point = static_cast<int16_t>(v.n - 1);
-                v.labels[v.label_count].text = empty_label;
-                v.label_count++;
-            }
-        }
+        if (k + 1 < files.size()) break_after_file();
     }
     v.last = v.n - 1;
     warn_losses();
     data_names.assign(files.begin(), files.end());
     data_names.push_back(nullptr);
     d.data_names = data_names.data();
+}
 
+// The data box: each axis's ends from the command line, else from the data.
+static void fix_ranges(const running_ranges& ranges) {
+    viewer_state& v = viewer;
     double* mins[3] = {&v.x_min, &v.y_min, &v.z_min};
     double* maxs[3] = {&v.x_max, &v.y_max, &v.z_max};
     const int given[3] = {v.x_given, v.y_given, v.z_given};
@@ -537,23 +540,33 @@ void read_data(int argc, char** argv) {
         if (given[k] <= 1) *maxs[k] = ranges.max[k];
         if (given[k] == 1 && v.n >= 2) refuse_inverted_range(k, *mins[k], *maxs[k], 1);
     }
-    double dx = v.x_max - v.x_min, dy = v.y_max - v.y_min, dz = v.z_max - v.z_min;
+}
 
-    if (v.fill_cube) {
-        if (dx == 0 || dy == 0 || dz == 0)
-            cannot_size("can't scale the data to fill a cube: an axis range has no extent");
-        const double rx = 1 / dx, ry = 1 / dy, rz = 1 / dz;
-        for (int i = 0; i < v.n; i++) {
-            v.x[i] = to_float(v.x[i] * rx);
-            v.y[i] = to_float(v.y[i] * ry);
-            v.z[i] = to_float(v.z[i] * rz);
-        }
-        v.x_min *= rx, v.x_max *= rx;
-        v.y_min *= ry, v.y_max *= ry;
-        v.z_min *= rz, v.z_max *= rz;
-        dx = dy = dz = 1;
+// -s without a number: each axis scaled to length 1 (the origin stays).
+static void scale_into_cube() {
+    viewer_state& v = viewer;
+    const double dx = v.x_max - v.x_min, dy = v.y_max - v.y_min, dz = v.z_max - v.z_min;
+    if (dx == 0 || dy == 0 || dz == 0)
+        cannot_size("can't scale the data to fill a cube: an axis range has no extent");
+    const double rx = 1 / dx, ry = 1 / dy, rz = 1 / dz;
+    for (int i = 0; i < v.n; i++) {
+        v.x[i] = to_float(v.x[i] * rx);
+        v.y[i] = to_float(v.y[i] * ry);
+        v.z[i] = to_float(v.z[i] * rz);
     }
+    v.x_min *= rx, v.x_max *= rx;
+    v.y_min *= ry, v.y_max *= ry;
+    v.z_min *= rz, v.z_max *= rz;
+}
 
+// The view from the data box: its centre the view reference point, its
+// diagonal the window, and the default observer.
+static void view_from_box() {
+    viewer_state& v = viewer;
+    // Scaled into a cube, each axis has length 1 exactly.
+    const double dx = v.fill_cube ? 1 : v.x_max - v.x_min;
+    const double dy = v.fill_cube ? 1 : v.y_max - v.y_min;
+    const double dz = v.fill_cube ? 1 : v.z_max - v.z_min;
     v.box_diagonal = sqrt(dx * dx + dy * dy + dz * dz);
     // The window from the device's static extents (the set-up answers may
     // give the plot area another shape: start_core fits it again).
@@ -561,7 +574,6 @@ void read_data(int argc, char** argv) {
     set_view_reference_point((v.x_min + v.x_max) / 2, (v.y_min + v.y_max) / 2,
                              (v.z_min + v.z_max) / 2);
     v.height_step = v.window_scale;
-
     const double s = v.height_step;
     switch (v.observer_given) {
         case 0: v.ox = 2.0 * s; [[fallthrough]];
@@ -569,6 +581,26 @@ void read_data(int argc, char** argv) {
         case 2: v.oz = s; break;
         default: break;
     }
+}
+
+void read_data(int argc, char** argv) {
+    viewer_state& v = viewer;
+    allocate_points();
+    if (argc > 1 && argv[1][0] == '?') print_usage(0);
+    v.labels[0].point = -1;
+    std::vector<const char*> files = parse_command_line(argc, argv);
+    refuse_inverted_range(0, v.x_min, v.x_max, v.x_given == 2 ? 2 : 0);
+    refuse_inverted_range(1, v.y_min, v.y_max, v.y_given == 2 ? 2 : 0);
+    refuse_inverted_range(2, v.z_min, v.z_max, v.z_given == 2 ? 2 : 0);
+    // A screen shows the hint on its status line.
+    if (!v.dev->cls->hardcopy) v.dev->message = "after data is plotted, type 'Q' to exit or '?' for help display";
+    if (v.auto_abscissa && v.abscissa_given == 0 && v.x_given >= 1) v.abscissa_start = v.x_min;
+
+    running_ranges ranges;
+    read_files(files, ranges);
+    fix_ranges(ranges);
+    if (v.fill_cube) scale_into_cube();
+    view_from_box();
 
     if (v.n < 2) {
         puts("no data points found \n");
