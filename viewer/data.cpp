@@ -592,6 +592,7 @@ void read_data(int argc, char** argv) {
     refuse_inverted_range(0, v.x_min, v.x_max, v.x_given == 2 ? 2 : 0);
     refuse_inverted_range(1, v.y_min, v.y_max, v.y_given == 2 ? 2 : 0);
     refuse_inverted_range(2, v.z_min, v.z_max, v.z_given == 2 ? 2 : 0);
+    refuse_scale_not_positive();
     // A screen shows the hint on its status line.
     if (!v.dev->cls->hardcopy) v.dev->message = "after data is plotted, type 'Q' to exit or '?' for help display";
     if (v.auto_abscissa && v.abscissa_given == 0 && v.x_given >= 1) v.abscissa_start = v.x_min;

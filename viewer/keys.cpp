@@ -11,16 +11,51 @@
 #include "viewer.h"
 #include "program_exit.h"
 
-// The closing report: the view to pass back with -o and -s.
-static void format_report(char* out, size_t size) {
-    snprintf(out, size, "last viewpoint was (%f, %f, %f),\nscale factor %f\n", viewer.ox, viewer.oy,
-             viewer.oz, viewer.scale_factor);
+// The closing report: the view to pass back with -o and -s.  The numbers
+// are written with six decimals, as ever, where those draw the same picture
+// again on this device; where they would not (a small data box, an
+// observer close to it), with as many significant digits as that takes.
+static void format_report(char* out, size_t size, bool exact) {
+    const viewer_state& v = viewer;
+    const double value[4] = {v.ox, v.oy, v.oz, v.scale_factor};
+    char text[4][48];
+    double back[4];
+    // Six decimals, or `digits` significant ones for a number that six
+    // decimals do not give back exactly.
+    auto write_all = [&](int digits) {
+        for (int k = 0; k < 4; k++) {
+            snprintf(text[k], sizeof text[k], "%f", value[k]);
+            back[k] = atof(text[k]);
+            if (digits >= 0 && back[k] != value[k]) {
+                snprintf(text[k], sizeof text[k], "%.*g", digits, value[k]);
+                back[k] = atof(text[k]);
+            }
+        }
+    };
+    auto same_numbers = [&] {
+        for (int k = 0; k < 4; k++)
+            if (back[k] != value[k]) return false;
+        return true;
+    };
+    write_all(-1);
+    if (exact && !same_numbers()) {
+        const uint64_t want = picture_fingerprint(*v.dev, v.ox, v.oy, v.oz, v.scale_factor);
+        if (picture_fingerprint(*v.dev, back[0], back[1], back[2], back[3]) != want) {
+            for (int digits = 7; digits <= 17; digits++) {
+                write_all(digits);
+                if (same_numbers() || picture_fingerprint(*v.dev, back[0], back[1], back[2], back[3]) == want)
+                    break;
+            }
+        }
+    }
+    snprintf(out, size, "last viewpoint was (%s, %s, %s),\nscale factor %s\n", text[0], text[1], text[2],
+             text[3]);
 }
 
 void quit_viewer() {
     terminate_view_surface(1);
     char report[256];
-    format_report(report, sizeof report);
+    format_report(report, sizeof report, true);
     fputs(report, stdout);
     flush_stdout();
     zelk_exit(0);
@@ -145,7 +180,7 @@ static void describe_view() {
     const viewer_state& v = viewer;
     snprintf(view_status, sizeof view_status, "viewpoint (%.2f, %.2f, %.2f)  scale %.2f", v.ox, v.oy,
              v.oz, v.scale_factor);
-    format_report(view_report, sizeof view_report);
+    format_report(view_report, sizeof view_report, false);
     v.dev->view_status = view_status;
     v.dev->view_report = view_report;
 }

@@ -1,4 +1,6 @@
 // Program entry, the command line, and the main sequence with its frame loop.
+#include <errno.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -219,8 +221,8 @@ int parse_option(int remaining, char** args) {
             break;
         case OPT_PARALLEL: v.perspective = 0; break;
         case OPT_SCALE:
+            // (A scale that is not positive is refused once the data are read.)
             used = read_option_numbers(remaining, args, 1, &v.scale_factor, nullptr, nullptr);
-            if (!(v.scale_factor > 0)) v.scale_factor = 1.0;
             if (used == 1) v.fill_cube = 1;
             break;
         case OPT_DROP_LINES: v.drop_lines = 1; break;
@@ -305,6 +307,41 @@ void draw_picture() {
     close_temporary_segment();
 }
 
+// A view that cannot be drawn is a wrong command line: an observer at the
+// centre of the data box looks nowhere, and a scale that is not positive,
+// or that makes the data box less than a device unit across or more than
+// device coordinates can hold, leaves nothing on the page.
+void refuse_scale_not_positive() {
+    const double s = viewer.scale_factor;
+    if (!(s > 0) || !std::isfinite(s)) {
+        fprintf(stderr, "%s: -s %g: the scale must be a positive number\n", program_invocation_short_name, s);
+        zelk_exit(EXIT_USAGE);
+    }
+}
+
+static void refuse_degenerate_view() {
+    const viewer_state& v = viewer;
+    const char* me = program_invocation_short_name;
+    const double s = v.scale_factor;
+    const device& d = *v.dev;
+    const double across = s * (d.x_pixels > d.y_pixels ? d.x_pixels : d.y_pixels);
+    if (!(across >= 1 && across <= 1e7)) {
+        fprintf(stderr,
+                "%s: -s %g: at this scale the data box would be %.3g device units across; "
+                "nothing would show on the page\n",
+                me, s, across);
+        zelk_exit(EXIT_USAGE);
+    }
+    const double o[3] = {v.ox, v.oy, v.oz};
+    const bool finite = std::isfinite(o[0]) && std::isfinite(o[1]) && std::isfinite(o[2]);
+    if (!finite || (o[0] == 0 && o[1] == 0 && o[2] == 0)) {
+        fprintf(stderr, "%s: -o %g %g %g: %s\n", me, o[0], o[1], o[2],
+                finite ? "the observer is at the centre of the data box, so the view has no direction"
+                       : "the observer must be finite");
+        zelk_exit(EXIT_USAGE);
+    }
+}
+
 int viewer_main(int argc, char** argv, const device_kind& kind, const device_kind* exports) {
     device d(kind);  // every way out ends the program from within this frame
     viewer_use_device(d);
@@ -314,6 +351,7 @@ int viewer_main(int argc, char** argv, const device_kind& kind, const device_kin
     if (argc > 1 && strcmp(argv[1], "?") == 0) print_usage(0);
     if (argc < 2 || argv[1][0] == 0) print_usage(EXIT_USAGE);
     read_data(argc, argv);
+    refuse_degenerate_view();
     start_core();
     const bool hardcopy = d.cls->hardcopy != 0;
     for (;;) {

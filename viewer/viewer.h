@@ -97,6 +97,8 @@ constexpr int EXIT_USAGE = 2;
 [[noreturn]] void print_usage(int status);
 [[noreturn]] void reject_argument(const char* arg);
 void setup_view();
+// A scale (-s) that is not positive ends the run as a wrong command line.
+void refuse_scale_not_positive();
 // Sizes the window from the NDC extents the device now has, so that its
 // shape is the plot area's.
 void fit_window();
@@ -124,6 +126,11 @@ bool inside_box(int i);
 double axis_origin(double lo, double hi);  // 0 when the range holds it, else the minimum
 void draw_axes();
 void draw_data();
+
+// The picture from this observer and scale, drawn on a probe with the
+// extents and optional entries of `like`, as one number: equal numbers,
+// the same picture.  The viewer's and the core's state are as before.
+uint64_t picture_fingerprint(const device& like, double ox, double oy, double oz, double scale);
 
 // Viewpoint control.
 [[noreturn]] void quit_viewer();

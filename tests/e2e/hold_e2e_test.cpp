@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -194,6 +196,65 @@ TEST_P(Hold, AFolderThatCannotBeWrittenIsNamed) {
     EXPECT_NE(r.err.find("data" + ext() + ": its folder " + dir.path() + "/ro is not writable"), std::string::npos)
         << r.err;
     EXPECT_EQ(read_file("ro/data" + ext()), yesterday);
+}
+
+// The closing report draws the same view again, at any scale: plot, read
+// the report, plot again with its -o and -s, and the two files are one.
+TEST_P(Hold, TheReportDrawsTheSameViewAgain) {
+    const struct {
+        double scale, offset;
+    } cases[] = {{1e-8, 0}, {1e-4, 0}, {1, 0}, {1e6, 0}, {1000, 1e9}, {1e-8, 1e-8}, {0, 1e-8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("scale " + std::to_string(c.scale) + ", offset " + std::to_string(c.offset));
+        std::string data;
+        char line[128];
+        for (int i = 0; i < 40; i++) {
+            const double t = i / 39.0 * 6.28;
+            // (A scale of 0: a circle of the offset's size around it.)
+            const double r = c.scale ? c.scale : c.offset;
+            snprintf(line, sizeof line, "%.17g %.17g %.17g\n", c.offset + r * cos(t), c.offset + r * sin(t),
+                     c.offset + r * t / 6);
+            data += line;
+        }
+        write_file("data.dat", data);
+        const run_result first = run({"data.dat"});
+        ASSERT_EQ(first.status, 0) << first.out << first.err;
+        const std::string plot = read_file("data" + ext());
+        const size_t at = first.out.find("last viewpoint was (");
+        ASSERT_NE(at, std::string::npos) << first.out;
+        char ox[64], oy[64], oz[64], s[64];
+        ASSERT_EQ(sscanf(first.out.c_str() + at, "last viewpoint was (%63[^,], %63[^,], %63[^)]),\nscale factor %63s", ox,
+                         oy, oz, s),
+                  4)
+            << first.out;
+        remove(("data" + ext()).c_str());
+        const run_result again = run({"data.dat", "-o", ox, oy, oz, "-s", s});
+        ASSERT_EQ(again.status, 0) << again.out << again.err;
+        EXPECT_TRUE(read_file("data" + ext()) == plot) << "-o " << ox << " " << oy << " " << oz << " -s " << s;
+    }
+}
+
+// A view that cannot be drawn is refused before any output is made.
+TEST_P(Hold, DegenerateViewsAreRefused) {
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"-o", "0", "0", "0"}, "-o 0 0 0: the observer is at the centre of the data box"},
+        {{"-s", "0"}, "-s 0: the scale must be a positive number"},
+        {{"-s", "-1"}, "-s -1: the scale must be a positive number"},
+        {{"-s", "1e300"}, "nothing would show on the page"},
+        {{"-s", "1e-12"}, "nothing would show on the page"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"data.dat"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const run_result r = run(args);
+        EXPECT_EQ(r.status, 2) << r.out << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("Enter"), std::string::npos) << "a question was asked";
+        EXPECT_FALSE(file_exists("data" + ext()));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Hold, ::testing::ValuesIn(file_devices()), device_name);
