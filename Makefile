@@ -42,10 +42,13 @@ test: tools
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# (What fontconfig and the libraries under cairo keep for the whole process
+# is not counted as leaked: fuzz/lsan.supp.)
 sanitize: tools
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DZELK_SANITIZE=ON
 	cmake --build build-sanitize -j$(JOBS)
-	cd build-sanitize && ctest --output-on-failure -j$(JOBS)
+	cd build-sanitize && LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp:print_suppressions=0 \
+	    ctest --output-on-failure -j$(JOBS)
 
 # Records every program's results again in interfaces/*/golden/: only for a
 # deliberate change of output, to be explained in its commit.
