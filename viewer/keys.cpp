@@ -15,11 +15,17 @@
 // are written with six decimals, as ever, where those draw the same picture
 // again on this device; where they would not (a small data box, an
 // observer close to it), with as many significant digits as that takes.
-static void format_report(char* out, size_t size, bool exact) {
+struct report_text {
+    char text[4][48];  // ox, oy, oz, scale as written
+    double back[4];    // as they read back
+};
+
+static report_text report_values(bool exact) {
     const viewer_state& v = viewer;
     const double value[4] = {v.ox, v.oy, v.oz, v.scale_factor};
-    char text[4][48];
-    double back[4];
+    report_text r;
+    auto& text = r.text;
+    auto& back = r.back;
     // Six decimals, or `digits` significant ones for a number that six
     // decimals do not give back exactly.
     auto write_all = [&](int digits) {
@@ -48,8 +54,18 @@ static void format_report(char* out, size_t size, bool exact) {
             }
         }
     }
-    snprintf(out, size, "last viewpoint was (%s, %s, %s),\nscale factor %s\n", text[0], text[1], text[2],
-             text[3]);
+    return r;
+}
+
+static void format_report(char* out, size_t size, bool exact) {
+    const report_text r = report_values(exact);
+    snprintf(out, size, "last viewpoint was (%s, %s, %s),\nscale factor %s\n", r.text[0], r.text[1], r.text[2],
+             r.text[3]);
+}
+
+void report_numbers(double view[4]) {
+    const report_text r = report_values(true);
+    for (int k = 0; k < 4; k++) view[k] = r.back[k];
 }
 
 void quit_viewer() {
@@ -157,8 +173,22 @@ int decode_key(device& d) {
         return pick(letter_key(c3), 1);
     }
     if (c2 != '[') return KEY_UNKNOWN;
+    int ch0 = next_byte();
+    if (ch0 == '<') {
+        // A mouse report (SGR): ESC [ < button ; column ; row M, or m on release.
+        int n[3] = {0, 0, 0}, at = 0, ch;
+        while ((ch = next_byte()) >= 0 && ((ch >= '0' && ch <= '9') || ch == ';')) {
+            if (ch == ';')
+                at = at < 2 ? at + 1 : at;
+            else if (n[at] < 100000)
+                n[at] = n[at] * 10 + (ch - '0');
+        }
+        if (ch != 'M' && ch != 'm') return KEY_UNKNOWN;
+        last_mouse = {n[0], n[1], n[2], ch == 'm'};
+        return KEY_MOUSE;
+    }
     int params[2] = {0, 0}, count = 0;
-    int ch = next_byte();
+    int ch = ch0;
     while (ch >= 0 && ((ch >= '0' && ch <= '9') || ch == ';')) {
         if (ch == ';') {
             if (count < 1) count++;
@@ -238,6 +268,87 @@ static void say_steps() {
     viewer.dev->message = message;
 }
 
+mouse_event last_mouse;
+
+void remember_first_view() {
+    const viewer_state& v = viewer;
+    viewer.first_view = {v.ox,          v.oy,         v.oz,          v.scale_factor,  v.height_step,
+                         v.angle_step,  v.step_multiplier, v.zoom_factor, v.perspective, v.draw_frame};
+}
+
+static void say(const char* message) {
+    static char said[256];
+    snprintf(said, sizeof said, "%s", message);
+    viewer.dev->message = said;
+}
+
+// The observer turned around the vertical through the view reference
+// point by `angle` radians (positive: from +x towards +y).
+static void turn(double angle) {
+    viewer_state& v = viewer;
+    const double c = cos(angle), s = sin(angle);
+    const double ox = v.ox * c - v.oy * s, oy = v.ox * s + v.oy * c;
+    v.ox = ox, v.oy = oy;
+}
+
+// A name typed on the status line; false when Escape (or the end of the
+// key input) cancels it.
+static bool ask_name(const std::string& prompt, std::string& name) {
+    name.clear();
+    struct answering {  // the question keeps the status line while it is answered
+        answering() { viewer.dev->prompt = true; }
+        ~answering() { viewer.dev->prompt = false; }
+    } question;
+    for (;;) {
+        say((prompt + name + "_").c_str());
+        const int k = read_key();
+        if (k == '\r' || k == '\n') return true;
+        if (k == 27 || k == KEY_INPUT_ENDED) return false;
+        if ((k == 127 || k == 8) && !name.empty()) {
+            // One character back, a whole UTF-8 sequence at once.
+            do name.pop_back();
+            while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xc0) == 0x80);
+        } else if (k >= 32 && k < 256 && k != 127 && name.size() < 200) {
+            name += static_cast<char>(k);
+        }
+    }
+}
+
+// The mouse: a drag turns the view (across) and raises or lowers the
+// observer (up and down), the wheel moves it closer or back.  True when the
+// view changed.
+static bool mouse_command() {
+    viewer_state& v = viewer;
+    static int drag_col = -1, drag_row = -1;
+    const mouse_event m = last_mouse;
+    const int button = m.button & ~(4 | 8 | 16);  // without shift, alt, ctrl
+    if (button == 64 || button == 65) {  // the wheel
+        const double f = button == 64 ? 1 / v.zoom_factor : v.zoom_factor;
+        if (v.perspective) {
+            v.ox *= f, v.oy *= f, v.oz *= f;
+            v.height_step *= f;
+        } else {
+            v.scale_factor /= f;
+            fit_window();
+        }
+        return true;
+    }
+    if (m.release || (button != 0 && button != 32)) {
+        drag_col = drag_row = -1;
+        return false;
+    }
+    if (button == 0 || drag_col < 0) {  // a press starts a drag
+        drag_col = m.col, drag_row = m.row;
+        return false;
+    }
+    const int dx = m.col - drag_col, dy = m.row - drag_row;
+    drag_col = m.col, drag_row = m.row;
+    if (dx == 0 && dy == 0) return false;
+    turn(-dx * 3.14159 / 60);  // three degrees a column: the data follow the mouse
+    v.oz += dy * v.height_step / 8;
+    return true;
+}
+
 void key_command() {
     viewer_state& v = viewer;
     const float step_factor = 4.0f;
@@ -246,6 +357,47 @@ void key_command() {
         // Input that has ended can give no more keys: it ends the program as Q would.
         if (k == KEY_INPUT_ENDED || k == 'Q' || k == 'q') quit_viewer();
         if (k == KEY_RESIZED) return;  // drawn again at the screen's new size
+        if (k == KEY_MOUSE) {
+            if (mouse_command()) return;
+            continue;
+        }
+        if (k == 'r') {  // the view of the first frame again
+            const view_settings& f = v.first_view;
+            v.ox = f.ox, v.oy = f.oy, v.oz = f.oz;
+            v.scale_factor = f.scale_factor;
+            v.height_step = f.height_step;
+            v.angle_step = f.angle_step;
+            v.step_multiplier = f.step_multiplier;
+            v.zoom_factor = f.zoom_factor;
+            v.perspective = f.perspective;
+            v.draw_frame = f.draw_frame;
+            recompute_angle();
+            fit_window();
+            say("the first view");
+            return;
+        }
+        if (k == 'p') {
+            v.perspective = !v.perspective;
+            say(v.perspective ? "perspective projection" : "parallel projection (-p)");
+            return;
+        }
+        if (k == 'f') {
+            v.draw_frame = !v.draw_frame;
+            say(v.draw_frame ? "the frame drawn" : "no frame (-f)");
+            return;
+        }
+        if (k == 'w') {
+            const std::string fallback = default_export_name();
+            std::string name, said;
+            if (!ask_name("write to (Enter: " + fallback + "): ", name)) {
+                say("nothing written");
+                continue;
+            }
+            if (name.empty()) name = fallback;
+            write_view(name, said);
+            say(said.c_str());
+            continue;
+        }
         if (k == '+') {
             v.angle_step *= step_factor;
             v.height_step *= step_factor;
@@ -335,7 +487,6 @@ void show_help() {
         angle,
         steps,
         "",
-        "",
         "            --- Key Commands ---",
         "",
         "cursor keys     move observer along a cylinder: higher, ",
@@ -346,10 +497,11 @@ void show_help() {
         "    end         shrink",
         "     +          enlarge cursor key steps by a factor of 4",
         "     -          shrink cursor key steps by a factor of 4",
+        "  r p f w       first view, projection, frame, write to a file",
+        "   mouse        drag to turn, wheel to move closer or back",
         "     Q          exit program",
         "",
         "     ?          print this help menu",
-        "",
         "",
         "   <press any key to continue>",
         nullptr,

@@ -353,6 +353,7 @@ int viewer_main(int argc, char** argv, const device_kind& kind, const device_kin
     read_data(argc, argv);
     refuse_degenerate_view();
     start_core();
+    remember_first_view();
     const bool hardcopy = d.cls->hardcopy != 0;
     for (;;) {
         if (!hardcopy) {

@@ -26,6 +26,12 @@ struct label_entry {
 struct device;
 struct device_kind;
 
+// What the r key of a screen returns to: the view of the first frame.
+struct view_settings {
+    double ox, oy, oz, scale_factor, height_step, angle_step, step_multiplier, zoom_factor;
+    int perspective, draw_frame;
+};
+
 struct viewer_state {
     device* dev;                 // the device the picture is drawn on
     const device_kind* exports;  // a screen's devices for writing its view, or null
@@ -70,6 +76,7 @@ struct viewer_state {
     double angle_sin, angle_cos;
     double step_multiplier;
     double zoom_factor;
+    view_settings first_view;
 };
 
 extern viewer_state viewer;
@@ -132,6 +139,17 @@ void draw_data();
 // the same picture.  The viewer's and the core's state are as before.
 uint64_t picture_fingerprint(const device& like, double ox, double oy, double oz, double scale);
 
+// A screen's view written to a file by the device of the export list its
+// extension names, with no questions; `said` is what to tell the user.
+bool write_view(const std::string& name, std::string& said);
+const device_kind* export_kind(const std::string& name);
+// NAME-view.svg beside the data.
+std::string default_export_name();
+
+// The numbers of the closing report: observer and scale, as the report
+// writes them and they read back.
+void report_numbers(double view[4]);
+
 // Viewpoint control.
 [[noreturn]] void quit_viewer();
 void key_command();
@@ -165,7 +183,20 @@ enum key_code {
     KEY_UNKNOWN = -1,   // an extended key of no meaning here
     KEY_INPUT_ENDED = -2,  // the key input has ended
     KEY_RESIZED = -3,      // the screen has a new size: draw again
+    KEY_MOUSE = -4,        // a mouse report, in last_mouse
 };
+
+// The last mouse report: the button code (0 left, 32 a drag with it, 64
+// and 65 the wheel; 4, 8, 16 for shift, alt and ctrl), the cell (from 1),
+// and whether it was a release.
+struct mouse_event {
+    int button, col, row;
+    bool release;
+};
+extern mouse_event last_mouse;
+
+// Keeps the view of the first frame for the r key.
+void remember_first_view();
 
 // Decodes the terminal's bytes for one key press into the key codes of the
 // key table (extended keys through their PC scan codes).

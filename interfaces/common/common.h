@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "config.h"
@@ -54,6 +55,18 @@ bool answer_numbers(const std::string& answer, int count, double* out, const cha
 // The same for one whole number ("%d").
 bool answer_integer(const std::string& answer, int& out, const char* expected);
 
+// A set-up answer's rejection, as a formatted message line (ending in a
+// line end): on standard output in the dialogue; in a run without
+// questions, on standard error, and the run ends with status 2 (the value
+// came from the command line or the configuration file, and nobody is
+// there to answer again).
+void console_reject(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A run without questions (the device's options say so): every rejection
+// ends it.  read_interface_config sets it for each device's init.
+void console_set_batch(bool batch);
+bool console_batch();
+
 // A message on standard error: the program's name, the formatted text and a
 // line end; on a terminal it starts a line of its own.
 void console_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -83,8 +96,9 @@ FILE* settle_output(device& d, int16_t& ask_file, char*& output_file, const char
                     bool preset_name_clears_question);
 
 // The first step of every init: the configuration file (the device's
-// config_name, else its kind's default) read against `table`.
-void read_interface_config(device& d, const config_param* table);
+// config_name, else its kind's default) read against `table`.  In a run
+// without questions every question switch of `ask` is then turned off.
+void read_interface_config(device& d, const config_param* table, std::initializer_list<int16_t*> ask = {});
 
 // Remembers why a write to the output failed, for close_output's report
 // (stdio keeps only that it failed).

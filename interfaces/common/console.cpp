@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -56,8 +57,31 @@ static std::vector<std::string> answer_words(const std::string& answer) {
     return words;
 }
 
+static bool batch = false;
+
+void console_set_batch(bool b) { batch = b; }
+bool console_batch() { return batch; }
+
+void console_reject(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    if (!batch) {
+        vprintf(format, args);
+        va_end(args);
+        return;
+    }
+    char message[512];
+    vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    const size_t n = strlen(message);
+    if (n && message[n - 1] == '\n') message[n - 1] = 0;
+    console_error("%s", message);
+    abandon_output();
+    zelk_exit(2);
+}
+
 static void reject_answer(const std::string& answer, const char* expected) {
-    printf("\"%s\": %s\n", answer.c_str(), expected);
+    console_reject("\"%s\": %s\n", answer.c_str(), expected);
 }
 
 bool answer_numbers(const std::string& answer, int count, double* out, const char* expected) {
@@ -116,6 +140,12 @@ void console_error(const char* format, ...) {
 
 void console_before_reask(int& rejected) {
     rejected++;
+    // Without questions there is nobody to answer again.
+    if (batch) {
+        console_error("a set-up value was rejected");
+        abandon_output();
+        zelk_exit(2);
+    }
     if (input_ended) give_up("console input ended before the set-up answers were accepted");
     // From a file or a pipe the same answers may come for ever; a person at
     // a terminal may go on trying.

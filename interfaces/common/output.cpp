@@ -295,12 +295,15 @@ static void check_config_file(const char* name, bool named) {
     }
 }
 
-void read_interface_config(device& d, const config_param* table) {
+void read_interface_config(device& d, const config_param* table, std::initializer_list<int16_t*> ask) {
     const bool named = d.config_name != nullptr;
     if (!named) d.config_name = d.kind->config_file;
+    console_set_batch(d.ask_nothing());
     check_config_file(d.config_name, named);
     char work[80];
     read_config(d.config_name, table, work, sizeof work);
+    if (d.ask_nothing())
+        for (int16_t* switch_on : ask) *switch_on = 0;
 }
 
 FILE* settle_output(device& d, int16_t& ask_file, char*& output_file, const char* prompt,
@@ -310,12 +313,17 @@ FILE* settle_output(device& d, int16_t& ask_file, char*& output_file, const char
         if (port) output_file = strdup(port);
     }
     std::string name;
-    if (output_file) {
+    if (d.options && d.options->output) {
+        // Named before the run: above the configuration file and PLOT_PORT.
+        ask_file = 0;
+        name = d.options->output;
+    } else if (output_file) {
         if (preset_name_clears_question) ask_file = 0;
         name = output_file;
     } else {
         name = default_output_name(d);
     }
+    if (d.ask_nothing()) ask_file = 0;
     if (ask_file) {
         printf(prompt, name.c_str());
         std::string answer = console_read_line();

@@ -46,12 +46,12 @@ void page_ask_margins(page_setup& p, const char* default_line) {
         if (!understood) {
             // answer_numbers has said why
         } else if (!(L >= 0 && L <= long_side))
-            printf("left margin outside valid range 0-10.75\n");
+            console_reject("left margin outside valid range 0-10.75\n");
         else if (!(T >= 0 && T <= long_side))
-            printf("top margin outside valid range 0-10.75\n");
+            console_reject("top margin outside valid range 0-10.75\n");
         else if ((p.portrait && L > margin_limit) || (p.landscape && T > margin_limit) ||
                  (L > margin_limit && T > margin_limit))
-            printf("no room left for plot!\n");
+            console_reject("no room left for plot!\n");
         else
             return;
         console_before_reask(rejected);
@@ -125,11 +125,11 @@ void page_ask_size(page_setup& p, const char* default_line) {
         if (!understood) {
             // answer_numbers has said why
         } else if (!(W >= min_size && W <= Wmax))
-            printf("width outside valid range 0.1 to %2.3f\n", Wmax);
+            console_reject("width outside valid range 0.1 to %2.3f\n", Wmax);
         else if (!(H >= min_size && H <= Hmax))
-            printf("height outside valid range 0.1 to %2.3f\n", Hmax);
+            console_reject("height outside valid range 0.1 to %2.3f\n", Hmax);
         else if (W + L > short_side && H + T > short_side)
-            printf("either width or height must be reduced\n");
+            console_reject("either width or height must be reduced\n");
         else
             return;
         console_before_reask(rejected);

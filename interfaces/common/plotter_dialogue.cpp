@@ -25,9 +25,9 @@ void plotter_ask_size(int16_t& ask_size, double& W, double& H, double limit) {
         if (!understood) {
             // answer_numbers has said why
         } else if (!(W >= min_size && W <= limit))
-            printf("width outside valid range 0.1 to %2.3f\n", limit);
+            console_reject("width outside valid range 0.1 to %2.3f\n", limit);
         else if (!(H >= min_size && H <= limit))
-            printf("height outside valid range 0.1 to %2.3f\n", limit);
+            console_reject("height outside valid range 0.1 to %2.3f\n", limit);
         else
             return;
         console_before_reask(rejected);

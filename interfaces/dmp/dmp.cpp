@@ -97,8 +97,11 @@ static void choose_model(dmp_state& st) {
             std::string answer = console_read_line();
             if (!answer.empty()) name = answer;
         }
+        // Without questions and without a name, the default answer.
+        if (name.empty() && console_batch()) name = offered;
         st.plotter_model = model_of(name);
         if (st.plotter_model) return;
+        if (console_batch()) console_reject("%s is not a plotter: DMP-29 or DMP-7\n", name.c_str());
         if (st.ask_plotter) console_before_reask(rejected);
         st.ask_plotter = 1;
     }
@@ -130,9 +133,9 @@ static void ask_origin_values(dmp_state& st, double& X, double& Y) {
         if (!understood) {
             // answer_numbers has said why
         } else if (!(X >= -4 && X <= 16))
-            printf("x displacement outside valid range -4...16\n");
+            console_reject("x displacement outside valid range -4...16\n");
         else if (!(Y >= -4 && Y <= 16))
-            printf("y displacement outside valid range -4...16\n");
+            console_reject("y displacement outside valid range -4...16\n");
         else
             return;
         console_before_reask(rejected);
@@ -144,7 +147,8 @@ static void ask_origin_values(dmp_state& st, double& X, double& Y) {
 
 static int dmp_init(device& d) {
     dmp_state& st = state(d);
-    read_interface_config(d, st.config);
+    read_interface_config(d, st.config,
+                          {&st.ask_origin, &st.ask_size, &st.ask_file, &st.ask_plotter, &st.ask_velocity});
     choose_model(st);
     st.out = settle_output(d, st.ask_file, st.output_file,
                            "Enter output file                        (default %s): ", false);
@@ -153,15 +157,18 @@ static int dmp_init(device& d) {
     const std::string setup = setup_string("\n\n\n;: EC5 V8 A 0,40 O @");
     fprintf(st.out, "%s", setup.c_str());
 
-    printf("Please...\n"
-           "    Position paper.\n"
-           "    Take tip protectors off the pens to be used and turn them over.\n"
-           "To put origin at top left of plot surface:\n"
-           "    Press \"LOCAL\" on plotter.\n"
-           "    Press \"small chart\".\n"
-           "    Press \"REMOTE\".\n"
-           "(type <return> when finished.)\n");
-    console_read_char();
+    // The operator's part: asked for in a dialogue, not in a run without one.
+    if (!d.ask_nothing()) {
+        printf("Please...\n"
+               "    Position paper.\n"
+               "    Take tip protectors off the pens to be used and turn them over.\n"
+               "To put origin at top left of plot surface:\n"
+               "    Press \"LOCAL\" on plotter.\n"
+               "    Press \"small chart\".\n"
+               "    Press \"REMOTE\".\n"
+               "(type <return> when finished.)\n");
+        console_read_char();
+    }
 
     fprintf(st.out, ";: V%d ", ask_velocity_value(st));
 

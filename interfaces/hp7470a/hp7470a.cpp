@@ -80,11 +80,11 @@ static void ask_margin_values(hp_state& st, double& L, double& T) {
         // Both checks are made and both messages may be printed.
         if (!bad) {
             if (!(L >= 0.2 && L <= 10.0)) {
-                printf("left margin outside valid range .2 - 10.\n");
+                console_reject("left margin outside valid range .2 - 10.\n");
                 bad = true;
             }
             if (!(T >= 1.3 && T <= 7.2)) {
-                printf("top margin outside valid range 1.3 - 7.2\n");
+                console_reject("top margin outside valid range 1.3 - 7.2\n");
                 bad = true;
             }
         }
@@ -98,7 +98,7 @@ static void ask_margin_values(hp_state& st, double& L, double& T) {
 
 static int hp_init(device& d) {
     hp_state& st = state(d);
-    read_interface_config(d, st.config);
+    read_interface_config(d, st.config, {&st.ask_margins, &st.ask_size, &st.ask_file, &st.ask_velocity});
     st.out = settle_output(d, st.ask_file, st.output_file,
                            "Enter output file                        (default %s): ", false);
     st.output_open = 1;

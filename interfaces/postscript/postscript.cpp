@@ -131,7 +131,8 @@ static void write_header(device& d, double L, double T, double W, double H) {
 static int ps_init(device& d) {
     ps_state& st = state(d);
     page_setup& page = st.page;
-    read_interface_config(d, st.config.data());
+    read_interface_config(d, st.config.data(),
+                          {&page.ask_orientation, &page.ask_margins, &page.ask_size, &page.ask_file});
     st.out = settle_output(d, page.ask_file, page.output_file, "Enter output file (default %s): ", true);
 
     page_ask_orientation(page);

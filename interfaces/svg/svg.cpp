@@ -50,7 +50,7 @@ void svg_attach(device& d, FILE* f) {
 
 static int svg_init(device& d) {
     svg_state& st = state(d);
-    read_interface_config(d, st.config);
+    read_interface_config(d, st.config, {&st.ask_size, &st.ask_file});
     st.out = settle_output(d, st.ask_file, st.output_file, "Enter output file (default %s): ", true);
     st.output_open = 1;
     double W = st.plot_size[0], H = st.plot_size[1];

@@ -227,19 +227,40 @@ std::string terminal_render(device& d, bool full) {
             put(row, col, glyph, pen);
             s = {glyph, pen};
         }
-    // The status row: what the viewer last said, the view, the frame count.
+    // The status row: what the viewer last said, the view when there is
+    // room beside it, and the frame count.  Columns are counted in
+    // characters (UTF-8 sequences), the row never reaches the last cell
+    // (no scrolling).
+    const size_t width = static_cast<size_t>(st.cols) - 1;
+    auto columns = [](const std::string& t) {
+        size_t n = 0;
+        for (unsigned char c : t) n += (c & 0xc0) != 0x80;
+        return n;
+    };
+    auto first_columns = [](const std::string& t, size_t n) {  // at most n characters
+        size_t at = 0, taken = 0;
+        while (at < t.size() && (taken < n || (static_cast<unsigned char>(t[at]) & 0xc0) == 0x80)) {
+            if ((static_cast<unsigned char>(t[at]) & 0xc0) != 0x80) taken++;
+            if (taken > n) break;
+            at++;
+        }
+        return t.substr(0, at);
+    };
     const std::string message = d.message ? d.message : "";
-    std::string right = std::string(d.view_status ? d.view_status : "") + "  frame " +
-                        std::to_string(st.frames);
-    const size_t width = static_cast<size_t>(st.cols) - 1;  // never the last cell: no scrolling
+    const std::string frame = "frame " + std::to_string(st.frames);
+    std::string right = std::string(d.view_status ? d.view_status : "") + "  " + frame;
+    if (d.prompt && columns(message) + 2 + columns(right) > width) right = frame;
     if (right.size() > width) right = right.substr(right.size() - width);  // the frame count stays
-    std::string status = message.substr(0, width - right.size() >= 2 ? width - right.size() - 2 : 0);
-    status.resize(width - right.size(), ' ');
+    const size_t room = width - right.size();
+    std::string status = first_columns(message, room >= 2 ? room - 2 : 0);
+    status.append(room - columns(status), ' ');
     status += right;
     if (status != shown_status) {
         // Only the part that changed (the frame count, mostly), in reverse video.
         size_t first = 0, last = status.size();
-        if (shown_status.size() == status.size()) {
+        // (By bytes, which are columns while both rows are plain ASCII.)
+        const bool ascii = columns(status) == status.size() && columns(shown_status) == shown_status.size();
+        if (ascii && shown_status.size() == status.size()) {
             while (status[first] == shown_status[first]) first++;
             while (status[last - 1] == shown_status[last - 1]) last--;
         }

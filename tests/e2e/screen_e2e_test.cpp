@@ -242,6 +242,147 @@ TEST_F(Screen, SuspendAndResume) {
     t.keys({"q"});
 }
 
+// The closing report's numbers, from the text the screen left.
+bool report_of(const std::string& text, std::string view[4]) {
+    const size_t at = text.rfind("last viewpoint was (");
+    char n[4][64];
+    if (at == std::string::npos ||
+        sscanf(text.c_str() + at, "last viewpoint was (%63[^,], %63[^,], %63[^)]),\nscale factor %63s", n[0], n[1],
+               n[2], n[3]) != 4)
+        return false;
+    for (int k = 0; k < 4; k++) view[k] = n[k];
+    return true;
+}
+
+// The mouse turns the view: a drag across turns it three degrees a column
+// (the data follow the mouse), a drag down raises the observer, the wheel
+// moves it closer; and the terminal's mouse reports end with zelk.
+TEST_F(Screen, MouseDragsTurnTheView) {
+    tmux_session t(dir.path(), command_then_shell(), 100, 30);
+    ASSERT_TRUE(t.wait_for_frame(1));
+    EXPECT_EQ(t.show("#{mouse_any_flag}"), "1\n") << "mouse reports asked for";
+    auto mouse = [&](const std::string& report) { t.tmux({"send-keys", "-l", "\033[<" + report}); };
+    mouse("0;50;15M");   // press
+    mouse("32;60;15M");  // drag ten columns right: thirty degrees
+    ASSERT_TRUE(t.wait_for_frame(2));
+    EXPECT_NE(t.status().find("viewpoint (0.00, -14.34, 3.59)"), std::string::npos) << t.status();
+    mouse("32;60;19M");  // four rows down: half a height step higher
+    ASSERT_TRUE(t.wait_for_frame(3));
+    EXPECT_NE(t.status().find("viewpoint (0.00, -14.34, 5.38)"), std::string::npos) << t.status();
+    mouse("0;60;19m");   // release
+    mouse("64;60;19M");  // the wheel: closer by 1.414
+    ASSERT_TRUE(t.wait_for_frame(4));
+    EXPECT_NE(t.status().find("viewpoint (0.00, -10.14, 3.80)"), std::string::npos) << t.status();
+    t.keys({"q"});
+    ASSERT_TRUE(wait_for_zelk_end(t));
+    EXPECT_EQ(t.show("#{mouse_any_flag} #{alternate_on}"), "0 0\n") << "mouse reports ended";
+}
+
+// r brings back the picture of the first frame, after turns, zooms, and the
+// projection and the frame switched.
+TEST_F(Screen, RReturnsToTheFirstPicture) {
+    tmux_session t(dir.path(), command(), 100, 30);
+    ASSERT_TRUE(t.wait_for_frame(1));
+    const auto first = picture(t.screen());
+    int frame = 1;
+    for (const char* key : {"Right", "Up", "Home", "p", "f", "+", "Left"}) {
+        t.keys({key});
+        if (std::string(key) != "+") {
+            ASSERT_TRUE(t.wait_for_frame(++frame)) << key;
+        }
+    }
+    EXPECT_NE(picture(t.screen()), first);
+    t.keys({"r"});
+    ASSERT_TRUE(t.wait_for_frame(++frame));
+    EXPECT_EQ(picture(t.screen()), first);
+}
+
+// w writes the view on the screen to a file with no questions, of the kind
+// its extension names; the file is byte for byte what the matching program
+// writes with the closing report's -o and -s, and its real reader reads it.
+TEST_F(Screen, WriteTheViewToAFile) {
+    const char* const kinds[] = {".svg", ".pdf", ".png", ".ps"};
+    tmux_session t(dir.path(), command_then_shell(), 100, 30);
+    ASSERT_TRUE(t.wait_for_frame(1));
+    t.keys({"Right", "Up"});
+    ASSERT_TRUE(t.wait_for_frame(3));
+    // Enter alone: the default name beside the data.
+    t.keys({"w", "Enter"});
+    ASSERT_TRUE(t.wait_for([](const std::string& s) {
+        return s.find("the view was written to helix-view.svg") != std::string::npos;
+    })) << t.all_text();
+    for (const char* ext : kinds) {
+        t.keys({"w"});
+        t.tmux({"send-keys", "-l", std::string("view") + ext});
+        t.keys({"Enter"});
+        ASSERT_TRUE(t.wait_for([&](const std::string& s) {
+            return s.find(std::string("the view was written to view") + ext) != std::string::npos;
+        })) << ext << "\n"
+            << t.all_text();
+    }
+    t.keys({"w", "Escape"});
+    ASSERT_TRUE(t.wait_for([](const std::string& s) { return s.find("nothing written") != std::string::npos; }));
+    t.keys({"q"});
+    ASSERT_TRUE(wait_for_zelk_end(t));
+    std::string view[4];
+    ASSERT_TRUE(report_of(t.history(), view)) << t.history();
+    EXPECT_EQ(read_file("helix-view.svg"), read_file("view.svg"));
+    for (const char* ext : kinds) {
+        SCOPED_TRACE(ext);
+        const std::string program = std::string("zelk") + (std::string(ext) == ".svg" ? "svg" : ext + 1);
+        const std::string path = path_of(program);
+        if (path.empty()) continue;  // not built here
+        const run_result r = run_program(path, {"helix.dat", "-o", view[0], view[1], view[2], "-s", view[3]},
+                                         default_answers, clean_env(), dir.path());
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(read_file(std::string("helix") + ext) == read_file(std::string("view") + ext))
+            << "the written view is not what " << program << " draws with the report's view";
+    }
+    // Their readers read them.
+    const std::string xmllint = find_tool("xmllint"), qpdf = find_tool("qpdf");
+    if (!xmllint.empty()) {
+        EXPECT_EQ(run_program(xmllint, {"--noout", "view.svg"}, "", {}, dir.path()).status, 0);
+    }
+    if (!qpdf.empty()) {
+        EXPECT_EQ(run_program(qpdf, {"--check", "view.pdf"}, "", {}, dir.path()).status, 0);
+    }
+    grey_image image;
+    std::string log;
+    if (!find_tool("gs").empty()) {
+        EXPECT_TRUE(render_ps(dir.path() + "/view.ps", 20, image, log)) << log;
+        EXPECT_GT(image.ink(), 100);
+    }
+    const std::string png = read_file("view.png");
+    EXPECT_EQ(png.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+}
+
+// Whatever reaches standard output and standard error while the screen is
+// shown (here a megabyte each, more than a pipe holds) neither blocks zelk
+// nor scrolls over the picture; the next key is answered, and the terminal
+// is given back as it was.
+TEST_F(Screen, NothingPrintedMeanwhileStopsIt) {
+    tmux_session t(dir.path(), command_then_shell(), 100, 30);
+    ASSERT_TRUE(t.wait_for_frame(1));
+    const auto scene = picture(t.screen());
+    const std::string pid = read_file("zelk.pid");
+    const std::string megabyte(1 << 20, 'x');
+    for (const char* fd : {"1", "2"}) {
+        const std::string path = "/proc/" + std::to_string(std::stoi(pid)) + "/fd/" + fd;
+        FILE* f = fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr) << path;
+        EXPECT_EQ(fwrite(megabyte.data(), 1, megabyte.size(), f), megabyte.size());
+        fclose(f);
+    }
+    t.keys({"Right"});
+    ASSERT_TRUE(t.wait_for_frame(2)) << t.all_text();
+    t.keys({"Left"});
+    ASSERT_TRUE(t.wait_for_frame(3));
+    EXPECT_EQ(picture(t.screen()), scene) << "nothing printed shows over the picture";
+    t.keys({"q"});
+    ASSERT_TRUE(wait_for_zelk_end(t));
+    EXPECT_EQ(t.show("#{alternate_on} #{cursor_flag}"), "0 1\n");
+}
+
 TEST(ScreenWithoutTerminal, SaysSoAndEnds) {
     scratch_dir dir;
     write_file("helix.dat", read_file(examples + "/helix.dat"));

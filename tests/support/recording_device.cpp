@@ -88,7 +88,7 @@ void recording_reset(bool has_linestyle, bool has_linewidth, int width_unit, boo
     d.data_names = nullptr;
     d.options = nullptr;
     d.view_status = d.view_report = d.message = "";
-    d.bell = d.resized = false;
+    d.bell = d.resized = d.prompt = false;
     core_use_device(d);
 }
 
