@@ -132,6 +132,8 @@ struct device {
                                         // standard input
     const char* const* data_names = nullptr;  // never written over (null-ended)
     const device_options* options = nullptr;  // null: every question is asked
+    const device_kind* peers = nullptr;  // the whole device list, if the program has it
+                                         // (ended by a null program)
 
     // A screen's status line, kept by the viewer and drawn by the device.
     const char* view_status = "";  // the view, briefly

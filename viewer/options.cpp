@@ -346,6 +346,7 @@ int viewer_main(int argc, char** argv, const device_kind& kind, const device_kin
     device d(kind);  // every way out ends the program from within this frame
     viewer_use_device(d);
     viewer.exports = exports;
+    d.peers = exports;
     // "?" asks for the usage; no argument at all is a command line that
     // plots nothing, which a script must be able to tell from a plot.
     if (argc > 1 && strcmp(argv[1], "?") == 0) print_usage(0);

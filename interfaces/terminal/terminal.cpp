@@ -412,10 +412,18 @@ static int terminal_init(device& d) {
     terminal_state& st = state(d);
     read_interface_config(d, st.config);
     if (!isatty(1) || !isatty(0)) {
-        console_error("zelk draws on a terminal, and %s is not one; for a plot in a file use "
-                      "zelkps (PostScript), zelkhp or zelkhi (pen plotters), zelkli (LIPS), "
-                      "zelksvg (SVG), zelkpdf (PDF) or zelkpng (PNG)",
-                      !isatty(1) ? "standard output" : "the console input");
+        // The programs that write files, from the device list.
+        std::string others;
+        std::vector<const device_kind*> files;
+        for (const device_kind* k = d.peers; k && k->program; k++)
+            if (k->extension) files.push_back(k);
+        for (size_t i = 0; i < files.size(); i++) {
+            if (i) others += i + 1 == files.size() ? " or " : ", ";
+            others += std::string(files[i]->program) + " (" + files[i]->extension + ")";
+        }
+        console_error("zelk draws on a terminal, and %s is not one%s%s",
+                      !isatty(1) ? "standard output" : "the console input",
+                      others.empty() ? "" : "; for a plot in a file use ", others.c_str());
         zelk_exit(1);
     }
     st.tty = fcntl(1, F_DUPFD_CLOEXEC, 3);
