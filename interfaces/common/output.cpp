@@ -11,6 +11,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -174,11 +175,33 @@ static std::string named_temp_template() {
     return directory_of(target) + "/." + base + ".zelk-XXXXXX";
 }
 
+// The name an unnamed plot takes for the moment of its rename over an old
+// one: .NAME.zelk.  Only a kill in that moment can leave it, and the file
+// then has no lock: the next run for the same plot takes it away, so such
+// files never pile up.
+static std::string moment_name() {
+    const size_t slash = target.rfind('/');
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    return directory_of(target) + "/." + base + ".zelk";
+}
+
+// Removes a moment's name left by a killed run: no run holds its lock.
+static void clear_stale_moment() {
+    const std::string name = moment_name();
+    const int fd = open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(name.c_str());
+    close(fd);
+}
+
 static int make_temp(const char* name) {
     const std::string dir = directory_of(target);
     int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd >= 0) {
         temp = temp_kind::unnamed;
+        flock(fd, LOCK_EX);  // while this run lives, its file is its own
+        clear_stale_moment();
         return fd;
     }
     if (errno == EACCES || errno == EPERM || errno == EROFS) folder_not_writable(name, errno);
@@ -391,6 +414,18 @@ static int place_plot(int fd) {
     snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
     if (!replacing && linkat(AT_FDCWD, proc, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
     if (!replacing && errno != EEXIST) return errno;
+    const std::string moment = moment_name();
+    clear_stale_moment();
+    if (linkat(AT_FDCWD, proc, AT_FDCWD, moment.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (rename(moment.c_str(), target.c_str()) != 0) {
+            const int err = errno;
+            unlink(moment.c_str());
+            return err;
+        }
+        return 0;
+    }
+    if (errno != EEXIST) return errno;
+    // Another run for the same plot is at that moment too: a name of our own.
     const std::string tmpl = named_temp_template();
     for (int tries = 0; tries < 100; tries++) {
         std::string name = tmpl.substr(0, tmpl.size() - 6);

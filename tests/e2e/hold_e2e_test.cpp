@@ -125,8 +125,16 @@ TEST_P(Hold, ARunKilledOutrightLeavesNothingBehind) {
         const std::string now = read_file(plot);
         EXPECT_TRUE(now == yesterday || now == complete) << "a partial plot in place";
         write_file(plot, yesterday);
-        EXPECT_EQ(listing(), (std::vector<std::string>{"data.dat", plot})) << "something was left behind";
+        // A kill in the moment of the rename itself (two system calls) may
+        // leave the complete plot under .NAME.zelk, and nothing else.
+        std::vector<std::string> left = listing();
+        left.erase(std::remove(left.begin(), left.end(), "." + plot + ".zelk"), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"data.dat", plot})) << "something was left behind";
     }
+    // Such a file never piles up: the next run takes it away.
+    write_file("." + plot + ".zelk", complete);
+    ASSERT_EQ(run(args).status, 0);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"data.dat", plot})) << "a killed run's file stayed";
 }
 
 // Inputs that would never end are refused, or read no further than a bound.
