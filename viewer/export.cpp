@@ -84,20 +84,7 @@ bool write_view(const std::string& name, std::string& said) {
     d.output_name = viewer.dev->output_name;
     d.data_names = viewer.dev->data_names;
 
-    const viewer_state saved_viewer = viewer;
-    const core_state saved_core = core;
-    core_reset();
-    viewer.dev = &d;
-    core_use_device(d);
-    viewer.ox = view[0], viewer.oy = view[1], viewer.oz = view[2];
-    viewer.scale_factor = view[3];
-    set_view_reference_point((viewer.x_min + viewer.x_max) / 2, (viewer.y_min + viewer.y_max) / 2,
-                             (viewer.z_min + viewer.z_max) / 2);
-    start_core();
-    draw_picture();
-    terminate_view_surface(1);
-    viewer = saved_viewer;
-    core = saved_core;
+    draw_view_on(d, view);
     said = "the view was written to " + name;
     return true;
 }

@@ -1,4 +1,5 @@
-// Drawing the picture again without a device of paper or screen: a probe
+// Drawing the picture again on another device, one after the other with
+// the device of the run; and without a device of paper or screen: a probe
 // device takes the place of the real one, with its extents and the same
 // optional entries (so that the core draws dashes and widths the same way),
 // and folds everything that reaches it into a fingerprint.  The closing
@@ -57,6 +58,23 @@ void probe_nothing(device&) {}
 
 }  // namespace
 
+void draw_view_on(device& d, const double view[4]) {
+    const viewer_state saved_viewer = viewer;
+    const core_state saved_core = core;
+    core_reset();
+    viewer.dev = &d;
+    core_use_device(d);
+    viewer.ox = view[0], viewer.oy = view[1], viewer.oz = view[2];
+    viewer.scale_factor = view[3];
+    set_view_reference_point((viewer.x_min + viewer.x_max) / 2, (viewer.y_min + viewer.y_max) / 2,
+                             (viewer.z_min + viewer.z_max) / 2);
+    start_core();
+    draw_picture();
+    terminate_view_surface(1);
+    viewer = saved_viewer;
+    core = saved_core;
+}
+
 uint64_t picture_fingerprint(const device& like, double ox, double oy, double oz, double scale) {
     const device_class& real = *like.cls;
     device_class c = real;
@@ -84,19 +102,7 @@ uint64_t picture_fingerprint(const device& like, double ox, double oy, double oz
     d.state = &state;
     d.width_unit = like.width_unit;
 
-    const viewer_state saved_viewer = viewer;
-    const core_state saved_core = core;
-    core_reset();
-    viewer.dev = &d;
-    core_use_device(d);
-    viewer.ox = ox, viewer.oy = oy, viewer.oz = oz;
-    viewer.scale_factor = scale;
-    set_view_reference_point((viewer.x_min + viewer.x_max) / 2, (viewer.y_min + viewer.y_max) / 2,
-                             (viewer.z_min + viewer.z_max) / 2);
-    start_core();
-    draw_picture();
-    terminate_view_surface(1);
-    viewer = saved_viewer;
-    core = saved_core;
+    const double view[4] = {ox, oy, oz, scale};
+    draw_view_on(d, view);
     return state.hash;
 }

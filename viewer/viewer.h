@@ -134,6 +134,11 @@ double axis_origin(double lo, double hi);  // 0 when the range holds it, else th
 void draw_axes();
 void draw_data();
 
+// The picture of the data from this view (observer, scale) drawn, from its
+// set-up to its end, on `d`: a second device after the run's own.  The
+// viewer's and the core's state are as before.
+void draw_view_on(device& d, const double view[4]);
+
 // The picture from this observer and scale, drawn on a probe with the
 // extents and optional entries of `like`, as one number: equal numbers,
 // the same picture.  The viewer's and the core's state are as before.

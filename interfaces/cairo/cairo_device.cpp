@@ -243,16 +243,13 @@ static void end_run(cairo_state& st) {
 static void cairo_line(device& d, int x0, int y0, int x1, int y1) {
     cairo_state& st = state(d);
     if (!st.output_open || !st.cr) return;
-    // From the end nearer the run's end, so that joined segments make one path.
-    if (st.run.open) nearer_end(st.run.end_x, st.run.end_y, x0, y0, x1, y1);
-    if (!st.run.continues(x0, y0, st.pen, st.width, st.style)) {
+    if (st.run.needs_new(x0, y0, x1, y1, st.pen, st.width, st.style)) {
         end_run(st);
         cairo_move_to(st.cr, x0, y0);
-        st.run = {true, x0, y0, st.pen, st.width, st.style};
+        st.run.start(x0, y0, st.pen, st.width, st.style);
     }
     cairo_line_to(st.cr, x1, y1);
-    st.run.end_x = x1;
-    st.run.end_y = y1;
+    st.run.reach(x1, y1);
 }
 
 static void cairo_move(device& d, int x, int y) {

@@ -52,6 +52,11 @@ void console_before_reask(int& rejected);
 // question expects (`expected`, such as "two numbers, the left and the top
 // margin in inches"), and nothing is stored.
 bool answer_numbers(const std::string& answer, int count, double* out, const char* expected);
+// The answer to a question of two numbers, read from the console: an empty
+// answer keeps a and b, two numbers replace them, and anything else is
+// rejected with its message (false).
+bool read_two_numbers(double& a, double& b, const char* expected);
+
 // The same for one whole number ("%d").
 bool answer_integer(const std::string& answer, int& out, const char* expected);
 
@@ -322,4 +327,11 @@ struct path_run {
     int end_x = 0, end_y = 0;
     int run_pen = 0, run_width = 1, run_style = 0;
     bool continues(int x0, int y0, int pen, int width, int style) const;
+    // A segment, turned to start at the end nearer the run's end (so that
+    // joined segments make one path): false when it continues the run,
+    // true when a new run must start at (x0, y0), which the caller then
+    // starts with `start`.
+    bool needs_new(int& x0, int& y0, int& x1, int& y1, int pen, int width, int style);
+    void start(int x0, int y0, int pen, int width, int style) { *this = {true, x0, y0, pen, width, style}; }
+    void reach(int x, int y) { end_x = x, end_y = y; }
 };

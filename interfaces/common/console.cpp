@@ -101,6 +101,15 @@ bool answer_numbers(const std::string& answer, int count, double* out, const cha
     return true;
 }
 
+bool read_two_numbers(double& a, double& b, const char* expected) {
+    const std::string answer = console_read_line();
+    double n[2];
+    if (answer.empty()) return true;
+    if (!answer_numbers(answer, 2, n, expected)) return false;
+    a = n[0], b = n[1];
+    return true;
+}
+
 bool answer_integer(const std::string& answer, int& out, const char* expected) {
     const std::vector<std::string> words = answer_words(answer);
     bool ok = words.size() == 1;

@@ -36,11 +36,7 @@ void page_ask_margins(page_setup& p, const char* default_line) {
         if (p.ask_margins) {
             printf("\nEnter left and top margin in inches \n");
             printf(default_line, L, T);
-            std::string answer = console_read_line();
-            double m[2];
-            understood = answer.empty() ||
-                         answer_numbers(answer, 2, m, "two numbers, the left and the top margin in inches");
-            if (!answer.empty() && understood) L = m[0], T = m[1];
+            understood = read_two_numbers(L, T, "two numbers, the left and the top margin in inches");
         }
         // Written so that a margin that is not a number is rejected too.
         if (!understood) {
@@ -114,11 +110,7 @@ void page_ask_size(page_setup& p, const char* default_line) {
                 printf("maximum for portrait orientation,  %5.3f by %5.3f\n", short_side - L,
                        long_side - T);
             printf(default_line, W, H);
-            std::string answer = console_read_line();
-            double size[2];
-            understood = answer.empty() ||
-                         answer_numbers(answer, 2, size, "two numbers, the width and the height in inches");
-            if (!answer.empty() && understood) W = size[0], H = size[1];
+            understood = read_two_numbers(W, H, "two numbers, the width and the height in inches");
         }
         H = round_hundredths(H);
         W = round_hundredths(W);

@@ -14,11 +14,7 @@ void plotter_ask_size(int16_t& ask_size, double& W, double& H, double limit) {
         if (ask_size) {
             printf("\nEnter width and height of plot area in inches \n");
             printf("                             (default, %5.3f by %5.3f): ", W, H);
-            std::string answer = console_read_line();
-            double size[2];
-            understood = answer.empty() ||
-                         answer_numbers(answer, 2, size, "two numbers, the width and the height in inches");
-            if (!answer.empty() && understood) W = size[0], H = size[1];
+            understood = read_two_numbers(W, H, "two numbers, the width and the height in inches");
         }
         H = round_hundredths(H);
         W = round_hundredths(W);

@@ -102,3 +102,8 @@ bool path_run::continues(int x0, int y0, int pen, int width, int style) const {
     return open && x0 == end_x && y0 == end_y && pen == run_pen && width == run_width &&
            style == run_style;
 }
+
+bool path_run::needs_new(int& x0, int& y0, int& x1, int& y1, int pen, int width, int style) {
+    if (open) nearer_end(end_x, end_y, x0, y0, x1, y1);
+    return !continues(x0, y0, pen, width, style);
+}

@@ -124,11 +124,7 @@ static void ask_origin_values(dmp_state& st, double& X, double& Y) {
             printf("\nEnter x and y displacement of plot origin in inches\n"
                    "                               (default %4.2f and %4.2f): ",
                    X, Y);
-            std::string answer = console_read_line();
-            double d[2];
-            understood = answer.empty() ||
-                         answer_numbers(answer, 2, d, "two numbers, the x and the y displacement in inches");
-            if (!answer.empty() && understood) X = d[0], Y = d[1];
+            understood = read_two_numbers(X, Y, "two numbers, the x and the y displacement in inches");
         }
         if (!understood) {
             // answer_numbers has said why

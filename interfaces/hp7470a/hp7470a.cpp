@@ -71,11 +71,7 @@ static void ask_margin_values(hp_state& st, double& L, double& T) {
         if (st.ask_margins) {
             printf("\nEnter left and top margin in inches \n");
             printf("                             (default %5.2f and %5.2f): ", L, T);
-            std::string answer = console_read_line();
-            double m[2];
-            bad = !answer.empty() &&
-                  !answer_numbers(answer, 2, m, "two numbers, the left and the top margin in inches");
-            if (!answer.empty() && !bad) L = m[0], T = m[1];
+            bad = !read_two_numbers(L, T, "two numbers, the left and the top margin in inches");
         }
         // Both checks are made and both messages may be printed.
         if (!bad) {

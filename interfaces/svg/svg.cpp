@@ -93,23 +93,20 @@ static void start_run(svg_state& st, int x0, int y0) {
         fputc('"', st.out);
     }
     out_line().text(" d=\"M").num(x0).text(" ").num(y0).text("L").write(st.out);
-    st.run = {true, x0, y0, st.pen, st.width, st.style};
+    st.run.start(x0, y0, st.pen, st.width, st.style);
 }
 
 static void svg_line(device& d, int x0, int y0, int x1, int y1) {
     svg_state& st = state(d);
     if (!st.output_open) return;
-    // From the end nearer the run's end, so that joined segments make one path.
-    if (st.run.open) nearer_end(st.run.end_x, st.run.end_y, x0, y0, x1, y1);
-    if (!st.run.continues(x0, y0, st.pen, st.width, st.style)) {
+    if (st.run.needs_new(x0, y0, x1, y1, st.pen, st.width, st.style)) {
         end_run(st);
         start_run(st, x0, y0);
     } else {
         fputc(' ', st.out);
     }
     out_line().num(x1).text(" ").num(y1).write(st.out);
-    st.run.end_x = x1;
-    st.run.end_y = y1;
+    st.run.reach(x1, y1);
 }
 
 static void svg_move(device& d, int x, int y) {
