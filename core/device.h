@@ -58,12 +58,38 @@
 struct config_param;
 struct device;
 
-// Answers given before the run (the command line), for a run without
-// questions.  A device reads them in init.
+// The set-up a device takes from the command line (device_class::setup):
+// which of its questions the long options answer.
+enum setup_option : unsigned {
+    SETUP_FILE = 1u << 0,         // writes a file: --batch, --output, --quiet
+    SETUP_ORIENTATION = 1u << 1,  // --orientation
+    SETUP_MARGINS = 1u << 2,      // --margins
+    SETUP_ORIGIN = 1u << 3,       // --origin
+    SETUP_SIZE = 1u << 4,         // --size
+    SETUP_VELOCITY = 1u << 5,     // --velocity
+    SETUP_PLOTTER = 1u << 6,      // --plotter
+    SETUP_DPI = 1u << 7,          // --dpi, and lengths in px
+};
+
+// Answers given before the run (the command line).  A device reads them in
+// init: a value given here is not asked for, and in a run without
+// questions a value the dialogue would reject ends the run.
 struct device_options {
-    bool ask_nothing = false;       // no question, no console: every answer from here,
-                                    // the configuration file or its default
-    const char* output = nullptr;   // the output's name, above the configuration and PLOT_PORT
+    bool ask_nothing = false;      // no question, no console: every answer from here,
+                                   // the configuration file or its default
+    bool quiet = false;            // no "output written to" (the viewer: no closing report)
+    const char* output = nullptr;  // the output's name, above the configuration and PLOT_PORT;
+                                   // "-" for standard output
+    int plot_fd = -1;              // with "-": the descriptor of the original standard output
+    char orientation = 0;          // 'p' or 'l', or 0
+    bool has_margins = false, has_origin = false, has_size = false;
+    double margins[2] = {0, 0};    // inches, as the question takes them
+    double origin[2] = {0, 0};
+    double size[2] = {0, 0};
+    bool size_in_pixels = false;   // --size in px: the device divides by its resolution
+    int velocity = 0;              // 0: not given
+    const char* plotter = nullptr;
+    double dpi = 0;                // 0: not given
 };
 
 struct device_class {
@@ -75,6 +101,7 @@ struct device_class {
     int x_pixels, y_pixels;
     double ndc_width, ndc_height;
     int width_unit;  // device units per line-width step, a constant
+    unsigned setup;  // which setup_options the device takes
     // The device's own state: made at program start, freed at the end.
     void* (*create)();
     void (*destroy)(void* state);

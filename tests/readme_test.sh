@@ -2,7 +2,8 @@
 # Every command line the README shows (an indented line starting with a
 # program's name, or with VAR=value before it) runs as printed, from the top
 # of a copy of the tree, with the programs on PATH and the questions
-# answered with their defaults: status 0 and the closing report.
+# answered with their defaults: status 0 and the closing report (unless it
+# asks for none with --quiet).
 #   readme_test.sh SOURCE-DIR BUILD-DIR
 set -e
 src=$1
@@ -20,7 +21,8 @@ while IFS= read -r line; do
     count=$((count + 1))
     out=$(printf '\n\n\n\n\n\n\n\n' | setsid sh -c "$line" 2>&1 < /dev/stdin) || {
         echo "*** failed: $line"; echo "$out" | tail -3; status=1; continue; }
-    case "$out" in
+    case "$line:$out" in
+        *--quiet*) ;;  # asked for no report
         *"last viewpoint was"*) ;;
         *) echo "*** no closing report: $line"; echo "$out" | tail -3; status=1 ;;
     esac

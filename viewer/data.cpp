@@ -379,9 +379,21 @@ static void warn_losses() {
                 split_lines.count == 1 ? "" : "s");
 }
 
+// With --output -, standard output is the plot's alone: everything else
+// the program prints from here on goes to standard error.
+static void give_standard_output_to_the_plot() {
+    device_options& o = viewer.options;
+    if (!o.output || strcmp(o.output, "-") != 0 || o.plot_fd >= 0) return;
+    flush_stdout();
+    o.plot_fd = fcntl(1, F_DUPFD_CLOEXEC, 3);
+    dup2(2, 1);
+}
+
 // The key commands read the keyboard once the data have come through
 // standard input.  Where there is no terminal the answers read as empty.
+// A run without questions reads no console at all.
 static void reattach_console() {
+    if (viewer.options.ask_nothing) return;
     __fpurge(stdin);
     int fd = open("/dev/tty", O_RDONLY);
     if (fd < 0) fd = open("/dev/null", O_RDONLY);
@@ -589,6 +601,7 @@ void read_data(int argc, char** argv) {
     if (argc > 1 && argv[1][0] == '?') print_usage(0);
     v.labels[0].point = -1;
     std::vector<const char*> files = parse_command_line(argc, argv);
+    give_standard_output_to_the_plot();
     refuse_inverted_range(0, v.x_min, v.x_max, v.x_given == 2 ? 2 : 0);
     refuse_inverted_range(1, v.y_min, v.y_max, v.y_given == 2 ? 2 : 0);
     refuse_inverted_range(2, v.z_min, v.z_max, v.z_given == 2 ? 2 : 0);

@@ -71,8 +71,10 @@ void report_numbers(double view[4]) {
 void quit_viewer() {
     terminate_view_surface(1);
     char report[256];
-    format_report(report, sizeof report, true);
-    fputs(report, stdout);
+    if (!viewer.options.quiet) {
+        format_report(report, sizeof report, true);
+        fputs(report, stdout);
+    }
     flush_stdout();
     zelk_exit(0);
 }

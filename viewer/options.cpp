@@ -22,6 +22,7 @@ void viewer_reset() {
     viewer_state s{};
     s.dev = viewer.dev;
     s.exports = viewer.exports;
+    s.options = device_options{};
     s.perspective = 1;
     s.draw_frame = 1;
     s.abscissa_step = 1.0;
@@ -78,17 +79,29 @@ void reject_argument(const char* arg) {
     print_usage(EXIT_USAGE);
 }
 
-[[noreturn]] static void print_version() {
+void print_version() {
     printf("%s (ZELK) %s\n", viewer.dev->kind->program, viewer_version);
     flush_stdout();
     zelk_exit(0);
 }
 
-// The GNU long options every program knows.
-static void long_option(const char* arg) {
-    if (strcmp(arg, "--help") == 0) print_usage(0);
-    if (strcmp(arg, "--version") == 0) print_version();
-    reject_argument(arg);
+void print_help() {
+    const device_class& c = *viewer.dev->cls;
+    printf("ZELK   version %s, interface %s for %s \n", viewer_version, c.version, c.name);
+    for (int i = 0; usage_lines[i]; i++) fputs(usage_lines[i], stdout);
+    printf("\nlong options (a value follows after a space or an =):\n");
+    size_t count;
+    const long_option* table = long_options(count);
+    for (size_t i = 0; i < count; i++) {
+        if (!long_option_applies(table[i])) continue;
+        std::string head = std::string("  --") + table[i].name;
+        if (table[i].value) head += std::string(" ") + table[i].value;
+        printf("%-34s %s\n", head.c_str(), table[i].help);
+    }
+    printf("\nLengths are inches unless a unit follows the number: in, cm, mm, pt%s.\n",
+           c.setup & SETUP_DPI ? ", px" : "");
+    flush_stdout();
+    zelk_exit(0);
 }
 
 bool option_matches(const char* arg, const char* name) {
@@ -238,8 +251,7 @@ std::vector<const char*> parse_command_line(int argc, char** argv) {
             viewer.dev->config_name = argv[i] + 1;
             i++;
         } else if (argv[i][0] == '-' && argv[i][1] == '-' && argv[i][2] != 0) {
-            long_option(argv[i]);
-            i++;
+            i += parse_long_option(argc - i, argv + i);
         } else if (argv[i][0] == '-') {
             i += parse_option(argc - i, argv + i);
         } else {
@@ -345,6 +357,7 @@ static void refuse_degenerate_view() {
 int viewer_main(int argc, char** argv, const device_kind& kind, const device_kind* exports) {
     device d(kind);  // every way out ends the program from within this frame
     viewer_use_device(d);
+    d.options = &viewer.options;
     viewer.exports = exports;
     d.peers = exports;
     // "?" asks for the usage; no argument at all is a command line that

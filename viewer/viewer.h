@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "device.h"
+
 constexpr int MAX_POINTS = 3000;
 constexpr int MAX_LABELS = 200;
 constexpr int MAX_STYLES = 50;
@@ -77,6 +79,7 @@ struct viewer_state {
     double step_multiplier;
     double zoom_factor;
     view_settings first_view;
+    device_options options;  // the set-up answers of the long options
 };
 
 extern viewer_state viewer;
@@ -102,6 +105,27 @@ int read_option_numbers(int remaining, char** args, int at_most, double* out1, d
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 [[noreturn]] void print_usage(int status);
+// The usage and the long options this program takes (--help), status 0.
+[[noreturn]] void print_help();
+[[noreturn]] void print_version();
+
+// A long option: its name (without --), what value it takes (null: none),
+// the set-up options a device must take for it to apply (0: every
+// program), its line in --help, and what stores its value (false: the
+// value is wrong).  help and version have none.
+struct long_option {
+    const char* name;
+    const char* value;
+    unsigned needs;
+    const char* help;
+    bool (*apply)(const char* value);
+};
+const long_option* long_options(size_t& count);
+bool long_option_applies(const long_option& o);
+// Recognises one long option (args[0] starts with "--") and applies it;
+// the number of arguments used (1, or 2 with a value after it).  A wrong
+// value or an option this program does not take ends the run (status 2).
+int parse_long_option(int remaining, char** args);
 [[noreturn]] void reject_argument(const char* arg);
 void setup_view();
 // A scale (-s) that is not positive ends the run as a wrong command line.

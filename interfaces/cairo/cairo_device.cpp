@@ -177,10 +177,22 @@ static cairo_status_t write_png(cairo_state& st) {
 static int cairo_init(device& d) {
     cairo_state& st = state(d);
     read_interface_config(d, st.config, {&st.ask_size, &st.ask_file});
+    if (const device_options* o = d.options) {
+        if (o->dpi) st.resolution = o->dpi;
+        if (o->has_size) {
+            // In pixels, at the resolution the plot is drawn at.
+            const double unit = o->size_in_pixels ? st.resolution : 1;
+            st.plot_size[0] = o->size[0] / unit, st.plot_size[1] = o->size[1] / unit;
+            st.ask_size = 0;
+        }
+    }
     st.out = settle_output(d, st.ask_file, st.output_file, "Enter output file (default %s): ", true);
     st.output_open = 1;
     double W = st.plot_size[0], H = st.plot_size[1];
     plotter_ask_size(st.ask_size, W, H, 48.0);
+    // A size in pixels is taken whole, not to hundredths of an inch.
+    if (d.options && d.options->has_size && d.options->size_in_pixels)
+        W = d.options->size[0] / st.resolution, H = d.options->size[1] / st.resolution;
     set_plot_area(d, W, H, unit_inch);
 
     // Drawn in device units of 1/300 inch, y downward as the core gives them.
@@ -316,13 +328,14 @@ static const config_param* cairo_config(device& d) { return state(d).config; }
 static void destroy_cairo(void* state) { delete static_cast<cairo_state*>(state); }
 
 // The two programs differ in their output alone.
-static constexpr device_class cairo_class(void* (*create)()) {
+static constexpr device_class cairo_class(void* (*create)(), unsigned setup) {
     return {
         "PDF and PNG (cairo)",
         "1.0",
         1,                      // hard copy
         2399, 1874, 1.0, 0.72,  // 8.0 by 6.25 inches until init gives the plot area
         3,                      // a width step is 3 units of 1/300 inch, as zelkps
+        setup,
         create,
         destroy_cairo,
         cairo_config,
@@ -342,5 +355,5 @@ static constexpr device_class cairo_class(void* (*create)()) {
     };
 }
 
-const device_class pdf_device = cairo_class(create_pdf);
-const device_class png_device = cairo_class(create_png);
+const device_class pdf_device = cairo_class(create_pdf, SETUP_FILE | SETUP_SIZE);
+const device_class png_device = cairo_class(create_png, SETUP_FILE | SETUP_SIZE | SETUP_DPI);

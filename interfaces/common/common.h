@@ -263,6 +263,10 @@ constexpr std::array<config_param, 10> page_config_table(page_setup& p) {
     }};
 }
 
+// The set-up the command line gave (device options): each value given is
+// stored and its question switched off.
+void page_take_options(page_setup& p, const device_options* o);
+
 // Orientation question; with portrait and landscape both 0 (the question
 // switched off) the page is laid out and checked as landscape.
 void page_ask_orientation(page_setup& p);

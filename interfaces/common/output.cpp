@@ -11,6 +11,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio_ext.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -37,6 +38,8 @@ static struct stat replaced;
 enum class temp_kind { none, unnamed, named };
 static temp_kind temp = temp_kind::none;
 static bool in_place = false;  // the target has other names: rewritten in place
+static bool to_stdout = false;  // the plot goes to standard output
+static std::string written_line;  // said once the plot is in place, in a run without questions
 
 // A named temporary file, read by the signal handler: a fixed buffer and a flag.
 static char temp_path[PATH_MAX + 16];
@@ -248,15 +251,33 @@ static FILE* open_temp_beside(const char* name) {
     return f;
 }
 
+// The plot on standard output (--output -): written through, never placed.
+static FILE* open_standard_output(const device& d) {
+    const int fd = fcntl(d.options->plot_fd, F_DUPFD_CLOEXEC, 3);
+    FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (!f) cannot_open("-", errno);
+    to_stdout = true;
+    guard_against_signals();
+    return f;
+}
+
 FILE* open_output(const device& d, const char* name) {
     current_name = name;
     target.clear();
-    replacing = in_place = false;
+    replacing = in_place = to_stdout = false;
     temp = temp_kind::none;
+    written_line.clear();
+    FILE* f = nullptr;
+    if (d.options && d.options->plot_fd >= 0 && d.options->output && strcmp(name, d.options->output) == 0 &&
+        strcmp(name, "-") == 0) {
+        f = open_standard_output(d);
+        setvbuf(f, nullptr, _IOFBF, 1 << 16);
+        current = f;
+        return f;
+    }
     if (!*name) cannot_open(name, ENOENT);
     refuse_planted_links(name);
     struct stat st;
-    FILE* f = nullptr;
     if (stat(name, &st) == 0) {
         refuse_own_inputs(d, name, st);
         if (S_ISDIR(st.st_mode)) cannot_open(name, EISDIR);
@@ -354,7 +375,13 @@ FILE* settle_output(device& d, int16_t& ask_file, char*& output_file, const char
     }
     FILE* f = open_output(d, name.c_str());
     // Said once the name is known to be usable: a refusal never follows it.
-    if (!ask_file) printf("\noutput written to %s\n", name.c_str());
+    // Without questions, once the plot is there: a rejected value then ends
+    // the run before anything said it was written.
+    const bool say = !ask_file && !(d.options && d.options->quiet);
+    if (say && d.ask_nothing())
+        written_line = "\noutput written to " + name + "\n";
+    else if (say)
+        printf("\noutput written to %s\n", name.c_str());
     return f;
 }
 
@@ -483,9 +510,14 @@ void close_output(FILE* out) {
         zelk_exit(1);
     }
     if (placed && !in_place) sync_directory_of(target);
+    if (!written_line.empty()) fputs(written_line.c_str(), stdout);
+    written_line.clear();
 }
 
 void abandon_output() {
+    // What waits in the buffer for standard output is dropped: a run that
+    // fails sends no half plot down the pipe.
+    if (current && to_stdout) __fpurge(current);
     if (current) fclose(current);  // an unnamed plot goes with its last descriptor
     current = nullptr;
     temp = temp_kind::none;

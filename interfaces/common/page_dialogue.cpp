@@ -12,6 +12,23 @@ static const double long_side = printable_long, short_side = printable_short;
 static const double margin_limit = 8.25, min_size = 0.1;
 static const double built_in_left = 1.5, built_in_top = 1.125;
 
+void page_take_options(page_setup& p, const device_options* o) {
+    if (!o) return;
+    if (o->orientation) {
+        p.portrait = o->orientation == 'p';
+        p.landscape = 1 - p.portrait;
+        p.ask_orientation = 0;
+    }
+    if (o->has_margins) {
+        p.margin[0] = o->margins[0], p.margin[1] = o->margins[1];
+        p.ask_margins = 0;
+    }
+    if (o->has_size) {
+        p.size[0] = o->size[0], p.size[1] = o->size[1];
+        p.ask_size = 0;
+    }
+}
+
 void page_ask_orientation(page_setup& p) {
     if (p.ask_orientation) {
         printf("Portrait or landscape orientation? ('p' or 'l', default %c): ",

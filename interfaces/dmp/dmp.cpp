@@ -145,6 +145,15 @@ static int dmp_init(device& d) {
     dmp_state& st = state(d);
     read_interface_config(d, st.config,
                           {&st.ask_origin, &st.ask_size, &st.ask_file, &st.ask_plotter, &st.ask_velocity});
+    if (const device_options* o = d.options) {
+        if (o->has_origin) st.origin[0] = o->origin[0], st.origin[1] = o->origin[1], st.ask_origin = 0;
+        if (o->has_size) st.plot_size[0] = o->size[0], st.plot_size[1] = o->size[1], st.ask_size = 0;
+        if (o->velocity) st.pen_velocity = o->velocity, st.ask_velocity = 0;
+        if (o->plotter) {
+            free(st.plotter_name);
+            st.plotter_name = strdup(o->plotter);
+        }
+    }
     choose_model(st);
     st.out = settle_output(d, st.ask_file, st.output_file,
                            "Enter output file                        (default %s): ", false);
@@ -286,7 +295,7 @@ static void dmp_close(device& d) {
     st.output_open = 0;
     close_output(st.out);
     st.out = nullptr;
-    printf("Please put caps back on pens.\n");
+    if (!d.ask_nothing()) printf("Please put caps back on pens.\n");  // the operator's part
 }
 
 static const config_param* dmp_config(device& d) { return state(d).config; }
@@ -297,6 +306,7 @@ const device_class dmp_device = {
     1,                          // hard copy
     1599, 1249, 1.0, 0.648,     // the default plot area until init; the viewer's first NDC
     3,                          // a width step is 3 steps of 0.005 inch
+    SETUP_FILE | SETUP_ORIGIN | SETUP_SIZE | SETUP_VELOCITY | SETUP_PLOTTER,
     create_state<dmp_state>,
     destroy_state<dmp_state>,
     dmp_config,

@@ -95,6 +95,11 @@ static void ask_margin_values(hp_state& st, double& L, double& T) {
 static int hp_init(device& d) {
     hp_state& st = state(d);
     read_interface_config(d, st.config, {&st.ask_margins, &st.ask_size, &st.ask_file, &st.ask_velocity});
+    if (const device_options* o = d.options) {
+        if (o->has_margins) st.margins[0] = o->margins[0], st.margins[1] = o->margins[1], st.ask_margins = 0;
+        if (o->has_size) st.plot_size[0] = o->size[0], st.plot_size[1] = o->size[1], st.ask_size = 0;
+        if (o->velocity) st.pen_velocity = o->velocity, st.ask_velocity = 0;
+    }
     st.out = settle_output(d, st.ask_file, st.output_file,
                            "Enter output file                        (default %s): ", false);
     st.output_open = 1;
@@ -255,6 +260,7 @@ const device_class hp7470a_device = {
     1,                         // hard copy
     7999, 6200, 1.0, 0.72,     // the default plot area until init; the viewer's first NDC
     12,                        // a width step is 12 plotter units
+    SETUP_FILE | SETUP_MARGINS | SETUP_SIZE | SETUP_VELOCITY,
     create_state<hp_state>,
     destroy_state<hp_state>,
     hp_config,

@@ -47,6 +47,7 @@ static int lips_init(device& d) {
     page_setup& page = st.page;
     read_interface_config(d, st.config.data(),
                           {&page.ask_orientation, &page.ask_margins, &page.ask_size, &page.ask_file});
+    page_take_options(page, d.options);
     st.out = settle_output(d, page.ask_file, page.output_file,
                            "Enter output file                        (default %s): ", false);
     st.output_open = 1;
@@ -162,6 +163,7 @@ const device_class lips_device = {
     1,                        // hard copy
     3060, 792, 1.0, 0.72,     // until init gives the plot area
     3,                        // a width step is 3 units of 1/300 inch
+    SETUP_FILE | SETUP_ORIENTATION | SETUP_MARGINS | SETUP_SIZE,
     create_state<lips_state>,
     destroy_state<lips_state>,
     lips_config,

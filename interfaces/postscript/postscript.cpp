@@ -133,6 +133,7 @@ static int ps_init(device& d) {
     page_setup& page = st.page;
     read_interface_config(d, st.config.data(),
                           {&page.ask_orientation, &page.ask_margins, &page.ask_size, &page.ask_file});
+    page_take_options(page, d.options);
     st.out = settle_output(d, page.ask_file, page.output_file, "Enter output file (default %s): ", true);
 
     page_ask_orientation(page);
@@ -281,6 +282,7 @@ const device_class postscript_device = {
     1,                         // hard copy
     3300, 2550, 1.0, 0.72,     // an 11 by 8.5 inch page until init gives the plot area
     3,                         // a width step is 3 units of 1/300 inch
+    SETUP_FILE | SETUP_ORIENTATION | SETUP_MARGINS | SETUP_SIZE,
     create_state<ps_state>,
     destroy_state<ps_state>,
     ps_config,

@@ -51,6 +51,8 @@ void svg_attach(device& d, FILE* f) {
 static int svg_init(device& d) {
     svg_state& st = state(d);
     read_interface_config(d, st.config, {&st.ask_size, &st.ask_file});
+    if (d.options && d.options->has_size)
+        st.plot_size[0] = d.options->size[0], st.plot_size[1] = d.options->size[1], st.ask_size = 0;
     st.out = settle_output(d, st.ask_file, st.output_file, "Enter output file (default %s): ", true);
     st.output_open = 1;
     double W = st.plot_size[0], H = st.plot_size[1];
@@ -158,6 +160,7 @@ const device_class svg_device = {
     1,                         // hard copy
     2399, 1874, 1.0, 0.72,     // 8.0 by 6.25 inches until init gives the plot area
     3,                         // a width step is 3 units of 1/300 inch, as zelkps
+    SETUP_FILE | SETUP_SIZE,
     create_state<svg_state>,
     destroy_state<svg_state>,
     svg_config,

@@ -670,6 +670,7 @@ const device_class terminal_device = {
     0,                    // a screen: many frames, key commands
     160, 92, 1.0, 0.575,  // 80 by 24 cells until init measures the terminal
     1,                    // a width step is one dot
+    0,                    // no set-up from the command line: the terminal's size is the plot's
     create_state<terminal_state>,
     destroy_state<terminal_state>,
     terminal_config,

@@ -39,7 +39,7 @@ static int rec_next_byte(device&) {
 static bool rec_key_waiting(device&) { return rec.keys_at < rec.keys.size(); }
 
 static device_class rec_class = {
-    "Recorder", "0.1", 1, 3300, 2550, 1.0, 0.72, 3,
+    "Recorder", "0.1", 1, 3300, 2550, 1.0, 0.72, 3, 0,
     nullptr, nullptr, nullptr,
     rec_init, rec_color, rec_move, rec_end_page, rec_close, rec_line, rec_text, rec_char,
     rec_linestyle, rec_linewidth, rec_charsize, nullptr,

@@ -1,0 +1,185 @@
+// The long options, in the GNU style (--name value, --name=value): the
+// same in every program where they apply, one table for the parser, --help,
+// and the tests that hold the man pages and the README to it.
+#include <errno.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "device.h"
+#include "program_exit.h"
+#include "viewer.h"
+
+namespace {
+
+// A length: a number, in inches unless a unit follows it (in, cm, mm, pt,
+// and px where the device counts pixels).
+bool parse_length(const std::string& text, bool pixels_ok, double& value, bool& in_pixels) {
+    const char* s = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const double v = strtod(s, &end);
+    if (end == s || errno == ERANGE || !std::isfinite(v)) return false;
+    const std::string unit = end;
+    in_pixels = false;
+    if (unit.empty() || unit == "in")
+        value = v;
+    else if (unit == "cm")
+        value = v / 2.54;
+    else if (unit == "mm")
+        value = v / 25.4;
+    else if (unit == "pt")
+        value = v / 72;
+    else if (unit == "px" && pixels_ok)
+        value = v, in_pixels = true;
+    else
+        return false;
+    return true;
+}
+
+// Two lengths separated by a comma.
+bool parse_pair(const char* text, bool pixels_ok, double out[2], bool* in_pixels = nullptr) {
+    const std::string t = text;
+    const size_t comma = t.find(',');
+    if (comma == std::string::npos || t.find(',', comma + 1) != std::string::npos) return false;
+    bool px[2];
+    if (!parse_length(t.substr(0, comma), pixels_ok, out[0], px[0]) ||
+        !parse_length(t.substr(comma + 1), pixels_ok, out[1], px[1]) || px[0] != px[1])
+        return false;
+    if (in_pixels) *in_pixels = px[0];
+    return true;
+}
+
+bool whole_number(const char* text, int& out) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = strtol(text, &end, 10);
+    if (end == text || *end || errno || v < -1000000 || v > 1000000) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+device_options& opts() { return viewer.options; }
+
+const long_option table[] = {
+    {"help", nullptr, 0, "print this usage and the long options, and exit", nullptr},
+    {"version", nullptr, 0, "print the program's name and version, and exit", nullptr},
+    {"batch", nullptr, SETUP_FILE,
+     "ask nothing: answers from these options, the configuration file, the defaults",
+     [](const char*) {
+         opts().ask_nothing = true;
+         return true;
+     }},
+    {"output", "FILE", SETUP_FILE, "the output file (- for standard output)",
+     [](const char* v) {
+         opts().output = v;
+         return *v != 0;
+     }},
+    {"quiet", nullptr, SETUP_FILE, "no \"output written to\" line and no closing report",
+     [](const char*) {
+         opts().quiet = true;
+         return true;
+     }},
+    {"orientation", "portrait|landscape", SETUP_ORIENTATION, "the page's orientation",
+     [](const char* v) {
+         const size_t n = strlen(v);
+         if (n && strncmp(v, "portrait", n) == 0)
+             opts().orientation = 'p';
+         else if (n && strncmp(v, "landscape", n) == 0)
+             opts().orientation = 'l';
+         else
+             return false;
+         return true;
+     }},
+    {"margins", "L,T", SETUP_MARGINS, "the left and top margins",
+     [](const char* v) { return opts().has_margins = parse_pair(v, false, opts().margins); }},
+    {"origin", "X,Y", SETUP_ORIGIN, "the displacement of the plot's origin",
+     [](const char* v) { return opts().has_origin = parse_pair(v, false, opts().origin); }},
+    {"size", "W,H", SETUP_SIZE, "the plot's width and height",
+     [](const char* v) {
+         return opts().has_size =
+                    parse_pair(v, (viewer.dev->cls->setup & SETUP_DPI) != 0, opts().size, &opts().size_in_pixels);
+     }},
+    {"velocity", "V", SETUP_VELOCITY, "the pen velocity",
+     [](const char* v) { return whole_number(v, opts().velocity) && opts().velocity > 0; }},
+    {"plotter", "MODEL", SETUP_PLOTTER, "the plotter model: DMP-29 or DMP-7",
+     [](const char* v) {
+         opts().plotter = v;
+         return *v != 0;
+     }},
+    {"dpi", "N", SETUP_DPI, "the image's resolution in pixels per inch",
+     [](const char* v) {
+         int n;
+         if (!whole_number(v, n) || n <= 0) return false;
+         opts().dpi = n;
+         return true;
+     }},
+};
+
+// What each option's value must be, for the messages.
+const char* expected(const char* name) {
+    if (!strcmp(name, "size") || !strcmp(name, "margins") || !strcmp(name, "origin"))
+        return (viewer.dev->cls->setup & SETUP_DPI) && !strcmp(name, "size")
+                   ? "two lengths, such as 6,4 or 15cm,10cm or 1200px,900px"
+                   : "two lengths, such as 6,4 or 15cm,10cm";
+    if (!strcmp(name, "orientation")) return "portrait or landscape";
+    if (!strcmp(name, "velocity")) return "a whole number above 0";
+    if (!strcmp(name, "dpi")) return "a whole number of pixels per inch above 0";
+    if (!strcmp(name, "output")) return "a file name, or - for standard output";
+    if (!strcmp(name, "plotter")) return "a plotter model, DMP-29 or DMP-7";
+    return "a value";
+}
+
+[[noreturn]] void option_error(const char* format, const char* a, const char* b = "", const char* c = "") {
+    fprintf(stderr, "%s: ", program_invocation_short_name);
+    fprintf(stderr, format, a, b, c);
+    fputc('\n', stderr);
+    zelk_exit(EXIT_USAGE);
+}
+
+}  // namespace
+
+const long_option* long_options(size_t& count) {
+    count = sizeof table / sizeof table[0];
+    return table;
+}
+
+bool long_option_applies(const long_option& o) {
+    return (o.needs & viewer.dev->cls->setup) == o.needs;
+}
+
+int parse_long_option(int remaining, char** args) {
+    const char* arg = args[0] + 2;
+    const char* equals = strchr(arg, '=');
+    const std::string name = equals ? std::string(arg, equals) : std::string(arg);
+    const long_option* o = nullptr;
+    for (const long_option& candidate : table)
+        if (name == candidate.name) o = &candidate;
+    if (!o) reject_argument(args[0]);
+    if (!long_option_applies(*o))
+        option_error("--%s is not an option of %s (%s --help lists its options)", o->name,
+                     viewer.dev->kind->program, viewer.dev->kind->program);
+    if (!o->apply) {
+        if (name == "help") print_help();
+        print_version();
+    }
+    int used = 1;
+    const char* value = nullptr;
+    if (o->value) {
+        if (equals) {
+            value = equals + 1;
+        } else if (remaining > 1) {
+            value = args[1];
+            used = 2;
+        } else {
+            option_error("--%s needs a value: %s", o->name, expected(o->name));
+        }
+    } else if (equals) {
+        option_error("--%s takes no value", o->name);
+    }
+    if (!o->apply(value ? value : "")) option_error("--%s: \"%s\": %s", o->name, value, expected(o->name));
+    return used;
+}
