@@ -37,7 +37,10 @@ void release_data() {
     v.x = v.y = v.z = nullptr;
     for (int i = 0; i < v.label_count; i++)
         if (v.labels[i].text != empty_label) free(v.labels[i].text);
-    v.label_count = 0;
+    free(v.labels);
+    v.labels = nullptr;
+    v.label_count = v.label_capacity = 0;
+    v.capacity = 0;
     if (v.dev) {
         v.dev->output_name = "";
         v.dev->data_names = nullptr;
@@ -59,8 +62,8 @@ struct running_ranges {
     double min[3] = {1e100, 1e100, 1e100};
     double max[3] = {-1e100, -1e100, -1e100};
     // Values that are not finite are stored but take no part in the ranges.
-    void update(float x, float y, float z) {
-        const float v[3] = {x, y, z};
+    void update(double x, double y, double z) {
+        const double v[3] = {x, y, z};
         for (int k = 0; k < 3; k++) {
             if (!std::isfinite(v[k])) continue;
             if (v[k] < min[k]) min[k] = v[k];
@@ -105,7 +108,7 @@ static void add_label(const char* line, int skip_fields) {
     if (!text) return;
     memcpy(text, start, len);
     text[len] = 0;
-    viewer.labels[viewer.label_count].point = static_cast<int16_t>(viewer.n);
+    viewer.labels[viewer.label_count].point = viewer.n;
     viewer.labels[viewer.label_count].text = text;
     viewer.label_count++;
 }
@@ -496,10 +499,13 @@ static void set_inside_box() {
 // The arrays, allocated once.
 static void allocate_points() {
     viewer_state& v = viewer;
-    v.x = static_cast<float*>(malloc(MAX_POINTS * sizeof(float)));
-    v.y = static_cast<float*>(malloc(MAX_POINTS * sizeof(float)));
-    v.z = static_cast<float*>(malloc(MAX_POINTS * sizeof(float)));
-    if (!v.x || !v.y || !v.z) failed("can't allocate buffer\n%s", "", ENOMEM);
+    v.x = static_cast<double*>(malloc(MAX_POINTS * sizeof(double)));
+    v.y = static_cast<double*>(malloc(MAX_POINTS * sizeof(double)));
+    v.z = static_cast<double*>(malloc(MAX_POINTS * sizeof(double)));
+    v.labels = static_cast<label_entry*>(calloc(MAX_LABELS, sizeof(label_entry)));
+    if (!v.x || !v.y || !v.z || !v.labels) failed("can't allocate buffer\n%s", "", ENOMEM);
+    v.capacity = MAX_POINTS;
+    v.label_capacity = MAX_LABELS;
 }
 
 // Each file's points form their own polylines: a break marker on the last
@@ -509,7 +515,7 @@ static void break_after_file() {
     v.break_after_label = 1;
     if (v.n >= 1 && v.label_count < MAX_LABELS &&
         !(v.label_count > 0 && v.labels[v.label_count - 1].point == v.n - 1)) {
-        v.labels[v.label_count].point = static_cast<int16_t>(v.n - 1);
+        v.labels[v.label_count].point = v.n - 1;
         v.labels[v.label_count].text = empty_label;
         v.label_count++;
     }

@@ -31,7 +31,6 @@ void viewer_reset() {
     s.angle_step = 3.14159 / 12;
     s.step_multiplier = 1.0;
     s.zoom_factor = 1.414;
-    s.labels[0].point = -1;
     viewer = s;
 }
 

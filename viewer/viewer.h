@@ -21,8 +21,8 @@ struct style_entry {
 };
 
 struct label_entry {
-    int16_t point;
-    char* text;  // owned copy; "" for a break marker
+    int32_t point;
+    char* text;  // "" for a break marker
 };
 
 struct device;
@@ -56,14 +56,17 @@ struct viewer_state {
     style_entry styles[MAX_STYLES];
     int style_count;
 
-    // Data.
-    float* x;
-    float* y;
-    float* z;
-    int n;     // points kept
-    int last;  // n - 1
-    label_entry labels[MAX_LABELS];
+    // Data: the coordinates as read, the classic reader's in single
+    // precision (held as doubles), the table reader's in double.
+    double* x;
+    double* y;
+    double* z;
+    int n;         // points kept
+    int last;      // n - 1
+    int capacity;  // of x, y, z (and marks)
+    label_entry* labels;
     int label_count;
+    int label_capacity;
 
     // The data box's ends as the stored points see them (a point is drawn
     // when it lies inside, ends included).
