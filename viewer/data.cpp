@@ -13,11 +13,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core.h"
 #include "device.h"
+#include "numbers.h"
 #include "program_exit.h"
+#include "table.h"
 #include "viewer.h"
 #include "viewer_testing.h"
 
@@ -29,12 +32,36 @@ static char* made_output_name = nullptr;
 // of its own, never a hidden file of an extension alone.
 static const char stdin_output_name[] = "stdin";
 
+// A table's label texts, in blocks that never move (no allocation a label).
+static std::vector<std::unique_ptr<char[]>> label_blocks;
+static size_t block_used = 0, block_size = 0;
+
+static char* keep_label(const char* s, size_t n) {
+    if (block_used + n + 1 > block_size) {
+        block_size = std::max<size_t>(1 << 16, n + 1);
+        label_blocks.emplace_back(new char[block_size]);
+        block_used = 0;
+    }
+    char* kept = label_blocks.back().get() + block_used;
+    memcpy(kept, s, n);
+    kept[n] = 0;
+    block_used += n + 1;
+    return kept;
+}
+
 void release_data() {
     viewer_state& v = viewer;
     free(v.x);
     free(v.y);
     free(v.z);
+    free(v.marks);
     v.x = v.y = v.z = nullptr;
+    v.marks = nullptr;
+    if (!v.table)
+        for (int i = 0; i < v.label_count; i++)
+            if (v.labels && v.labels[i].text != empty_label) free(v.labels[i].text);
+    label_blocks.clear();
+    block_used = block_size = 0;
     for (int i = 0; i < v.label_count; i++)
         if (v.labels[i].text != empty_label) free(v.labels[i].text);
     free(v.labels);
@@ -128,44 +155,6 @@ static inline bool starts_number(const char* p) {
     return (*p >= '0' && *p <= '9') || *p == '.';
 }
 
-// A plain decimal number (digits, at most one point, no exponent) of at
-// most 19 digits whose value as an integer fits in 53 bits, with at most
-// 22 after the point: converted as that exact integer divided by the exact
-// power of ten, one correctly rounded operation, so the double strtod would
-// give (Clinger's fast path).  False, with nothing stored, for anything
-// else; `stop` is where the number ends.
-static bool plain_decimal(const char* p, const char*& stop, double& value) {
-    static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const bool negative = *p == '-';
-    if (negative) p++;
-    const char* q = p;
-    uint64_t digits = 0;  // wraps past 19 digits, which are refused below
-    unsigned d;
-    while ((d = static_cast<unsigned char>(*q) - '0') < 10) {
-        digits = digits * 10 + d;
-        q++;
-    }
-    const long whole = q - p;
-    long scale = 0;
-    if (*q == '.') {
-        const char* const fraction = ++q;
-        while ((d = static_cast<unsigned char>(*q) - '0') < 10) {
-            digits = digits * 10 + d;
-            q++;
-        }
-        scale = q - fraction;
-    }
-    if (whole + scale == 0 || whole + scale > 19 || scale > 22 || digits > (uint64_t(1) << 53) ||
-        *q == 'e' || *q == 'E' || *q == '.')
-        return false;
-    const double v = static_cast<double>(digits) / powers[scale];
-    value = negative ? -v : v;
-    stop = q;
-    return true;
-}
-
 bool scan_numbers(const char* line, double* a, double* b, double* c, int* count) {
     const int want = c ? 3 : 2;
     double value[3];
@@ -176,7 +165,7 @@ bool scan_numbers(const char* line, double* a, double* b, double* c, int* count)
         if (*p == 0) break;
         if (!starts_number(p)) goto general;
         const char* stop;
-        if (!plain_decimal(p, stop, value[got])) {
+        if (!plain_decimal(p, p + strlen(p), stop, value[got])) {
             const auto result = std::from_chars(p, p + strlen(p), value[got]);
             if (result.ec != std::errc()) goto general;
             stop = result.ptr;
@@ -486,13 +475,15 @@ bool inside_box(int i) {
     return true;
 }
 
-// The range ends as the stored points see them (single precision).
+// The range ends as the stored points see them: single precision for the
+// classic reader, double for a table (whose points are compared as read,
+// before any scaling).
 static void set_inside_box() {
     viewer_state& v = viewer;
     const double lo[3] = {v.x_min, v.y_min, v.z_min}, hi[3] = {v.x_max, v.y_max, v.z_max};
     for (int k = 0; k < 3; k++) {
-        v.inside_lo[k] = to_float(lo[k]);
-        v.inside_hi[k] = to_float(hi[k]);
+        v.inside_lo[k] = v.table ? lo[k] : to_float(lo[k]);
+        v.inside_hi[k] = v.table ? hi[k] : to_float(hi[k]);
     }
 }
 
@@ -519,6 +510,123 @@ static void break_after_file() {
         v.labels[v.label_count].text = empty_label;
         v.label_count++;
     }
+}
+
+// ---- tables ------------------------------------------------------------------
+
+// The given range ends, for counting the points inside the box while the
+// files are read (the ends taken from the data hold all their points).
+static bool inside_given(double x, double y, double z) {
+    const viewer_state& v = viewer;
+    const double p[3] = {x, y, z};
+    const double lo[3] = {v.x_min, v.y_min, v.z_min}, hi[3] = {v.x_max, v.y_max, v.z_max};
+    const int given[3] = {v.x_given, v.y_given, v.z_given};
+    for (int k = 0; k < 3; k++)
+        if ((given[k] >= 1 && p[k] < lo[k]) || (given[k] == 2 && p[k] > hi[k])) return false;
+    return true;
+}
+
+// Room for one more point (the arrays double when full: no allocation a point).
+static void room_for_point() {
+    viewer_state& v = viewer;
+    if (v.n < v.capacity) return;
+    if (v.capacity >= (1 << 30)) failed("can't allocate buffer\n%s", "", ENOMEM);
+    const int capacity = v.capacity ? 2 * v.capacity : 4096;
+    double* x = static_cast<double*>(realloc(v.x, capacity * sizeof(double)));
+    if (x) v.x = x;
+    double* y = static_cast<double*>(realloc(v.y, capacity * sizeof(double)));
+    if (y) v.y = y;
+    double* z = static_cast<double*>(realloc(v.z, capacity * sizeof(double)));
+    if (z) v.z = z;
+    uint8_t* m = static_cast<uint8_t*>(realloc(v.marks, capacity));
+    if (m) v.marks = m;
+    if (!x || !y || !z || !m) failed("can't allocate buffer\n%s", "", ENOMEM);
+    v.capacity = capacity;
+}
+
+static void add_table_label(int point, const char* s, size_t n) {
+    viewer_state& v = viewer;
+    if (v.label_count == v.label_capacity) {
+        const int capacity = v.label_capacity ? 2 * v.label_capacity : 256;
+        label_entry* grown = static_cast<label_entry*>(realloc(v.labels, capacity * sizeof(label_entry)));
+        if (!grown) return;  // the label is dropped, as without memory ever
+        v.labels = grown;
+        v.label_capacity = capacity;
+    }
+    v.labels[v.label_count++] = {point, keep_label(s, n)};
+}
+
+// The first reading of a table: the ranges, the points inside the given
+// ends, and (unless the points are read again for each frame) the points.
+class table_collector : public table_sink {
+public:
+    table_collector(running_ranges& ranges, bool hold) : ranges_(ranges), hold_(hold) {}
+    void point(const table_point& p) override {
+        viewer_state& v = viewer;
+        ranges_.update(p.x, p.y, p.z);
+        inside += inside_given(p.x, p.y, p.z);
+        if (!hold_) {
+            v.n++;
+            return;
+        }
+        room_for_point();
+        v.x[v.n] = p.x, v.y[v.n] = p.y, v.z[v.n] = p.z;
+        v.marks[v.n] = p.marks;
+        if (p.label) add_table_label(v.n, p.label, p.label_length);
+        v.n++;
+    }
+    long inside = 0;
+
+private:
+    running_ranges& ranges_;
+    bool hold_;
+};
+
+// Whether the points may be read again for each frame instead of held: a
+// hard copy has one frame, and files (not a pipe) can be read twice.
+static bool can_stream(const std::vector<const char*>& files) {
+    if (!viewer.dev->cls->hardcopy || files.empty()) return false;
+    for (const char* name : files) {
+        struct stat st;
+        if (stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    }
+    return true;
+}
+
+table_options table_reading() {
+    const viewer_state& v = viewer;
+    return table_options{v.columns, v.max_points, v.auto_abscissa != 0, v.abscissa_step};
+}
+
+static long read_table_files(const std::vector<const char*>& files, running_ranges& ranges) {
+    viewer_state& v = viewer;
+    device& d = *v.dev;
+    free(v.x), free(v.y), free(v.z), free(v.labels);
+    v.x = v.y = v.z = nullptr;
+    v.labels = nullptr;
+    v.capacity = v.label_capacity = 0;
+    v.streamed = can_stream(files);
+    table_collector collect(ranges, !v.streamed);
+    table_summary summary;
+    summary.abscissa = v.abscissa_start;
+    const table_options options = table_reading();
+    if (files.empty()) {
+        if (d.output_name[0] == 0) d.output_name = stdin_output_name;
+        if (!readable_kind(0)) not_a_data_file("standard input");
+        read_table(stdin, "standard input", options, collect, summary, false);
+        reattach_console();
+    }
+    for (const char* name : files) {
+        FILE* f = open_data_file(name);
+        if (d.output_name[0] == 0) set_output_name(name);
+        read_table(f, name, options, collect, summary, false);
+        fclose(f);
+    }
+    v.files = files;
+    v.last = v.n - 1;
+    v.data_sets = summary.data_sets;
+    for (int k = 0; k < 3; k++) v.axis_names[k] = summary.axis_names[k];
+    return collect.inside;
 }
 
 // The data files in command-line order, or standard input.
@@ -560,14 +668,17 @@ static void fix_ranges(const running_ranges& ranges) {
     }
 }
 
-// -s without a number: each axis scaled to length 1 (the origin stays).
+// -s without a number: each axis scaled to length 1 (the origin stays).  A
+// table's points keep their values: its factors scale them as they are
+// drawn.
 static void scale_into_cube() {
     viewer_state& v = viewer;
     const double dx = v.x_max - v.x_min, dy = v.y_max - v.y_min, dz = v.z_max - v.z_min;
     if (dx == 0 || dy == 0 || dz == 0)
         cannot_size("can't scale the data to fill a cube: an axis range has no extent");
     const double rx = 1 / dx, ry = 1 / dy, rz = 1 / dz;
-    for (int i = 0; i < v.n; i++) {
+    v.cube[0] = rx, v.cube[1] = ry, v.cube[2] = rz;
+    for (int i = 0; i < v.n && !v.table; i++) {
         v.x[i] = to_float(v.x[i] * rx);
         v.y[i] = to_float(v.y[i] * ry);
         v.z[i] = to_float(v.z[i] * rz);
@@ -589,8 +700,9 @@ static void view_from_box() {
     // The window from the device's static extents (the set-up answers may
     // give the plot area another shape: start_core fits it again).
     fit_window();
-    set_view_reference_point((v.x_min + v.x_max) / 2, (v.y_min + v.y_max) / 2,
-                             (v.z_min + v.z_max) / 2);
+    const double centre[3] = {(v.x_min + v.x_max) / 2, (v.y_min + v.y_max) / 2, (v.z_min + v.z_max) / 2};
+    for (int k = 0; k < 3; k++) v.origin[k] = v.table ? centre[k] : 0;
+    set_view_reference_point(centre[0] - v.origin[0], centre[1] - v.origin[1], centre[2] - v.origin[2]);
     v.height_step = v.window_scale;
     const double s = v.height_step;
     switch (v.observer_given) {
@@ -616,9 +728,21 @@ void read_data(int argc, char** argv) {
     if (!v.dev->cls->hardcopy) v.dev->message = "after data is plotted, type 'Q' to exit or '?' for help display";
     if (v.auto_abscissa && v.abscissa_given == 0 && v.x_given >= 1) v.abscissa_start = v.x_min;
 
+    // Tables: asked for, or files named .csv or .tsv.
+    auto named_as_table = [](const char* name) {
+        const size_t n = strlen(name);
+        return n > 4 && (strcasecmp(name + n - 4, ".csv") == 0 || strcasecmp(name + n - 4, ".tsv") == 0);
+    };
+    if (!files.empty() && named_as_table(files[0])) v.table = true;
     running_ranges ranges;
-    read_files(files, ranges);
+    long table_inside = 0;
+    if (v.table)
+        table_inside = read_table_files(files, ranges);
+    else
+        read_files(files, ranges);
     fix_ranges(ranges);
+    v.cube[0] = v.cube[1] = v.cube[2] = 1;
+    if (v.table) set_inside_box();  // (on the values as read, before -s)
     if (v.fill_cube) scale_into_cube();
     view_from_box();
 
@@ -630,9 +754,11 @@ void read_data(int argc, char** argv) {
     if (!(v.window_scale > 0 && std::isfinite(v.window_scale)))
         cannot_size("can't size the plot: the data box has no extent or is not finite");
 
-    set_inside_box();
-    int inside = 0;
-    for (int i = 0; i < v.n && !inside; i++) inside = inside_box(i);
+    long inside = table_inside;
+    if (!v.table) {
+        set_inside_box();
+        for (int i = 0; i < v.n && !inside; i++) inside = inside_box(i);
+    }
     if (!inside)
         fprintf(stderr, "%s: no data point lies inside the ranges; the plot shows the axes and the frame only\n",
                 program_invocation_short_name);

@@ -57,7 +57,7 @@ bool whole_number(const char* text, int& out) {
     char* end = nullptr;
     errno = 0;
     const long v = strtol(text, &end, 10);
-    if (end == text || *end || errno || v < -1000000 || v > 1000000) return false;
+    if (end == text || *end || errno || v < -2000000000L || v > 2000000000L) return false;
     out = static_cast<int>(v);
     return true;
 }
@@ -67,6 +67,25 @@ device_options& opts() { return viewer.options; }
 const long_option table[] = {
     {"help", nullptr, 0, "print this usage and the long options, and exit", nullptr},
     {"version", nullptr, 0, "print the program's name and version, and exit", nullptr},
+    {"table", nullptr, 0, "read the data as tables (the default for .csv and .tsv files)",
+     [](const char*) {
+         viewer.table = true;
+         return true;
+     }},
+    {"columns", "X,Y,Z[,LABEL]", 0, "the table's columns, by number from 1 or by header name",
+     [](const char* v) {
+         viewer.columns = v;
+         viewer.table = true;
+         return *v != 0;
+     }},
+    {"max-points", "N", 0, "read at most N points of a table",
+     [](const char* v) {
+         int n;
+         if (!whole_number(v, n) || n < 1) return false;
+         viewer.max_points = n;
+         viewer.table = true;
+         return true;
+     }},
     {"batch", nullptr, SETUP_FILE,
      "ask nothing: answers from these options, the configuration file, the defaults",
      [](const char*) {
@@ -129,6 +148,8 @@ const char* expected(const char* name) {
     if (!strcmp(name, "velocity")) return "a whole number above 0";
     if (!strcmp(name, "dpi")) return "a whole number of pixels per inch above 0";
     if (!strcmp(name, "output")) return "a file name, or - for standard output";
+    if (!strcmp(name, "columns")) return "columns by number or header name, such as 1,2,3 or time,lat,depth,station";
+    if (!strcmp(name, "max-points")) return "a whole number above 0";
     if (!strcmp(name, "plotter")) return "a plotter model, DMP-29 or DMP-7";
     return "a value";
 }

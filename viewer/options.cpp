@@ -314,7 +314,10 @@ void draw_picture() {
     set_view_plane_normal(-viewer.ox, -viewer.oy, -viewer.oz);
     create_temporary_segment(1);
     draw_axes();
-    draw_data();
+    if (viewer.table)
+        draw_table_data();
+    else
+        draw_data();
     close_temporary_segment();
 }
 

@@ -2,29 +2,52 @@
 // pieces in the styles of the -m table, with labels, breaks and drop lines.
 #include <cmath>
 
+#include <cstring>
+#include <string>
+
 #include "core.h"
 #include "device.h"
+#include "table.h"
 #include "viewer.h"
 
 static void set_colour(int pen) { viewer.dev->cls->set_color(*viewer.dev, pen); }
 
 double axis_origin(double lo, double hi) { return (lo <= 0 && 0 <= hi) ? 0 : lo; }
 
+// World coordinates as the core takes them: less the viewer's origin (the
+// box's centre for a table; 0, and the values unchanged, otherwise).
+static inline void move_to(double x, double y, double z) {
+    const double* o = viewer.origin;
+    move_abs_3(x - o[0], y - o[1], z - o[2]);
+}
+static inline void line_to(double x, double y, double z) {
+    const double* o = viewer.origin;
+    line_abs_3(x - o[0], y - o[1], z - o[2]);
+}
+
+static const char* axis_name(int k) {
+    static const char* const plain[3] = {"x", "y", "z"};
+    const std::string& named = viewer.axis_names[k];
+    return named.empty() ? plain[k] : named.c_str();
+}
+
 void draw_axes() {
     const viewer_state& v = viewer;
     set_colour(1);
+    // (The box's ends are a table's values scaled by -s; the origin is in
+    // those units.)
     const double ax = axis_origin(v.x_min, v.x_max);
     const double ay = axis_origin(v.y_min, v.y_max);
     const double az = axis_origin(v.z_min, v.z_max);
-    move_abs_3(v.x_min, ay, az);
-    line_abs_3(v.x_max, ay, az);
-    text("x");
-    move_abs_3(ax, v.y_min, az);
-    line_abs_3(ax, v.y_max, az);
-    text("y");
-    move_abs_3(ax, ay, v.z_min);
-    line_abs_3(ax, ay, v.z_max);
-    text("z");
+    move_to(v.x_min, ay, az);
+    line_to(v.x_max, ay, az);
+    text(axis_name(0));
+    move_to(ax, v.y_min, az);
+    line_to(ax, v.y_max, az);
+    text(axis_name(1));
+    move_to(ax, ay, v.z_min);
+    line_to(ax, ay, v.z_max);
+    text(axis_name(2));
     if (!v.draw_frame) return;
 
     set_colour(5);
@@ -37,8 +60,8 @@ void draw_axes() {
         {x1, y0, z1}, {x1, y0, z0}, {x1, y0, z1}, {x1, y1, z1}, {x1, y1, z0},
         {x1, y1, z1}, {x0, y1, z1}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1},
     };
-    move_abs_3(x0, y0, z0);
-    for (const auto& p : path) line_abs_3(p[0], p[1], p[2]);
+    move_to(x0, y0, z0);
+    for (const auto& p : path) line_to(p[0], p[1], p[2]);
 }
 
 void draw_data() {
@@ -102,6 +125,131 @@ void draw_data() {
             }
         }
         j++;
+    }
+    set_linewidth(1);
+    set_linestyle(0);
+    set_colour(0);
+}
+
+// ---- tables -------------------------------------------------------------------
+
+namespace {
+
+// Draws a table's points as they come: each data set a piece with its
+// style entry (as -m's entries style the classic reader's pieces), broken
+// at blank lines, missing values and points outside the box.
+class table_drawer : public table_sink {
+public:
+    table_drawer() {
+        const viewer_state& v = viewer;
+        for (int k = 0; k < 3; k++) scale_[k] = v.cube[k], origin_[k] = v.origin[k];
+    }
+    void point(const table_point& p) override {
+        const viewer_state& v = viewer;
+        if (p.marks & MARK_SET) next_piece();
+        if (p.marks & MARK_BREAK) down_ = false;
+        const double raw[3] = {p.x, p.y, p.z};
+        for (int k = 0; k < 3; k++)
+            if (!(raw[k] >= v.inside_lo[k] && raw[k] <= v.inside_hi[k])) {
+                down_ = false;  // outside the box: left out, and the line breaks
+                return;
+            }
+        const double x = p.x * scale_[0] - origin_[0], y = p.y * scale_[1] - origin_[1],
+                     z = p.z * scale_[2] - origin_[2];
+        if (marker_) {
+            marker_abs_3(x, y, z);
+        } else if (!down_) {
+            move_abs_3(x, y, z);
+            line_abs_3(x, y, z);  // a dot where a line starts
+        } else {
+            line_abs_3(x, y, z);
+        }
+        if (v.drop_lines) {
+            line_abs_3(x, y, -origin_[2]);
+            if (have_previous_ && !marker_) line_abs_3(previous_[0], previous_[1], -origin_[2]);
+            move_abs_3(x, y, z);
+        }
+        previous_[0] = x, previous_[1] = y, have_previous_ = true;
+        down_ = true;
+        if (p.label && p.label_length) {
+            std::string label(p.label, p.label_length);
+            text(label.c_str());
+            if (v.break_after_label) down_ = false;
+        }
+        if (++count_ % 65536 == 0) interrupted_ = key_waiting();
+    }
+    bool stop() override { return interrupted_; }
+    bool interrupted() const { return interrupted_; }
+
+private:
+    // A data set: the next style entry (an entry's repeat count styles
+    // that many data sets; 0 none, a negative count all the rest).
+    void next_piece() {
+        const viewer_state& v = viewer;
+        if (remaining_ == 0) {
+            while (entry_ < v.style_count && v.styles[entry_].repeat == 0) entry_++;
+            if (entry_ < v.style_count) {
+                code_ = v.styles[entry_].code;
+                remaining_ = v.styles[entry_].repeat;
+                entry_++;
+            } else {
+                remaining_ = 1;
+            }
+        }
+        remaining_--;
+        down_ = false;
+        have_previous_ = false;
+        if (code_ > 0) {
+            const int S = code_ % 16, C = (code_ / 16) % 16, W = code_ / 256;
+            set_linestyle(S >= 1 ? S - 1 : 0);
+            set_colour(C);
+            set_linewidth(W);
+            marker_ = false;
+        } else {
+            const int m = -code_;
+            set_marker_symbol(m % 16 ? m % 16 : 6);
+            set_colour((m / 16) % 16);
+            marker_ = true;
+        }
+    }
+    static bool key_waiting() {
+        device& d = *viewer.dev;
+        return !d.cls->hardcopy && d.cls->key_waiting && d.cls->key_waiting(d);
+    }
+    double scale_[3], origin_[3];
+    double previous_[2] = {0, 0};
+    bool have_previous_ = false, down_ = false, marker_ = false, interrupted_ = false;
+    int entry_ = 0, remaining_ = 0, code_ = 1;
+    long count_ = 0;
+};
+
+}  // namespace
+
+void draw_table_data() {
+    viewer_state& v = viewer;
+    table_drawer drawer;
+    if (v.streamed) {
+        // Read again, as the first reading read them (warnings said then).
+        table_summary summary;
+        summary.abscissa = v.abscissa_start;
+        const table_options options = table_reading();
+        for (const char* name : v.files) {
+            FILE* f = fopen(name, "r");
+            if (!f) continue;  // said when it was first read
+            read_table(f, name, options, drawer, summary, true);
+            fclose(f);
+        }
+    } else {
+        int lab = 0;
+        for (int i = 0; i < v.n && !drawer.interrupted(); i++) {
+            table_point p{v.x[i], v.y[i], v.z[i], v.marks[i], nullptr, 0};
+            while (lab < v.label_count && v.labels[lab].point < i) lab++;
+            if (lab < v.label_count && v.labels[lab].point == i) {
+                p.label = v.labels[lab].text;
+                p.label_length = strlen(p.label);
+            }
+            drawer.point(p);
+        }
     }
     set_linewidth(1);
     set_linestyle(0);

@@ -61,6 +61,7 @@ struct viewer_state {
     double* x;
     double* y;
     double* z;
+    uint8_t* marks;  // the table reader's MARK_BREAK and MARK_SET per point; null for the classic
     int n;         // points kept
     int last;      // n - 1
     int capacity;  // of x, y, z (and marks)
@@ -71,6 +72,21 @@ struct viewer_state {
     // The data box's ends as the stored points see them (a point is drawn
     // when it lies inside, ends included).
     double inside_lo[3], inside_hi[3];
+
+    // The table reader (--table, or files named .csv or .tsv).
+    bool table;                   // the data were read as tables
+    std::string columns;          // --columns, as given
+    long max_points;              // --max-points, 0: none
+    bool streamed;                // the points are not held: a frame reads the files again
+    std::vector<const char*> files;  // the data files, for reading them again
+    int data_sets;
+    std::string axis_names[3];    // the axes' names (the header's, else x, y, z)
+    // What every coordinate handed to the core has subtracted: the centre
+    // of the data box for a table, so that values far from 0 (epoch
+    // seconds) are drawn as finely as values near it; 0 for the classic
+    // reader, whose pictures stay as they are.
+    double origin[3];
+    double cube[3];  // a table's factors of -s (each axis to length 1), else 1
 
     // View.
     double box_diagonal;  // of the data box (after cube scaling)
@@ -155,6 +171,11 @@ bool scan_numbers(const char* line, double* a, double* b, double* c, int* count 
 // Whether point i lies inside the data box, ends included, compared in the
 // precision the points are stored in.
 bool inside_box(int i);
+
+// The table reader's points, drawn one data set a piece (a style entry of
+// -m each), breaking at blank lines, missing values and points outside the
+// box; from the arrays, or read from the files again when they are not held.
+void draw_table_data();
 
 // Scene drawing.
 double axis_origin(double lo, double hi);  // 0 when the range holds it, else the minimum

@@ -32,6 +32,9 @@ static const double unit_inch = 1.0 / 300;  // as zelkps: the double nearest 1/3
 // command gives the same bytes.
 static const char fixed_date[] = "2026-01-01T00:00:00Z";
 
+// The longest solid path given to cairo at once, in segments.
+static const long max_run = 1000;
+
 // The largest PNG drawn, in pixels.
 static const double max_png_pixels = 50e6;
 
@@ -255,7 +258,11 @@ static void end_run(cairo_state& st) {
 static void cairo_line(device& d, int x0, int y0, int x1, int y1) {
     cairo_state& st = state(d);
     if (!st.output_open || !st.cr) return;
-    if (st.run.needs_new(x0, y0, x1, y1, st.pen, st.width, st.style)) {
+    // A solid run is stroked every so many segments: cairo strokes a path in
+    // time and memory that grow faster than its length (a million points
+    // as one path took seconds and hundreds of megabytes).
+    if (st.run.needs_new(x0, y0, x1, y1, st.pen, st.width, st.style) ||
+        (st.run.segments >= max_run && st.style == 0)) {
         end_run(st);
         cairo_move_to(st.cr, x0, y0);
         st.run.start(x0, y0, st.pen, st.width, st.style);

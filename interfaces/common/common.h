@@ -330,12 +330,16 @@ struct path_run {
     bool open = false;
     int end_x = 0, end_y = 0;
     int run_pen = 0, run_width = 1, run_style = 0;
+    long segments = 0;  // in the run so far
     bool continues(int x0, int y0, int pen, int width, int style) const;
     // A segment, turned to start at the end nearer the run's end (so that
     // joined segments make one path): false when it continues the run,
     // true when a new run must start at (x0, y0), which the caller then
     // starts with `start`.
     bool needs_new(int& x0, int& y0, int& x1, int& y1, int pen, int width, int style);
-    void start(int x0, int y0, int pen, int width, int style) { *this = {true, x0, y0, pen, width, style}; }
-    void reach(int x, int y) { end_x = x, end_y = y; }
+    void start(int x0, int y0, int pen, int width, int style) { *this = {true, x0, y0, pen, width, style, 0}; }
+    void reach(int x, int y) {
+        end_x = x, end_y = y;
+        segments++;
+    }
 };
