@@ -89,6 +89,12 @@ struct running_ranges {
     double min[3] = {1e100, 1e100, 1e100};
     double max[3] = {-1e100, -1e100, -1e100};
     // Values that are not finite are stored but take no part in the ranges.
+    void merge(const running_ranges& o) {
+        for (int k = 0; k < 3; k++) {
+            if (o.min[k] < min[k]) min[k] = o.min[k];
+            if (o.max[k] > max[k]) max[k] = o.max[k];
+        }
+    }
     void update(double x, double y, double z) {
         const double v[3] = {x, y, z};
         for (int k = 0; k < 3; k++) {
@@ -566,7 +572,7 @@ public:
         ranges_.update(p.x, p.y, p.z);
         inside += inside_given(p.x, p.y, p.z);
         if (!hold_) {
-            v.n++;
+            counted++;  // (summed into viewer.n when the reading is done)
             return;
         }
         room_for_point();
@@ -575,7 +581,7 @@ public:
         if (p.label) add_table_label(v.n, p.label, p.label_length);
         v.n++;
     }
-    long inside = 0;
+    long inside = 0, counted = 0;
 
 private:
     running_ranges& ranges_;
@@ -616,17 +622,28 @@ static long read_table_files(const std::vector<const char*>& files, running_rang
         read_table(stdin, "standard input", options, collect, summary, false);
         reattach_console();
     }
+    long inside = 0;
     for (const char* name : files) {
         FILE* f = open_data_file(name);
         if (d.output_name[0] == 0) set_output_name(name);
-        read_table(f, name, options, collect, summary, false);
+        // A large file not held: its halves read side by side.
+        running_ranges later_ranges;
+        table_collector later(later_ranges, false);
+        if (v.streamed && read_table_in_halves(f, name, options, collect, later, summary)) {
+            ranges.merge(later_ranges);
+            inside += later.inside;
+            v.n += static_cast<int>(later.counted);
+        } else {
+            read_table(f, name, options, collect, summary, false);
+        }
         fclose(f);
     }
+    v.n += static_cast<int>(collect.counted);
     v.files = files;
     v.last = v.n - 1;
     v.data_sets = summary.data_sets;
     for (int k = 0; k < 3; k++) v.axis_names[k] = summary.axis_names[k];
-    return collect.inside;
+    return collect.inside + inside;
 }
 
 // The data files in command-line order, or standard input.

@@ -232,13 +232,7 @@ void draw_table_data() {
         // Read again, as the first reading read them (warnings said then).
         table_summary summary;
         summary.abscissa = v.abscissa_start;
-        const table_options options = table_reading();
-        for (const char* name : v.files) {
-            FILE* f = fopen(name, "r");
-            if (!f) continue;  // said when it was first read
-            read_table(f, name, options, drawer, summary, true);
-            fclose(f);
-        }
+        read_tables_alongside(v.files, table_reading(), summary, drawer);
     } else {
         int lab = 0;
         for (int i = 0; i < v.n && !drawer.interrupted(); i++) {

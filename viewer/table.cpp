@@ -6,6 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -35,6 +39,7 @@ public:
     // false at the end of the source.
     bool next(std::string_view& line) {
         joined_.clear();
+        if (limit_ >= 0 && given_ >= limit_) return false;
         for (;;) {
             if (at_ == end_) {
                 if (!fill()) {
@@ -50,6 +55,7 @@ public:
                 const size_t n = static_cast<size_t>(newline - start);
                 at_ += n + 1;
                 number_++;
+                given_ += static_cast<long>(joined_.size() + n + 1);
                 if (joined_.empty()) {
                     line = trimmed(std::string_view(start, n));
                 } else {
@@ -67,6 +73,8 @@ public:
         }
     }
     long number() const { return number_; }
+    // Lines are given only as far as `bytes` from where reading began.
+    void stop_after(long bytes) { limit_ = bytes; }
     uint64_t done() const { return read_; }
     uint64_t size() const { return size_; }
     bool endless = false;
@@ -94,6 +102,7 @@ private:
     size_t at_ = 0, end_ = 0;
     std::string joined_;
     long number_ = 0;
+    long given_ = 0, limit_ = -1;
     uint64_t read_ = 0, size_ = 0;
 };
 
@@ -330,28 +339,40 @@ private:
 
 }  // namespace
 
-bool read_table(FILE* f, const char* name, const table_options& options, table_sink& sink, table_summary& summary,
-                bool quiet) {
-    line_source lines(f);
-    progress shown(quiet ? "" : name);
+namespace {
+
+// How a file's lines are read, from its first data line on.
+struct file_format {
+    char sep = 0;
+    columns_t columns;
+    bool plain = false;  // the lines may take plain_line
+    bool known = false;  // the first data line has been read
+};
+
+// What a reading found to say.
+struct read_result {
+    warning not_numbers;
+    long stopped_at = 0;
+    bool endless = false;
+    long lines = 0;
+};
+
+void read_lines(line_source& lines, const char* name, const table_options& options, table_sink& sink,
+                table_summary& summary, file_format& format, uint8_t next_marks, read_result& result,
+                progress* shown) {
     std::vector<std::string_view> fields;
     std::string scratch;
     std::vector<std::string> header;
-    columns_t columns;
-    char sep = 0;
-    bool first_data_line = true;
-    bool plain = false;  // the file's lines may take plain_line
+    columns_t& columns = format.columns;
     double fast[3];
     int blank_run = 0;
-    uint8_t next_marks = MARK_SET | MARK_BREAK;  // each file is a data set of its own
     double& abscissa = summary.abscissa;
-    warning not_numbers;
-    long stopped_at = 0;
+    warning& not_numbers = result.not_numbers;
     std::string_view line;
     while (lines.next(line)) {
         if ((lines.number() & 16383) == 0) {
-            if (!quiet) shown.at(lines.done(), lines.size());
-            if (sink.stop()) return true;
+            if (shown) shown->at(lines.done(), lines.size());
+            if (sink.stop()) break;
         }
         if (lines.number() == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);  // a byte-order mark
         std::string_view content = trim(line);
@@ -365,9 +386,9 @@ bool read_table(FILE* f, const char* name, const table_options& options, table_s
         else if (blank_run == 1)
             next_marks |= MARK_BREAK;
         blank_run = 0;
-        if (!sep) sep = find_separator(content);
+        if (!format.sep) format.sep = find_separator(content);
         const int count = options.auto_abscissa ? 2 : 3;
-        if (!first_data_line && plain && plain_line(content, count, fast)) {
+        if (format.known && format.plain && plain_line(content, count, fast)) {
             table_point p{0, 0, 0, next_marks, nullptr, 0};
             if (options.auto_abscissa) {
                 p.x = abscissa, p.y = fast[0], p.z = fast[1];
@@ -376,7 +397,7 @@ bool read_table(FILE* f, const char* name, const table_options& options, table_s
                 p.x = fast[0], p.y = fast[1], p.z = fast[2];
             }
             if (options.max_points && summary.points >= options.max_points) {
-                stopped_at = lines.number();
+                result.stopped_at = lines.number();
                 break;
             }
             if (next_marks & MARK_SET) summary.data_sets++;
@@ -385,11 +406,11 @@ bool read_table(FILE* f, const char* name, const table_options& options, table_s
             sink.point(p);
             continue;
         }
-        split(content, sep, fields, scratch);
+        split(content, format.sep, fields, scratch);
         if (fields.empty()) continue;  // only a comment after all
 
-        if (first_data_line) {
-            first_data_line = false;
+        if (!format.known) {
+            format.known = true;
             // A header: a coordinate field of the first line that is not a
             // number (nor empty nor NaN).
             columns_t defaults = resolve_columns(table_options{"", 0, options.auto_abscissa, 1}, {}, name);
@@ -404,9 +425,9 @@ bool read_table(FILE* f, const char* name, const table_options& options, table_s
             if (is_header) header.assign(fields.begin(), fields.end());
             columns = resolve_columns(options, header, name);
             // The plain reading serves white space and the first columns in order.
-            plain = sep == ' ' && columns.index[0] == (options.auto_abscissa ? -1 : 0) &&
-                    columns.index[1] == (options.auto_abscissa ? 0 : 1) &&
-                    columns.index[2] == (options.auto_abscissa ? 1 : 2) && !columns.label_given;
+            format.plain = format.sep == ' ' && columns.index[0] == (options.auto_abscissa ? -1 : 0) &&
+                           columns.index[1] == (options.auto_abscissa ? 0 : 1) &&
+                           columns.index[2] == (options.auto_abscissa ? 1 : 2) && !columns.label_given;
             for (int k = 0; k < 3; k++)
                 if (columns.index[k] >= 0 && columns.index[k] < static_cast<int>(header.size()) &&
                     summary.axis_names[k].empty())
@@ -441,7 +462,7 @@ bool read_table(FILE* f, const char* name, const table_options& options, table_s
             continue;
         }
         if (options.max_points && summary.points >= options.max_points) {
-            stopped_at = lines.number();
+            result.stopped_at = lines.number();
             break;
         }
         table_point p{v[0], v[1], v[2], next_marks, nullptr, 0};
@@ -463,6 +484,244 @@ bool read_table(FILE* f, const char* name, const table_options& options, table_s
         summary.points++;
         sink.point(p);
     }
-    if (!quiet) say_warnings(name, not_numbers, stopped_at, options.max_points, lines.endless, lines.number() + 1);
+    result.endless = lines.endless;
+    result.lines = lines.number();
+}
+
+void say(const char* name, const table_options& options, const read_result& r) {
+    say_warnings(name, r.not_numbers, r.stopped_at, options.max_points, r.endless, r.lines + 1);
+}
+
+// A sink that takes nothing and stops at once: for reading a file's format.
+class format_probe : public table_sink {
+public:
+    void point(const table_point&) override { seen = true; }
+    bool stop() override { return seen; }
+    bool seen = false;
+};
+
+// Where the second half of a file may start: the start of a line after a
+// data line near the middle (so that no run of blank lines, and no header,
+// is cut in two).  -1 when there is none near it.
+long second_half(FILE* f, uint64_t size) {
+    const long middle = static_cast<long>(size / 2);
+    std::string window(1 << 16, '\0');
+    if (fseeko(f, middle, SEEK_SET) != 0) return -1;
+    const size_t got = fread(window.data(), 1, window.size(), f);
+    window.resize(got);
+    size_t at = window.find('\n');
+    while (at != std::string::npos) {
+        const size_t next = window.find('\n', at + 1);
+        if (next == std::string::npos) return -1;
+        const std::string_view line = trim(std::string_view(window).substr(at + 1, next - at - 1));
+        if (!line.empty() && line.front() != '#' && line.front() != ';') return middle + static_cast<long>(next) + 1;
+        at = next;
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool read_table(FILE* f, const char* name, const table_options& options, table_sink& sink, table_summary& summary,
+                bool quiet) {
+    line_source lines(f);
+    progress shown(quiet ? "" : name);
+    file_format format;
+    read_result result;
+    read_lines(lines, name, options, sink, summary, format, MARK_SET | MARK_BREAK, result, quiet ? nullptr : &shown);
+    if (!quiet) say(name, options, result);
     return true;
+}
+
+bool read_table_in_halves(FILE* f, const char* name, const table_options& options, table_sink& first,
+                          table_sink& second, table_summary& summary) {
+    struct stat st;
+    if (options.max_points || options.auto_abscissa || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size < (8 << 20))
+        return false;
+    const long split_at = second_half(f, static_cast<uint64_t>(st.st_size));
+    FILE* other = split_at > 0 ? fopen(name, "r") : nullptr;
+    if (fseeko(f, 0, SEEK_SET) != 0 || !other) {
+        if (other) fclose(other);
+        fseeko(f, 0, SEEK_SET);
+        return false;
+    }
+    // The file's format, from its first data line.
+    file_format format;
+    {
+        line_source lines(f);
+        format_probe probe;
+        table_summary ignored;
+        read_result none;
+        read_lines(lines, name, options, probe, ignored, format, MARK_SET | MARK_BREAK, none, nullptr);
+    }
+    if (!format.known || fseeko(f, 0, SEEK_SET) != 0 || fseeko(other, split_at, SEEK_SET) != 0) {
+        fclose(other);
+        fseeko(f, 0, SEEK_SET);
+        return false;
+    }
+    // The second half on a thread of its own, from its line on, in the
+    // format of the first.
+    table_summary later;
+    read_result later_result;
+    std::exception_ptr failure;
+    std::thread reader([&] {
+        try {
+            line_source lines(other);
+            file_format known = format;
+            read_lines(lines, name, options, second, later, known, 0, later_result, nullptr);
+        } catch (...) {
+            failure = std::current_exception();  // (a fuzzer's end of the program)
+        }
+    });
+    read_result result;
+    {
+        line_source lines(f);
+        lines.stop_after(split_at);
+        file_format own;
+        progress shown(name);
+        read_lines(lines, name, options, first, summary, own, MARK_SET | MARK_BREAK, result, &shown);
+    }
+    reader.join();
+    fclose(other);
+    if (failure) std::rethrow_exception(failure);
+    summary.points += later.points;
+    summary.data_sets += later.data_sets;
+    // What the second half found to say, with its lines counted on from
+    // the first's.
+    if (!result.not_numbers.count && later_result.not_numbers.count) {
+        result.not_numbers = later_result.not_numbers;
+        result.not_numbers.line += result.lines;
+    } else {
+        result.not_numbers.count += later_result.not_numbers.count;
+    }
+    result.lines += later_result.lines;
+    say(name, options, result);
+    return true;
+}
+
+namespace {
+
+// Points handed from the reading thread to the drawing one, a block at a
+// time.  A label lies in the block's own text; its point carries the
+// offset (plus one) until the drawing side makes it a pointer again.
+struct point_block {
+    static constexpr size_t SIZE = 8192;
+    std::vector<table_point> points;
+    std::string labels;
+    point_block() { points.reserve(SIZE); }
+};
+
+class block_queue {
+public:
+    block_queue() {
+        for (auto& b : blocks_) spare_.push_back(&b);
+    }
+    point_block* take_spare() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return !spare_.empty() || stopped_; });
+        if (stopped_) return nullptr;
+        point_block* b = spare_.back();
+        spare_.pop_back();
+        b->points.clear();
+        b->labels.clear();
+        return b;
+    }
+    void give_full(point_block* b) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        full_.push_back(b);
+        changed_.notify_all();
+    }
+    void finish() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_ = true;
+        changed_.notify_all();
+    }
+    // The next full block in order, or null when the reading is done.
+    point_block* take_full() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return !full_.empty() || done_; });
+        if (full_.empty()) return nullptr;
+        point_block* b = full_.front();
+        full_.erase(full_.begin());
+        return b;
+    }
+    void give_spare(point_block* b) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        spare_.push_back(b);
+        changed_.notify_all();
+    }
+    void stop() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopped_ = true;
+        changed_.notify_all();
+    }
+    bool stopped() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return stopped_;
+    }
+
+private:
+    point_block blocks_[4];
+    std::vector<point_block*> spare_, full_;
+    bool done_ = false, stopped_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+};
+
+class block_sink : public table_sink {
+public:
+    explicit block_sink(block_queue& q) : queue_(q) {}
+    void point(const table_point& p) override {
+        if (!block_ && !(block_ = queue_.take_spare())) return;
+        table_point kept = p;
+        if (p.label) {
+            kept.label = reinterpret_cast<const char*>(block_->labels.size() + 1);
+            block_->labels.append(p.label, p.label_length);
+        }
+        block_->points.push_back(kept);
+        if (block_->points.size() == point_block::SIZE) flush();
+    }
+    bool stop() override { return queue_.stopped(); }
+    void flush() {
+        if (block_) queue_.give_full(block_);
+        block_ = nullptr;
+    }
+
+private:
+    block_queue& queue_;
+    point_block* block_ = nullptr;
+};
+
+}  // namespace
+
+void read_tables_alongside(const std::vector<const char*>& files, const table_options& options,
+                           table_summary& summary, table_sink& sink) {
+    block_queue queue;
+    std::exception_ptr failure;
+    std::thread reader([&] {
+        try {
+            block_sink blocks(queue);
+            for (const char* name : files) {
+                FILE* f = fopen(name, "r");
+                if (!f) continue;  // said when it was first read
+                read_table(f, name, options, blocks, summary, true);
+                fclose(f);
+            }
+            blocks.flush();
+        } catch (...) {
+            failure = std::current_exception();  // (a fuzzer's end of the program)
+        }
+        queue.finish();
+    });
+    while (point_block* b = queue.take_full()) {
+        for (table_point& p : b->points) {
+            if (p.label) p.label = b->labels.data() + (reinterpret_cast<uintptr_t>(p.label) - 1);
+            if (!queue.stopped()) sink.point(p);
+        }
+        if (sink.stop()) queue.stop();
+        queue.give_spare(b);
+    }
+    reader.join();
+    if (failure) std::rethrow_exception(failure);
 }

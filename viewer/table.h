@@ -65,3 +65,18 @@ table_options table_reading();
 // end for a reason already said.
 bool read_table(FILE* f, const char* name, const table_options& options, table_sink& sink, table_summary& summary,
                 bool quiet);
+
+// The first reading of a large file, when its points are not held: its two
+// halves on two threads, each with a sink of its own (summary: the whole
+// file's).  False, with nothing read, where the file does not allow it
+// (--max-points or -a, whose points depend on those before them; a small
+// file; no line to start the second half at).
+bool read_table_in_halves(FILE* f, const char* name, const table_options& options, table_sink& first,
+                          table_sink& second, table_summary& summary);
+
+// The same for a list of files, read on a thread of their own while `sink`
+// takes their points on the caller's, so that reading and drawing overlap
+// (a hard copy's second reading).  Quiet: the first reading said what
+// there was to say.
+void read_tables_alongside(const std::vector<const char*>& files, const table_options& options,
+                           table_summary& summary, table_sink& sink);
