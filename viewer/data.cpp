@@ -62,8 +62,6 @@ void release_data() {
             if (v.labels && v.labels[i].text != empty_label) free(v.labels[i].text);
     label_blocks.clear();
     block_used = block_size = 0;
-    for (int i = 0; i < v.label_count; i++)
-        if (v.labels[i].text != empty_label) free(v.labels[i].text);
     free(v.labels);
     v.labels = nullptr;
     v.label_count = v.label_capacity = 0;
