@@ -29,7 +29,8 @@ constexpr size_t MAX_LINE_BYTES = size_t(16) << 20;
 // lies in the block, and only one that crosses a block's end is copied.
 class line_source {
 public:
-    // Every line handed out has PADDING readable bytes after it.
+    // Every line handed out has PADDING readable bytes after it, the first
+    // of them its line end (or a NUL).
     static constexpr size_t PADDING = 16;
     explicit line_source(FILE* f) : file_(f), block_((1 << 20) + PADDING) {
         struct stat st;
@@ -203,11 +204,13 @@ enum class value_kind { number, missing, not_a_number };
 // A coordinate: a number as strtod reads one (fast_float, correctly
 // rounded), the whole field; empty, NaN or an infinity is a missing value.
 // A number at p (before end): where it stops, or null when there is none.
-// `padded`: the bytes after end may be read (a line of line_source).
-const char* read_number(const char* p, const char* end, double& value, bool padded = false) {
+// `terminated`: the byte at end can be no part of a number (a line of
+// line_source, trimmed or not, is followed by its line end, a blank or a
+// NUL).
+const char* read_number(const char* p, const char* end, double& value, bool terminated = false) {
     if (p < end && *p == '+') p++;
     const char* stop;
-    if (padded ? plain_decimal_padded(p, end, stop, value) : plain_decimal(p, end, stop, value)) return stop;
+    if (terminated ? plain_decimal_terminated(p, stop, value) : plain_decimal(p, end, stop, value)) return stop;
     const auto r = fast_float::from_chars(p, end, value);
     return r.ec == std::errc() ? r.ptr : nullptr;
 }

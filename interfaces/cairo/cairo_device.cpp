@@ -21,6 +21,7 @@
 #include "common.h"
 #include "config.h"
 #include "device.h"
+#include "line_painter.h"
 #include "png_file.h"
 #include "program_exit.h"
 
@@ -51,6 +52,8 @@ struct cairo_state {
     int pen = 0, width = 1, style = 0;  // what the next segment is drawn with
     int text_x = 0, text_y = 0;         // where move left the text position
     path_run run;                       // the path being built, if open
+    line_painter painter;               // a PNG's solid lines
+    double pixels_per_unit = 1;
     // Set-up answers, filled by the configuration keys.
     int16_t ask_size = 1, ask_file = 0;  // ask the size, not the file
     double plot_size[2] = {8.0, 6.25};
@@ -235,6 +238,13 @@ static int cairo_init(device& d) {
     cairo_paint(st.cr);
     cairo_set_line_cap(st.cr, CAIRO_LINE_CAP_ROUND);  // dots show
     cairo_set_line_join(st.cr, CAIRO_LINE_JOIN_ROUND);
+    if (!st.pdf) {
+        // Solid lines are painted into the image by line_painter.
+        cairo_surface_flush(st.surface);
+        st.painter.attach(cairo_image_surface_get_data(st.surface), cairo_image_surface_get_width(st.surface),
+                          cairo_image_surface_get_height(st.surface), cairo_image_surface_get_stride(st.surface));
+        st.pixels_per_unit = scale;
+    }
     set_label_font(st.cr);
     cairo_set_font_size(st.cr, 54.3);  // zelkps's 0.181 inch
     return 0;
@@ -242,10 +252,21 @@ static int cairo_init(device& d) {
 
 // ---- drawing ----------------------------------------------------------------
 
+// A run is painted into a PNG's pixels when it is solid, else stroked by
+// cairo (whose dashes then lie along the whole path).
+static bool painted(const cairo_state& st, int style) { return !st.pdf && style == 0; }
+
 static void end_run(cairo_state& st) {
     if (!st.run.open) return;
     double rgb[3];
     pen_colour(st.run.run_pen, rgb);
+    if (painted(st, st.run.run_style)) {
+        cairo_surface_flush(st.surface);
+        st.painter.finish_run(rgb);
+        cairo_surface_mark_dirty(st.surface);
+        st.run.open = false;
+        return;
+    }
     cairo_set_source_rgb(st.cr, rgb[0], rgb[1], rgb[2]);
     cairo_set_line_width(st.cr, stroke_width(st.run.run_width));
     double dashes[8];
@@ -261,13 +282,19 @@ static void cairo_line(device& d, int x0, int y0, int x1, int y1) {
     // A solid run is stroked every so many segments: cairo strokes a path in
     // time and memory that grow faster than its length (a million points
     // as one path took seconds and hundreds of megabytes).
+    const bool paint = painted(st, st.style);
     if (st.run.needs_new(x0, y0, x1, y1, st.pen, st.width, st.style) ||
-        (st.run.segments >= max_run && st.style == 0)) {
+        (!paint && st.run.segments >= max_run && st.style == 0)) {
         end_run(st);
-        cairo_move_to(st.cr, x0, y0);
+        if (!paint) cairo_move_to(st.cr, x0, y0);
         st.run.start(x0, y0, st.pen, st.width, st.style);
     }
-    cairo_line_to(st.cr, x1, y1);
+    if (paint) {
+        const double k = st.pixels_per_unit;
+        st.painter.segment(x0 * k, y0 * k, x1 * k, y1 * k, stroke_width(st.width) * k);
+    } else {
+        cairo_line_to(st.cr, x1, y1);
+    }
     st.run.reach(x1, y1);
 }
 
