@@ -2,7 +2,6 @@
 #include "cairo_testing.h"
 
 #include <cairo-ft.h>
-#include <cairo-pdf.h>
 #include <cairo.h>
 #include <errno.h>
 #include <fontconfig/fontconfig.h>
@@ -15,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +22,7 @@
 #include "config.h"
 #include "device.h"
 #include "line_painter.h"
+#include "pdf_file.h"
 #include "png_file.h"
 #include "program_exit.h"
 
@@ -53,6 +54,7 @@ struct cairo_state {
     int text_x = 0, text_y = 0;         // where move left the text position
     path_run run;                       // the path being built, if open
     line_painter painter;               // a PNG's solid lines
+    std::unique_ptr<pdf_file> page;     // a PDF's page, cairo giving only the letters' outlines
     double pixels_per_unit = 1;
     // Set-up answers, filled by the configuration keys.
     int16_t ask_size = 1, ask_file = 0;  // ask the size, not the file
@@ -100,6 +102,14 @@ static std::string creation_date() {
     char date[32];
     strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &utc);
     return date;
+}
+
+// The same in PDF's form, D:YYYYMMDDHHmmSSZ.
+static std::string pdf_date() {
+    std::string date = "D:";
+    for (char c : creation_date())
+        if (c >= '0' && c <= '9') date += c;
+    return date + "Z";
 }
 
 // The file of the font fontconfig gives for `name`, or "".
@@ -204,12 +214,18 @@ static int cairo_init(device& d) {
     // Drawn in device units of 1/300 inch, y downward as the core gives them.
     double scale;
     if (st.pdf) {
-        scale = 72.0 / 300;  // PDF points
-        st.surface = cairo_pdf_surface_create_for_stream(write_out, &st, d.x_pixels * scale,
-                                                         d.y_pixels * scale);
-        cairo_pdf_surface_set_metadata(st.surface, CAIRO_PDF_METADATA_CREATOR, "ZELK " ZELK_VERSION " (zelkpdf)");
-        cairo_pdf_surface_set_metadata(st.surface, CAIRO_PDF_METADATA_CREATE_DATE,
-                                       creation_date().c_str());
+        // The page is written by pdf_file as it is drawn; cairo makes the
+        // labels' outlines on a surface of its own, in the page's units.
+        scale = 1;
+        st.page = std::make_unique<pdf_file>();
+        if (!st.page->begin(st.out, d.x_pixels, d.y_pixels, 72.0 / 300)) {
+            note_write_error(st.page->error());
+            st.output_open = 0;
+            close_output(st.out);
+            zelk_exit(1);
+        }
+        // Unbounded: an image surface would leave out the letters outside it.
+        st.surface = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
     } else {
         const double dpi = st.resolution;
         if (!(dpi >= 10 && dpi <= 2400)) cairo_failed("the resolution must lie between 10 and 2400 dpi");
@@ -234,11 +250,20 @@ static int cairo_init(device& d) {
     if (cairo_surface_status(st.surface) != CAIRO_STATUS_SUCCESS) cairo_failed("cairo cannot make the surface");
     st.cr = cairo_create(st.surface);
     cairo_scale(st.cr, scale, scale);
-    cairo_set_source_rgb(st.cr, 1, 1, 1);  // a white sheet
-    cairo_paint(st.cr);
+    if (!st.pdf) {
+        cairo_set_source_rgb(st.cr, 1, 1, 1);  // a white sheet
+        cairo_paint(st.cr);
+    }
     cairo_set_line_cap(st.cr, CAIRO_LINE_CAP_ROUND);  // dots show
     cairo_set_line_join(st.cr, CAIRO_LINE_JOIN_ROUND);
-    if (!st.pdf) {
+    if (st.pdf) {
+        // Outlines as the font draws them, not fitted to a pixel grid.
+        cairo_font_options_t* o = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+        cairo_set_font_options(st.cr, o);
+        cairo_font_options_destroy(o);
+    } else {
         // Solid lines are painted into the image by line_painter.
         cairo_surface_flush(st.surface);
         st.painter.attach(cairo_image_surface_get_data(st.surface), cairo_image_surface_get_width(st.surface),
@@ -260,6 +285,11 @@ static void end_run(cairo_state& st) {
     if (!st.run.open) return;
     double rgb[3];
     pen_colour(st.run.run_pen, rgb);
+    if (st.page) {
+        st.page->stroke();
+        st.run.open = false;
+        return;
+    }
     if (painted(st, st.run.run_style)) {
         cairo_surface_flush(st.surface);
         st.painter.finish_run(rgb);
@@ -286,10 +316,20 @@ static void cairo_line(device& d, int x0, int y0, int x1, int y1) {
     if (st.run.needs_new(x0, y0, x1, y1, st.pen, st.width, st.style) ||
         (!paint && st.run.segments >= max_run && st.style == 0)) {
         end_run(st);
-        if (!paint) cairo_move_to(st.cr, x0, y0);
+        if (st.page) {
+            double rgb[3], dashes[8];
+            pen_colour(st.pen, rgb);
+            const int n = dash_pattern(st.style, st.width, dashes);
+            st.page->stroke_style(rgb, stroke_width(st.width), dashes, n);
+            st.page->move_to(x0, y0);
+        } else if (!paint) {
+            cairo_move_to(st.cr, x0, y0);
+        }
         st.run.start(x0, y0, st.pen, st.width, st.style);
     }
-    if (paint) {
+    if (st.page) {
+        st.page->line_to(x1, y1);
+    } else if (paint) {
         const double k = st.pixels_per_unit;
         st.painter.segment(x0 * k, y0 * k, x1 * k, y1 * k, stroke_width(st.width) * k);
     } else {
@@ -304,6 +344,27 @@ static void cairo_move(device& d, int x, int y) {
     st.text_y = y;
 }
 
+// The current path of `cr`, filled on the PDF page.
+static void write_outline(pdf_file& page, cairo_t* cr, const double rgb[3]) {
+    cairo_path_t* path = cairo_copy_path(cr);
+    if (path->status == CAIRO_STATUS_SUCCESS && path->num_data > 0) {
+        page.fill_colour(rgb);
+        for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+            const cairo_path_data_t* p = &path->data[i];
+            switch (p->header.type) {
+            case CAIRO_PATH_MOVE_TO: page.move_to(p[1].point.x, p[1].point.y); break;
+            case CAIRO_PATH_LINE_TO: page.line_to(p[1].point.x, p[1].point.y); break;
+            case CAIRO_PATH_CURVE_TO:
+                page.curve_to(p[1].point.x, p[1].point.y, p[2].point.x, p[2].point.y, p[3].point.x, p[3].point.y);
+                break;
+            case CAIRO_PATH_CLOSE_PATH: page.close_path(); break;
+            }
+        }
+        page.fill();
+    }
+    cairo_path_destroy(path);
+}
+
 static void cairo_text(device& d, const char* s) {
     cairo_state& st = state(d);
     if (!st.output_open || !st.cr) return;
@@ -312,11 +373,11 @@ static void cairo_text(device& d, const char* s) {
     pen_colour(st.pen, rgb);
     cairo_set_source_rgb(st.cr, rgb[0], rgb[1], rgb[2]);
     cairo_move_to(st.cr, st.text_x, st.text_y);
-    if (st.pdf) {
+    if (st.page) {
         // The letters' outlines: no font to subset and embed, which would
         // cost more than the rest of the page.
         cairo_text_path(st.cr, label_utf8(s).c_str());
-        cairo_fill(st.cr);
+        write_outline(*st.page, st.cr, rgb);
     } else {
         cairo_show_text(st.cr, label_utf8(s).c_str());
     }
@@ -338,7 +399,15 @@ static void cairo_close(device& d) {
         end_run(st);
         cairo_destroy(st.cr);
         cairo_status_t status = CAIRO_STATUS_SUCCESS;
-        if (!st.pdf) status = write_png(st);
+        if (st.page) {
+            if (!st.page->finish("ZELK " ZELK_VERSION " (zelkpdf)", pdf_date())) {
+                note_write_error(st.page->error());
+                status = CAIRO_STATUS_WRITE_ERROR;
+            }
+            st.page.reset();
+        } else {
+            status = write_png(st);
+        }
         cairo_surface_finish(st.surface);
         if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(st.surface);
         cairo_surface_destroy(st.surface);

@@ -150,9 +150,9 @@ TEST_F(Formats, TheSameCommandGivesTheSameBytes) {
     }
     // The PDF's date is fixed, or SOURCE_DATE_EPOCH's.
     ASSERT_EQ(plot(zelkpdf, {}).status, 0);
-    EXPECT_NE(read_file("helix.pdf").find("/CreationDate (20260101000000Z)"), std::string::npos);
+    EXPECT_NE(read_file("helix.pdf").find("/CreationDate (D:20260101000000Z)"), std::string::npos);
     ASSERT_EQ(plot(zelkpdf, {}, "helix.dat", {{"SOURCE_DATE_EPOCH", "1700000000"}}).status, 0);
-    EXPECT_NE(read_file("helix.pdf").find("/CreationDate (20231114221320Z)"), std::string::npos);
+    EXPECT_NE(read_file("helix.pdf").find("/CreationDate (D:20231114221320Z)"), std::string::npos);
 }
 
 TEST_F(Formats, SvgDrawsWhatPostScriptDraws) {
