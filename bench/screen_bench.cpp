@@ -3,11 +3,13 @@
 // turn) to the frame's bytes ready to write, and the bytes of such a frame
 // against those of a full repaint.  Goal: at most 5 ms a frame, and a turn
 // writing at most a third of a full repaint's bytes.
-//   screen_bench DATA-FILE [frames]
+// With a million points (a table) the goal is 50 ms.
+//   screen_bench DATA-FILE [frames [OPTION...]]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core.h"
 #include "core_state.h"
@@ -24,15 +26,17 @@ static const device_kind grid_kind = {"zelk", nullptr, "VORAMTE.CFG", &grid_clas
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        fprintf(stderr, "usage: screen_bench DATA-FILE [frames]\n");
+        fprintf(stderr, "usage: screen_bench DATA-FILE [frames [OPTION...]]\n");
         return 2;
     }
     const int frames = argc > 2 ? atoi(argv[2]) : 200;
     char prog[] = "zelk";
-    char* args[] = {prog, argv[1], nullptr};
+    std::vector<char*> args = {prog, argv[1]};
+    for (int i = 3; i < argc; i++) args.push_back(argv[i]);
+    args.push_back(nullptr);
     device screen(grid_kind);
     viewer_use_device(screen);
-    read_data(2, args);
+    read_data(static_cast<int>(args.size()) - 1, args.data());
     start_core();  // the grid of 40 by 11 cells, then one of 200 by 60
     terminal_set_grid(screen, 200, 60);
     terminal_set_modes(screen, true, true);
@@ -59,7 +63,8 @@ int main(int argc, char** argv) {
     const double mean =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
     printf("zelk screen 200x60, %d points, %d turns of 15 degrees\n", viewer.n, frames);
-    printf("  key to frame:      %.3f ms mean, %.3f ms longest   (goal: at most 5 ms)\n", mean, longest);
+    printf("  key to frame:      %.3f ms mean, %.3f ms longest   (goal: at most %s)\n", mean, longest,
+           viewer.n > 100000 ? "50 ms" : "5 ms");
     printf("  bytes of a turn:   %zu mean; a full repaint %zu: %.3f of it   (goal: at most 0.333)\n",
            turn_bytes / frames, full, static_cast<double>(turn_bytes) / frames / full);
     return 0;

@@ -56,6 +56,9 @@ struct core_state {
     vec3 current_position;
     hpoint current;  // homogeneous device point of current_position
     int device_position[2];
+    // In perspective, device_position is current's projection only when
+    // this is set (a polyline projects each point once, not twice).
+    bool projected;
 
     // Derived by create_temporary_segment.
     double view_matrix[3][4];

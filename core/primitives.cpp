@@ -42,18 +42,26 @@ void prepare_markers(int surface) {
     core.markers_scaled = 1;
 }
 
-void move_abs_3(double x, double y, double z) {
+// The homogeneous device point of (x, y, z), made current.
+static inline hpoint transform_to_current(double x, double y, double z) {
     core.current_position = {x, y, z};
     const double (*M)[4] = core.view_matrix;
-    core.current.X = M[0][0] * x + M[0][1] * y + M[0][2] * z + M[0][3];
-    core.current.Y = M[1][0] * x + M[1][1] * y + M[1][2] * z + M[1][3];
+    hpoint p;
+    core.projected = false;
+    p.X = M[0][0] * x + M[0][1] * y + M[0][2] * z + M[0][3];
+    p.Y = M[1][0] * x + M[1][1] * y + M[1][2] * z + M[1][3];
     if (core.perspective) {
-        core.current.Z = M[2][0] * x + M[2][1] * y + M[2][2] * z + M[2][3];
+        p.Z = M[2][0] * x + M[2][1] * y + M[2][2] * z + M[2][3];
     } else {
-        core.device_position[0] = to_device(core.current.X);
-        core.device_position[1] = to_device(core.current.Y);
+        p.Z = core.current.Z;
+        core.device_position[0] = to_device(p.X);
+        core.device_position[1] = to_device(p.Y);
     }
+    core.current = p;
+    return p;
 }
+
+void move_abs_3(double x, double y, double z) { transform_to_current(x, y, z); }
 
 bool clip_plane(hpoint& p, hpoint& q, const clip_plane_t& plane) {
     hpoint* lo = &p;
@@ -82,25 +90,36 @@ static void draw_projected(const hpoint& p0, const hpoint& p1) {
 void line_abs_3(double x, double y, double z) {
     core.swapped = 0;
     hpoint p0 = core.current;
-    int i0x = core.device_position[0], i0y = core.device_position[1];
-    move_abs_3(x, y, z);
-    hpoint p1 = core.current;
-    int i1x = core.device_position[0], i1y = core.device_position[1];
+    const int i0x = core.device_position[0], i0y = core.device_position[1];
+    const bool p0_projected = core.projected;
+    hpoint p1 = transform_to_current(x, y, z);
 
     if (core.perspective) {
-        if (!(p0.Z > 0 && p1.Z > 0)) {
-            // The line reaches the eye or passes behind it: keep only the part
-            // inside the viewing pyramid, and never divide by a depth that is
-            // not positive.
-            if (!core.window_clipping) return;
-            for (const clip_plane_t& plane : core.window_planes)
-                if (clip_plane(p0, p1, plane)) return;
-            if (p0.Z <= 0 || p1.Z <= 0) return;
+        if (p0.Z > 0 && p1.Z > 0) {
+            // The previous point's projection is kept from its own line.
+            const int ax = p0_projected ? i0x : to_device(p0.X / p0.Z);
+            const int ay = p0_projected ? i0y : to_device(p0.Y / p0.Z);
+            // Both quotients in one instruction, each the one a division
+            // alone gives.
+            typedef double pair __attribute__((vector_size(16)));
+            const pair q = pair{p1.X, p1.Y} / pair{p1.Z, p1.Z};
+            const int bx = to_device(q[0]), by = to_device(q[1]);
+            core.device_position[0] = bx, core.device_position[1] = by;
+            core.projected = true;
+            pipeline_entry(ax, ay, bx, by);
+            return;
         }
+        // The line reaches the eye or passes behind it: keep only the part
+        // inside the viewing pyramid, and never divide by a depth that is
+        // not positive.
+        if (!core.window_clipping) return;
+        for (const clip_plane_t& plane : core.window_planes)
+            if (clip_plane(p0, p1, plane)) return;
+        if (p0.Z <= 0 || p1.Z <= 0) return;
         draw_projected(p0, p1);
         return;
     }
-    pipeline_entry(i0x, i0y, i1x, i1y);
+    pipeline_entry(i0x, i0y, core.device_position[0], core.device_position[1]);
 }
 
 // The device point of the current position for markers and text; false
@@ -112,6 +131,7 @@ bool current_device_point_visible() {
         if (!(Z > 0)) return false;
         core.device_position[0] = to_device(core.current.X / Z);
         core.device_position[1] = to_device(core.current.Y / Z);
+        core.projected = true;
     }
     if (core.window_clipping) {
         const int* vp = core.device_viewport;

@@ -142,15 +142,16 @@ class table_drawer : public table_sink {
 public:
     table_drawer() {
         const viewer_state& v = viewer;
-        for (int k = 0; k < 3; k++) scale_[k] = v.cube[k], origin_[k] = v.origin[k];
+        for (int k = 0; k < 3; k++)
+            scale_[k] = v.cube[k], origin_[k] = v.origin[k], lo_[k] = v.inside_lo[k], hi_[k] = v.inside_hi[k];
+        drop_lines_ = v.drop_lines;
     }
     void point(const table_point& p) override {
-        const viewer_state& v = viewer;
         if (p.marks & MARK_SET) next_piece();
         if (p.marks & MARK_BREAK) down_ = false;
         const double raw[3] = {p.x, p.y, p.z};
         for (int k = 0; k < 3; k++)
-            if (!(raw[k] >= v.inside_lo[k] && raw[k] <= v.inside_hi[k])) {
+            if (!(raw[k] >= lo_[k] && raw[k] <= hi_[k])) {
                 down_ = false;  // outside the box: left out, and the line breaks
                 return;
             }
@@ -164,7 +165,7 @@ public:
         } else {
             line_abs_3(x, y, z);
         }
-        if (v.drop_lines) {
+        if (drop_lines_) {
             line_abs_3(x, y, -origin_[2]);
             if (have_previous_ && !marker_) line_abs_3(previous_[0], previous_[1], -origin_[2]);
             move_abs_3(x, y, z);
@@ -174,7 +175,7 @@ public:
         if (p.label && p.label_length) {
             std::string label(p.label, p.label_length);
             text(label.c_str());
-            if (v.break_after_label) down_ = false;
+            if (viewer.break_after_label) down_ = false;
         }
         if (++count_ % 65536 == 0) interrupted_ = key_waiting();
     }
@@ -216,7 +217,10 @@ private:
         device& d = *viewer.dev;
         return !d.cls->hardcopy && d.cls->key_waiting && d.cls->key_waiting(d);
     }
-    double scale_[3], origin_[3];
+    // The viewer's, held here: the drawing calls between points would
+    // have them read again from memory each time.
+    double scale_[3], origin_[3], lo_[3], hi_[3];
+    bool drop_lines_;
     double previous_[2] = {0, 0};
     bool have_previous_ = false, down_ = false, marker_ = false, interrupted_ = false;
     int entry_ = 0, remaining_ = 0, code_ = 1;
@@ -234,13 +238,20 @@ void draw_table_data() {
         summary.abscissa = v.abscissa_start;
         read_tables_alongside(v.files, table_reading(), summary, drawer);
     } else {
+        const double *x = v.x, *y = v.y, *z = v.z;
+        const uint8_t* marks = v.marks;
+        const int n = v.n, labels = v.label_count;
         int lab = 0;
-        for (int i = 0; i < v.n && !drawer.interrupted(); i++) {
-            table_point p{v.x[i], v.y[i], v.z[i], v.marks[i], nullptr, 0};
-            while (lab < v.label_count && v.labels[lab].point < i) lab++;
-            if (lab < v.label_count && v.labels[lab].point == i) {
+        int next_label = labels ? v.labels[0].point : n;  // the next labelled point
+        for (int i = 0; i < n && !drawer.interrupted(); i++) {
+            table_point p{x[i], y[i], z[i], marks[i], nullptr, 0};
+            if (i == next_label) {
                 p.label = v.labels[lab].text;
                 p.label_length = strlen(p.label);
+            }
+            if (i >= next_label) {
+                while (lab < labels && v.labels[lab].point <= i) lab++;
+                next_label = lab < labels ? v.labels[lab].point : n;
             }
             drawer.point(p);
         }

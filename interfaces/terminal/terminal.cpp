@@ -567,31 +567,49 @@ static void set_dot(terminal_state& st, int x, int y) {
     c.pen = static_cast<uint8_t>(st.pen);
 }
 
-// A line dot by dot, cut to the grid first (a marker may reach past it).
-static void term_line(device& d, int x0, int y0, int x1, int y1) {
-    terminal_state& st = state(d);
-    double ax = x0, ay = y0, bx = x1, by = y1;
-    const double xmax = 2.0 * st.cols - 1, ymax = 4.0 * (st.rows - 1) - 1;
-    // Liang-Barsky against the grid.
+// The part of a segment on the grid of dots 0..xlast by 0..ylast
+// (Liang-Barsky), its ends rounded to dots; false when none of it is.
+static bool clip_to_grid(int x0, int y0, int x1, int y1, int xlast, int ylast, int& xa, int& ya, int& xb,
+                         int& yb) {
+    const double ax = x0, ay = y0, xmax = xlast, ymax = ylast;
     double t0 = 0, t1 = 1;
-    const double dx = bx - ax, dy = by - ay;
+    const double dx = x1 - ax, dy = y1 - ay;
     const double p[4] = {-dx, dx, -dy, dy}, q[4] = {ax, xmax - ax, ay, ymax - ay};
     for (int i = 0; i < 4; i++) {
         if (p[i] == 0) {
-            if (q[i] < 0) return;
+            if (q[i] < 0) return false;
         } else {
             const double t = q[i] / p[i];
             if (p[i] < 0) {
-                if (t > t1) return;
+                if (t > t1) return false;
                 if (t > t0) t0 = t;
             } else {
-                if (t < t0) return;
+                if (t < t0) return false;
                 if (t < t1) t1 = t;
             }
         }
     }
-    int xa = static_cast<int>(std::lround(ax + t0 * dx)), ya = static_cast<int>(std::lround(ay + t0 * dy));
-    const int xb = static_cast<int>(std::lround(ax + t1 * dx)), yb = static_cast<int>(std::lround(ay + t1 * dy));
+    xa = static_cast<int>(std::lround(ax + t0 * dx)), ya = static_cast<int>(std::lround(ay + t0 * dy));
+    xb = static_cast<int>(std::lround(ax + t1 * dx)), yb = static_cast<int>(std::lround(ay + t1 * dy));
+    return true;
+}
+
+// A line dot by dot, cut to the grid first (a marker may reach past it).
+static void term_line(device& d, int x0, int y0, int x1, int y1) {
+    terminal_state& st = state(d);
+    const int xlast = 2 * st.cols - 1, ylast = 4 * (st.rows - 1) - 1;
+    if (x0 == x1 && y0 == y1) {
+        // A dense plot's segments are mostly dots, many on one dot in turn.
+        if ((x0 | y0) >= 0 && x0 <= xlast && y0 <= ylast) set_dot(st, x0, y0);
+        return;
+    }
+    int xa, ya, xb, yb;
+    if (std::min(x0, x1) >= 0 && std::max(x0, x1) <= xlast && std::min(y0, y1) >= 0 && std::max(y0, y1) <= ylast) {
+        // On the grid already, as nearly all of a plot's segments are.
+        xa = x0, ya = y0, xb = x1, yb = y1;
+    } else if (!clip_to_grid(x0, y0, x1, y1, xlast, ylast, xa, ya, xb, yb)) {
+        return;
+    }
     const int sx = xa < xb ? 1 : -1, sy = ya < yb ? 1 : -1;
     const int ddx = std::abs(xb - xa), ddy = -std::abs(yb - ya);
     int err = ddx + ddy;
