@@ -15,6 +15,7 @@
 // are written with six decimals, as ever, where those draw the same picture
 // again on this device; where they would not (a small data box, an
 // observer close to it), with as many significant digits as that takes.
+// A table's numbers are written so that they read back exactly.
 struct report_text {
     char text[4][48];  // ox, oy, oz, scale as written
     double back[4];    // as they read back
@@ -44,7 +45,16 @@ static report_text report_values(bool exact) {
         return true;
     };
     write_all(-1);
-    if (exact && !same_numbers()) {
+    if (exact && !same_numbers() && v.table) {
+        // A table's picture may be a million points read again from the
+        // file: each number is written with the fewest digits that give it
+        // back exactly, not tried against the picture.
+        for (int k = 0; k < 4; k++)
+            for (int digits = 7; digits <= 17 && back[k] != value[k]; digits++) {
+                snprintf(text[k], sizeof text[k], "%.*g", digits, value[k]);
+                back[k] = atof(text[k]);
+            }
+    } else if (exact && !same_numbers()) {
         const uint64_t want = picture_fingerprint(*v.dev, v.ox, v.oy, v.oz, v.scale_factor);
         if (picture_fingerprint(*v.dev, back[0], back[1], back[2], back[3]) != want) {
             for (int digits = 7; digits <= 17; digits++) {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 void line_painter::attach(unsigned char* pixels, int width, int height, int stride) {
     pixels_ = pixels;
@@ -37,16 +40,93 @@ void line_painter::shape(double line_width) {
         const double amount = std::min(1.0, std::max(0.0, reach - d)) * peak;
         lookup_[i] = static_cast<uint8_t>(amount * 255 + 0.5);
     }
+    // A disk's pixels: a centre at (f + a/16, g + b/16) covers the pixels
+    // from (f, g) - (side_ - 1) / 2 on, side_ of them each way.
+    side_ = static_cast<int>(std::ceil(2 * reach)) + 1;
+    kernel_.assign(static_cast<size_t>(steps * steps * side_ * side_), 0);
+    const int back = (side_ - 1) / 2;
+    for (int b = 0; b < steps; b++)
+        for (int a = 0; a < steps; a++) {
+            uint8_t* k = &kernel_[static_cast<size_t>((b * steps + a) * side_ * side_)];
+            for (int j = 0; j < side_; j++)
+                for (int i = 0; i < side_; i++) {
+                    const double ex = i - back + 0.5 - a / double(steps), ey = j - back + 0.5 - b / double(steps);
+                    const double d2 = ex * ex + ey * ey;
+                    k[j * side_ + i] = d2 < reach2_ ? lookup_[static_cast<int>(d2 * lookup_scale_)] : 0;
+                }
+        }
+}
+
+void line_painter::stamp(double x, double y) {
+    // (Near the image, so within an int's range: truncation and a step down
+    // for negatives is floor, without a call.)
+    const double tx = static_cast<int>(x), ty = static_cast<int>(y);
+    const double fx = tx > x ? tx - 1 : tx, fy = ty > y ? ty - 1 : ty;
+    const int a = std::min(steps - 1, static_cast<int>((x - fx) * steps + 0.5));
+    const int b = std::min(steps - 1, static_cast<int>((y - fy) * steps + 0.5));
+    const int back = (side_ - 1) / 2;
+    const int x0 = static_cast<int>(fx) - back, y0 = static_cast<int>(fy) - back;
+    const uint8_t* k = &kernel_[static_cast<size_t>((b * steps + a) * side_ * side_)];
+    if (x0 >= 0 && y0 >= 0 && x0 + side_ <= width_ && y0 + side_ <= height_) {
+#ifdef __SSE2__
+        if (side_ == 4) {
+            // The four rows of four in one register: the larger of each
+            // pair of bytes, and the pixels newly covered.
+            uint8_t* at[4];
+            uint32_t rows[4];
+            for (int j = 0; j < 4; j++) {
+                at[j] = &coverage_[static_cast<size_t>(y0 + j) * static_cast<size_t>(width_) + static_cast<size_t>(x0)];
+                memcpy(&rows[j], at[j], 4);
+            }
+            __m128i old;
+            memcpy(&old, rows, 16);
+            __m128i shape;
+            memcpy(&shape, k, 16);
+            const __m128i now = _mm_max_epu8(old, shape);
+            const __m128i zero = _mm_setzero_si128();
+            const int changed = _mm_movemask_epi8(_mm_cmpeq_epi8(now, old)) ^ 0xffff;
+            if (!changed) return;
+            int fresh = _mm_movemask_epi8(_mm_cmpeq_epi8(old, zero)) & changed;
+            memcpy(rows, &now, 16);
+            for (int j = 0; j < 4; j++) memcpy(at[j], &rows[j], 4);
+            while (fresh) {
+                const int bit = __builtin_ctz(static_cast<unsigned>(fresh));
+                fresh &= fresh - 1;
+                touched_.push_back(static_cast<uint32_t>(at[bit / 4] + bit % 4 - coverage_.data()));
+            }
+            return;
+        }
+#endif
+        for (int j = 0; j < side_; j++) {
+            uint8_t* row = &coverage_[static_cast<size_t>(y0 + j) * static_cast<size_t>(width_) + static_cast<size_t>(x0)];
+            const uint8_t* kr = k + j * side_;
+            for (int i = 0; i < side_; i++) {
+                const uint8_t level = kr[i];
+                if (level <= row[i]) continue;
+                if (row[i] == 0) touched_.push_back(static_cast<uint32_t>(&row[i] - coverage_.data()));
+                row[i] = level;
+            }
+        }
+        return;
+    }
+    for (int j = 0; j < side_; j++)  // at the image's edge
+        for (int i = 0; i < side_; i++) {
+            const int px = x0 + i, py = y0 + j;
+            if (px >= 0 && py >= 0 && px < width_ && py < height_ && k[j * side_ + i]) cover(px, py, k[j * side_ + i]);
+        }
 }
 
 void line_painter::span(int row, int col_lo, int col_hi, double x0, double y0, double dx, double dy,
                         double inverse2) {
-    const double py = row + 0.5;
-    for (int col = col_lo; col <= col_hi; col++) {
-        const double px = col + 0.5;
-        double t = ((px - x0) * dx + (py - y0) * dy) * inverse2;
+    // Along the row the pixel centre moves by 1: its projection onto the
+    // segment by dx / length squared.
+    const double fy = row + 0.5 - y0;
+    const double a = fy * dy * inverse2, b = dx * inverse2;
+    double u = col_lo + 0.5 - x0;
+    for (int col = col_lo; col <= col_hi; col++, u += 1) {
+        double t = u * b + a;
         t = t < 0 ? 0 : t > 1 ? 1 : t;
-        const double ex = px - (x0 + t * dx), ey = py - (y0 + t * dy);
+        const double ex = u - t * dx, ey = fy - t * dy;
         const double d2 = ex * ex + ey * ey;
         if (d2 >= reach2_) continue;
         const uint8_t level = lookup_[static_cast<int>(d2 * lookup_scale_)];
@@ -54,20 +134,35 @@ void line_painter::span(int row, int col_lo, int col_hi, double x0, double y0, d
     }
 }
 
-// The pixels whose centres lie within reach of the segment: a short one's
-// box, a long one row by row, the span a stadium (the segment widened by a
+// The pixels whose centres lie within reach of the segment: a dot's box,
+// a segment row by row, the span a stadium (the segment widened by a
 // disk) cuts from the row.
 void line_painter::segment(double x0, double y0, double x1, double y1, double line_width) {
     if (!pixels_) return;
     if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))) return;
+    // A dot where the run's last segment ended, as wide: its disk is that
+    // segment's round end, covered already.
+    if (x0 == x1 && y0 == y1 && x0 == end_x_ && y0 == end_y_ && line_width == shaped_width_ && !touched_.empty())
+        return;
+    end_x_ = x1, end_y_ = y1;
     shape(line_width);
     const double reach = std::sqrt(reach2_);
     const double dx = x1 - x0, dy = y1 - y0;
     const double length2 = dx * dx + dy * dy;
+    if (length2 <= 4 && side_ <= 8) {
+        // Short and thin, as a dense plot's segments are: disks along it.
+        const bool inside = std::min(x0, x1) > -side_ && std::min(y0, y1) > -side_ &&
+                            std::max(x0, x1) < width_ + side_ && std::max(y0, y1) < height_ + side_;
+        if (!inside) return;
+        const int n = std::max(1, static_cast<int>(std::ceil(std::sqrt(length2) * 4)));
+        const double sx = dx / n, sy = dy / n;
+        for (int i = 0; i <= n; i++) stamp(x0 + sx * i, y0 + sy * i);
+        return;
+    }
     const double inverse2 = length2 > 0 ? 1 / length2 : 0;
     const int row_lo = std::max(0, static_cast<int>(std::floor(std::min(y0, y1) - reach)));
     const int row_hi = std::min(height_ - 1, static_cast<int>(std::ceil(std::max(y0, y1) + reach)));
-    if (length2 <= 64) {
+    if (length2 <= 1) {
         const int col_lo = std::max(0, static_cast<int>(std::floor(std::min(x0, x1) - reach)));
         const int col_hi = std::min(width_ - 1, static_cast<int>(std::ceil(std::max(x0, x1) + reach)));
         for (int row = row_lo; row <= row_hi; row++) span(row, col_lo, col_hi, x0, y0, dx, dy, inverse2);

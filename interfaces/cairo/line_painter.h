@@ -7,6 +7,7 @@
 // stroke does; the run is then laid over the image in its colour.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -24,11 +25,19 @@ public:
 
 private:
     void cover(int x, int y, uint8_t level);
+    void stamp(double x, double y);
     void span(int row, int col_lo, int col_hi, double x0, double y0, double dx, double dy, double inverse2);
     // Coverage by squared distance from the segment, for the width last used.
     void shape(double line_width);
     double shaped_width_ = -1, reach2_ = 0, lookup_scale_ = 0;
+    double end_x_ = NAN, end_y_ = NAN;  // where the last segment ended
     uint8_t lookup_[1024];
+    // A short segment is drawn as disks a quarter pixel apart, each the
+    // coverage around a centre at a sixteenth of a pixel: kernel_ holds
+    // the 16 by 16 of them, side_ by side_ pixels each.
+    static constexpr int steps = 16;
+    int side_ = 0;
+    std::vector<uint8_t> kernel_;
     unsigned char* pixels_ = nullptr;
     int width_ = 0, height_ = 0, stride_ = 0;
     std::vector<uint8_t> coverage_;   // the run's, per pixel (0 outside it)
