@@ -3,7 +3,8 @@
 # what building needs (scripts/build-deps.sh), then GoogleTest and the real
 # readers of our output formats: Ghostscript (PostScript), hp2xx (HP-GL),
 # xmllint with the SVG DTD and rsvg-convert (SVG), qpdf and pdftoppm (PDF);
-# tmux (a real terminal for the screen program), and clang with libFuzzer
+# tmux (a real terminal for the screen program), gnuplot's example data
+# files (gnuplot-doc), and clang with libFuzzer
 # for fuzz/run.sh.  Chromium, for the browser test, only with --browser (CI
 # asks for it; it is large).  Only root can install; anyone else is told
 # loudly which tests will be skipped.
@@ -21,6 +22,8 @@ command -v xmllint >/dev/null 2>&1 || missing="$missing libxml2-utils"
 command -v rsvg-convert >/dev/null 2>&1 || missing="$missing librsvg2-bin"
 command -v qpdf >/dev/null 2>&1 || missing="$missing qpdf"
 command -v pdftoppm >/dev/null 2>&1 || missing="$missing poppler-utils"
+# gnuplot's example data files (whale.dat, klein.dat, ...), read by the tables' tests.
+[ -f /usr/share/doc/gnuplot/examples/klein.dat ] || missing="$missing gnuplot-doc"
 command -v clang++ >/dev/null 2>&1 || missing="$missing clang"
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
     missing="$missing libclang-rt-14-dev"

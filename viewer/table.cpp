@@ -250,12 +250,12 @@ void say_warnings(const char* name, const warning& not_numbers, long stopped_at,
                   long endless_line) {
     const char* me = program_invocation_short_name;
     if (not_numbers.count)
-        fprintf(stderr, "%s: %s, line %ld, column %d: \"%s\" is not a number; its point was left out (%d such field%s)\n",
+        fprintf(stderr, "%s: %s, line %ld, column %d: \"%s\" is not a number; its point was left out (%d point%s left out in all)\n",
                 me, name, not_numbers.line, not_numbers.column, not_numbers.text.c_str(), not_numbers.count,
                 not_numbers.count == 1 ? "" : "s");
     if (stopped_at)
-        fprintf(stderr, "%s: %s, line %ld: more than %ld points (--max-points); this point and all later ones were left out\n",
-                me, name, stopped_at, max_points);
+        fprintf(stderr, "%s: %s, line %ld: more than %ld point%s (--max-points); this point and all later ones were left out\n",
+                me, name, stopped_at, max_points, max_points == 1 ? "" : "s");
     if (endless)
         fprintf(stderr, "%s: %s, line %ld: more than %zu bytes without a line end; the rest was not read\n", me, name,
                 endless_line, MAX_LINE_BYTES);
