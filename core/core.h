@@ -41,3 +41,15 @@ void prepare_markers(int surface);
 
 // Text
 void text(const char* s);
+
+// Device-level drawing, for what the viewer lays out on the page itself
+// (tick numbers, titles, a key): device coordinates, y downward.
+// The device point of a world point under the current view (false at or
+// behind the eye).
+bool project_point(double x, double y, double z, double out[2]);
+// The device point of the current position (false where text() would draw
+// nothing).
+bool current_device_point(int out[2]);
+void line_at(int x0, int y0, int x1, int y1);  // clipped to the viewport, in the current style
+void text_at(int x, int y, const char* s);     // the text's start, as move then text
+void marker_at(int x, int y);                  // the current marker symbol

@@ -51,6 +51,7 @@
 //   set_charsize   null: nothing; the core and the viewer never call it.
 //   flush          null: nothing to show (every hard-copy device).
 //   next_byte, key_waiting, byte_soon: a screen's keys (null on hard copy).
+//   text_box       null: the viewer estimates a text's size.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +70,8 @@ enum setup_option : unsigned {
     SETUP_VELOCITY = 1u << 5,     // --velocity
     SETUP_PLOTTER = 1u << 6,      // --plotter
     SETUP_DPI = 1u << 7,          // --dpi, and lengths in px
+    SETUP_UTF8 = 1u << 8,         // --utf8: labels read as UTF-8 into the device's character set
+    SETUP_COLOUR = 1u << 9,       // --color
 };
 
 // Answers given before the run (the command line).  A device reads them in
@@ -90,6 +93,8 @@ struct device_options {
     int velocity = 0;              // 0: not given
     const char* plotter = nullptr;
     double dpi = 0;                // 0: not given
+    bool utf8 = false;             // labels are UTF-8: the device prints what its characters hold, ? else
+    bool colour = false;           // the pens' colours (a device that prints black by default)
 };
 
 struct device_class {
@@ -124,6 +129,13 @@ struct device_class {
     int (*next_byte)(device& d);    // blocks; -1 at the end of input, BYTE_RESIZED on a resize
     bool (*key_waiting)(device& d);  // never blocks
     bool (*byte_soon)(device& d);    // waits a moment for the rest of an escape sequence
+    // The box of a text as `text` draws it from a point: its width, and how
+    // far it reaches above and below the point, in device units.  Null: an
+    // estimate from the plot's size.
+    void (*text_box)(device& d, const char* s, int box[3]);
+    // Nonzero: ticks, numbers and titles are drawn unless --no-ticks (zero:
+    // only with --ticks, the picture otherwise as it always was).
+    int decorated;
 };
 
 // next_byte's answer when the screen has changed its size.

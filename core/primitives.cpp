@@ -141,9 +141,21 @@ bool current_device_point_visible() {
     return true;
 }
 
+// The marker's strokes around a device point.
+static void marker_strokes(int dx, int dy);
+
 void marker_abs_3(double x, double y, double z) {
     move_abs_3(x, y, z);
     if (!current_device_point_visible()) return;
+    marker_strokes(core.device_position[0], core.device_position[1]);
+}
+
+void marker_at(int x, int y) {
+    if (!core.device_open) setup_pipeline();
+    marker_strokes(x, y);
+}
+
+static void marker_strokes(int dx, int dy) {
     // Markers are drawn solid: a device that draws the dashes itself is
     // switched to solid for the strokes and back afterwards.
     const device_class& c = dev_class();
@@ -151,10 +163,41 @@ void marker_abs_3(double x, double y, double z) {
                     (core.line_width == 1 || c.set_linewidth != nullptr);
     if (!core.device_open) setup_pipeline();
     if (switched) c.set_linestyle(dev(), 0);
-    const int dx = core.device_position[0], dy = core.device_position[1];
     for (int i = marker_index[core.marker_symbol - 1]; i < marker_index[core.marker_symbol]; i++) {
         const marker_stroke& m = core.markers[i];
         c.line(dev(), dx + m.x0, dy + m.y0, dx + m.x1, dy + m.y1);
     }
     if (switched) setup_pipeline();
+}
+
+// ---- device-level drawing for the viewer's decorations -----------------------
+
+bool project_point(double x, double y, double z, double out[2]) {
+    const double (*M)[4] = core.view_matrix;
+    const double X = M[0][0] * x + M[0][1] * y + M[0][2] * z + M[0][3];
+    const double Y = M[1][0] * x + M[1][1] * y + M[1][2] * z + M[1][3];
+    if (core.perspective) {
+        const double Z = M[2][0] * x + M[2][1] * y + M[2][2] * z + M[2][3];
+        if (!(Z > 0)) return false;
+        out[0] = X / Z, out[1] = Y / Z;
+    } else {
+        out[0] = X, out[1] = Y;
+    }
+    return std::isfinite(out[0]) && std::isfinite(out[1]) && std::fabs(out[0]) < DEV_COORD_LIMIT &&
+           std::fabs(out[1]) < DEV_COORD_LIMIT;
+}
+
+void line_at(int x0, int y0, int x1, int y1) { pipeline_entry(x0, y0, x1, y1); }
+
+void text_at(int x, int y, const char* s) {
+    if (!s || !*s) return;
+    if (!core.device_open) setup_pipeline();
+    dev_class().move(dev(), x, y);
+    dev_class().text(dev(), s);
+}
+
+bool current_device_point(int out[2]) {
+    if (!current_device_point_visible()) return false;
+    out[0] = core.device_position[0], out[1] = core.device_position[1];
+    return true;
 }

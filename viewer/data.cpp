@@ -209,7 +209,7 @@ static data_loss lost_points, lost_labels, split_lines;
 // repeats the previous point, a line with fewer numbers than the mode reads
 // keeps the rest from the line before.  The picture stays as the format
 // makes it; the user is told once per kind and file.
-static data_loss no_numbers, few_numbers;
+static data_loss no_numbers, few_numbers, not_positive;
 
 static void warn_misread(const char* what, const data_loss& loss) {
     if (!loss.file) return;
@@ -276,7 +276,7 @@ static piece_reader reader;  // 64 KB, for every file in turn
 static long lines_read;      // of the file being read, at its end
 
 static void read_stream(FILE* f, const char* name, running_ranges& ranges) {
-    no_numbers = few_numbers = data_loss{};
+    no_numbers = few_numbers = not_positive = data_loss{};
     reader.start(f);
     read_lines(f, name, ranges);
     if (reader.endless)
@@ -288,6 +288,7 @@ static void read_stream(FILE* f, const char* name, running_ranges& ranges) {
     snprintf(fewer, sizeof fewer, "fewer than %d numbers; the others were kept from the line before",
              mode_numbers);
     warn_misread(fewer, few_numbers);
+    warn_misread("a coordinate is not above 0, on a logarithmic axis; its point was left out", not_positive);
 }
 
 static void read_lines(FILE* f, const char* name, running_ranges& ranges) {
@@ -324,9 +325,20 @@ static void read_lines(FILE* f, const char* name, running_ranges& ranges) {
             no_numbers.note(name, this_line);
         else if (numbers < (v.auto_abscissa ? 2 : 3))
             few_numbers.note(name, this_line);
-        v.x[v.n] = to_float(last_x);
-        v.y[v.n] = to_float(last_y);
-        v.z[v.n] = to_float(last_z);
+        double value[3] = {last_x, last_y, last_z};
+        bool positive = true;
+        for (int k = 0; k < 3; k++)
+            if (v.log_axis[k]) {
+                if (!(value[k] > 0)) positive = false;
+                value[k] = std::log10(value[k]);
+            }
+        if (!positive) {
+            not_positive.note(name, this_line);
+            continue;
+        }
+        v.x[v.n] = to_float(value[0]);
+        v.y[v.n] = to_float(value[1]);
+        v.z[v.n] = to_float(value[2]);
         // A line that ends with its numbers has no label: blank-separated
         // fields never reach past them.
         if (!numbers_only) add_label(line, v.auto_abscissa ? 2 : 3);
@@ -599,7 +611,9 @@ static bool can_stream(const std::vector<const char*>& files) {
 
 table_options table_reading() {
     const viewer_state& v = viewer;
-    return table_options{v.columns, v.max_points, v.auto_abscissa != 0, v.abscissa_step};
+    table_options o{v.columns, v.max_points, v.auto_abscissa != 0, v.abscissa_step};
+    for (int k = 0; k < 3; k++) o.log[k] = v.log_axis[k];
+    return o;
 }
 
 static long read_table_files(const std::vector<const char*>& files, running_ranges& ranges) {
@@ -653,18 +667,21 @@ static void read_files(const std::vector<const char*>& files, running_ranges& ra
     if (files.empty()) {
         if (d.output_name[0] == 0) d.output_name = stdin_output_name;
         if (!readable_kind(0)) not_a_data_file("standard input");
+        v.file_starts.push_back(v.n);
         read_stream(stdin, "standard input", ranges);
         reattach_console();
     }
     for (size_t k = 0; k < files.size(); k++) {
         FILE* f = open_data_file(files[k]);
         if (d.output_name[0] == 0) set_output_name(files[k]);
+        v.file_starts.push_back(v.n);
         read_stream(f, files[k], ranges);
         fclose(f);
         if (k + 1 < files.size()) break_after_file();
     }
     v.last = v.n - 1;
     warn_losses();
+    v.files = files;
     data_names.assign(files.begin(), files.end());
     data_names.push_back(nullptr);
     d.data_names = data_names.data();
@@ -689,9 +706,17 @@ static void fix_ranges(const running_ranges& ranges) {
 static void scale_into_cube() {
     viewer_state& v = viewer;
     const double dx = v.x_max - v.x_min, dy = v.y_max - v.y_min, dz = v.z_max - v.z_min;
-    if (dx == 0 || dy == 0 || dz == 0)
-        cannot_size("can't scale the data to fill a cube: an axis range has no extent");
-    const double rx = 1 / dx, ry = 1 / dy, rz = 1 / dz;
+    double rx, ry, rz;
+    if (v.equal_axes) {
+        // One factor for all three: the longest range to 1.
+        const double longest = std::max({dx, dy, dz});
+        if (!(longest > 0)) cannot_size("can't scale the data to fill a cube: the data box has no extent");
+        rx = ry = rz = 1 / longest;
+    } else {
+        if (dx == 0 || dy == 0 || dz == 0)
+            cannot_size("can't scale the data to fill a cube: an axis range has no extent");
+        rx = 1 / dx, ry = 1 / dy, rz = 1 / dz;
+    }
     v.cube[0] = rx, v.cube[1] = ry, v.cube[2] = rz;
     for (int i = 0; i < v.n && !v.table; i++) {
         v.x[i] = to_float(v.x[i] * rx);
@@ -708,9 +733,10 @@ static void scale_into_cube() {
 static void view_from_box() {
     viewer_state& v = viewer;
     // Scaled into a cube, each axis has length 1 exactly.
-    const double dx = v.fill_cube ? 1 : v.x_max - v.x_min;
-    const double dy = v.fill_cube ? 1 : v.y_max - v.y_min;
-    const double dz = v.fill_cube ? 1 : v.z_max - v.z_min;
+    const bool cube = v.fill_cube && !v.equal_axes;
+    const double dx = cube ? 1 : v.x_max - v.x_min;
+    const double dy = cube ? 1 : v.y_max - v.y_min;
+    const double dz = cube ? 1 : v.z_max - v.z_min;
     v.box_diagonal = sqrt(dx * dx + dy * dy + dz * dz);
     // The window from the device's static extents (the set-up answers may
     // give the plot area another shape: start_core fits it again).
@@ -726,6 +752,20 @@ static void view_from_box() {
         case 2: v.oz = s; break;
         default: break;
     }
+    if (v.view_given) {
+        // gnuplot's set view: from above (0) turned about x by the first
+        // angle, then the scene about z by the second; as far away as the
+        // default observer.  Straight down is a hair off it, so that the
+        // picture keeps y upward as gnuplot's does.
+        const double to_radians = 3.14159265358979323846 / 180;
+        double rx = v.view_angles[0] * to_radians;
+        const double rz = v.view_angles[1] * to_radians;
+        if (std::fabs(std::sin(rx)) < 1e-4) rx += std::cos(rx) > 0 ? 1e-4 : -1e-4;
+        const double distance = s * sqrt(17.0);
+        v.ox = distance * std::sin(rx) * std::sin(rz);
+        v.oy = -distance * std::sin(rx) * std::cos(rz);
+        v.oz = distance * std::cos(rx);
+    }
 }
 
 void read_data(int argc, char** argv) {
@@ -735,6 +775,20 @@ void read_data(int argc, char** argv) {
     v.labels[0].point = -1;
     std::vector<const char*> files = parse_command_line(argc, argv);
     give_standard_output_to_the_plot();
+    // A logarithmic axis's ends as the points will be held: their log10.
+    {
+        double* ends[3][2] = {{&v.x_min, &v.x_max}, {&v.y_min, &v.y_max}, {&v.z_min, &v.z_max}};
+        const int given[3] = {v.x_given, v.y_given, v.z_given};
+        for (int k = 0; k < 3; k++)
+            for (int e = 0; e < given[k] && e < 2 && v.log_axis[k]; e++) {
+                if (!(*ends[k][e] > 0)) {
+                    fprintf(stderr, "%s: -%c: %g is not above 0, and the axis is logarithmic (--log)\n",
+                            program_invocation_short_name, 'x' + k, *ends[k][e]);
+                    zelk_exit(EXIT_USAGE);
+                }
+                *ends[k][e] = std::log10(*ends[k][e]);
+            }
+    }
     refuse_inverted_range(0, v.x_min, v.x_max, v.x_given == 2 ? 2 : 0);
     refuse_inverted_range(1, v.y_min, v.y_max, v.y_given == 2 ? 2 : 0);
     refuse_inverted_range(2, v.z_min, v.z_max, v.z_given == 2 ? 2 : 0);

@@ -86,6 +86,103 @@ const long_option table[] = {
          viewer.table = true;
          return true;
      }},
+    {"ticks", nullptr, 0, "tick marks with numbers, and the titles and key (the default of svg, pdf, png and the screen)",
+     [](const char*) {
+         viewer.ticks = 1;
+         return true;
+     }},
+    {"no-ticks", nullptr, 0, "the picture without ticks, numbers, titles and key",
+     [](const char*) {
+         viewer.ticks = 0;
+         return true;
+     }},
+    {"xlabel", "TEXT", 0, "the x axis's title (default its name: x, or the table's header)",
+     [](const char* v) {
+         viewer.axis_titles[0] = v;
+         return true;
+     }},
+    {"ylabel", "TEXT", 0, "the y axis's title",
+     [](const char* v) {
+         viewer.axis_titles[1] = v;
+         return true;
+     }},
+    {"zlabel", "TEXT", 0, "the z axis's title",
+     [](const char* v) {
+         viewer.axis_titles[2] = v;
+         return true;
+     }},
+    {"title", "TEXT", 0, "a title above the plot",
+     [](const char* v) {
+         viewer.title = v;
+         return true;
+     }},
+    {"key", nullptr, 0, "a key of the data files (drawn on its own when there are several)",
+     [](const char*) {
+         viewer.key = 1;
+         return true;
+     }},
+    {"no-key", nullptr, 0, "no key",
+     [](const char*) {
+         viewer.key = 0;
+         return true;
+     }},
+    {"key-titles", "A,B,...", 0, "the key's titles of the files (or a table's data sets), in order",
+     [](const char* v) {
+         viewer.key_titles.clear();
+         std::string t = v;
+         for (size_t at = 0;;) {
+             const size_t comma = t.find(',', at);
+             viewer.key_titles.push_back(t.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+             if (comma == std::string::npos) break;
+             at = comma + 1;
+         }
+         if (viewer.key < 0) viewer.key = 1;
+         return true;
+     }},
+    {"view", "ROT_X,ROT_Z[,SCALE]", 0, "the view as gnuplot's set view: degrees about x, then about z",
+     [](const char* v) {
+         double a[3] = {0, 0, 1};
+         int n = 0;
+         const char* p = v;
+         for (; n < 3; n++) {
+             char* end = nullptr;
+             errno = 0;
+             a[n] = strtod(p, &end);
+             if (end == p || errno || !std::isfinite(a[n])) return false;
+             p = end;
+             if (*p != ',') break;
+             p++;
+         }
+         if (*p || n < 1 || !(n < 2 || a[2] > 0)) return false;
+         viewer.view_given = true;
+         viewer.view_angles[0] = a[0], viewer.view_angles[1] = a[1];
+         if (n >= 2) viewer.scale_factor = a[2];
+         return true;
+     }},
+    {"equal-axes", nullptr, 0, "one unit on all three axes (with -s: the largest range scaled to 1)",
+     [](const char*) {
+         viewer.equal_axes = true;
+         return true;
+     }},
+    {"log", "AXES", 0, "logarithmic axes: x, y, z or more of them (xz); points at or below 0 are left out",
+     [](const char* v) {
+         if (!*v) return false;
+         for (const char* p = v; *p; p++) {
+             if (*p < 'x' || *p > 'z') return false;
+             viewer.log_axis[*p - 'x'] = true;
+         }
+         return true;
+     }},
+    {"utf8", nullptr, SETUP_UTF8, "labels are UTF-8: printed in the device's characters (Latin-1 for PostScript), others as ?",
+     [](const char*) {
+         opts().utf8 = true;
+         return true;
+     }},
+    {"color", nullptr, SETUP_COLOUR, "the pens' colours, as the SVG, PDF and PNG have them, not black",
+     [](const char*) {
+         opts().colour = true;
+         return true;
+     }},
     {"batch", nullptr, SETUP_FILE,
      "ask nothing: answers from these options, the configuration file, the defaults",
      [](const char*) {
@@ -151,6 +248,8 @@ const char* expected(const char* name) {
     if (!strcmp(name, "columns")) return "columns by number or header name, such as 1,2,3 or time,lat,depth,station";
     if (!strcmp(name, "max-points")) return "a whole number above 0";
     if (!strcmp(name, "plotter")) return "a plotter model, DMP-29 or DMP-7";
+    if (!strcmp(name, "view")) return "two or three numbers, such as 60,30 or 60,30,1.5 (a scale above 0)";
+    if (!strcmp(name, "log")) return "the axes' letters, such as x or xz";
     return "a value";
 }
 

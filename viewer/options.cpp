@@ -31,6 +31,8 @@ void viewer_reset() {
     s.angle_step = 3.14159 / 12;
     s.step_multiplier = 1.0;
     s.zoom_factor = 1.414;
+    s.ticks = -1;
+    s.key = -1;
     viewer = s;
 }
 
@@ -314,10 +316,12 @@ void draw_picture() {
     set_view_plane_normal(-viewer.ox, -viewer.oy, -viewer.oz);
     create_temporary_segment(1);
     draw_axes();
+    draw_decorations();
     if (viewer.table)
         draw_table_data();
     else
         draw_data();
+    draw_key();
     close_temporary_segment();
 }
 

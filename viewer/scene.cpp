@@ -39,15 +39,17 @@ void draw_axes() {
     const double ax = axis_origin(v.x_min, v.x_max);
     const double ay = axis_origin(v.y_min, v.y_max);
     const double az = axis_origin(v.z_min, v.z_max);
+    // With the decorations the axes' names go with their numbers.
+    const bool named = !decorated();
     move_to(v.x_min, ay, az);
     line_to(v.x_max, ay, az);
-    text(axis_name(0));
+    if (named) text(axis_name(0));
     move_to(ax, v.y_min, az);
     line_to(ax, v.y_max, az);
-    text(axis_name(1));
+    if (named) text(axis_name(1));
     move_to(ax, ay, v.z_min);
     line_to(ax, ay, v.z_max);
-    text(axis_name(2));
+    if (named) text(axis_name(2));
     if (!v.draw_frame) return;
 
     set_colour(5);
@@ -69,6 +71,7 @@ void draw_data() {
     device& d = *v.dev;
     int i = 0, j = 0, lab = 0;
     int code = 1;
+    int file = 0;
     while (i <= v.last) {
         if (!d.cls->hardcopy && d.cls->key_waiting && d.cls->key_waiting(d)) break;
         int repeat = 1;
@@ -78,6 +81,9 @@ void draw_data() {
         }
         while (repeat != 0 && i <= v.last) {
             repeat--;
+            // The key's sample of a file is its first piece's style.
+            while (file + 1 < static_cast<int>(v.file_starts.size()) && v.file_starts[file + 1] <= i) file++;
+            key_note_piece(file, code);
             bool marker;
             if (code > 0) {
                 const int S = code % 16, C = (code / 16) % 16, W = code / 256;
@@ -114,7 +120,7 @@ void draw_data() {
                     move_abs_3(v.x[i], v.y[i], v.z[i]);
                 }
                 if (labelled) {
-                    text(v.labels[lab].text);
+                    data_label(v.labels[lab].text);
                     lab++;
                     i++;
                     if (v.break_after_label) break;
@@ -174,7 +180,7 @@ public:
         down_ = true;
         if (p.label && p.label_length) {
             std::string label(p.label, p.label_length);
-            text(label.c_str());
+            data_label(label.c_str());
             if (viewer.break_after_label) down_ = false;
         }
         if (++count_ % 65536 == 0) interrupted_ = key_waiting();
@@ -200,6 +206,7 @@ private:
         remaining_--;
         down_ = false;
         have_previous_ = false;
+        key_note_piece(set_++, code_);
         if (code_ > 0) {
             const int S = code_ % 16, C = (code_ / 16) % 16, W = code_ / 256;
             set_linestyle(S >= 1 ? S - 1 : 0);
@@ -224,6 +231,7 @@ private:
     double previous_[2] = {0, 0};
     bool have_previous_ = false, down_ = false, marker_ = false, interrupted_ = false;
     int entry_ = 0, remaining_ = 0, code_ = 1;
+    int set_ = 0;  // the data set drawn
     long count_ = 0;
 };
 

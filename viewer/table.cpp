@@ -247,8 +247,14 @@ struct warning {
 };
 
 void say_warnings(const char* name, const warning& not_numbers, long stopped_at, long max_points, bool endless,
-                  long endless_line) {
+                  long endless_line, const warning& not_positive) {
     const char* me = program_invocation_short_name;
+    if (not_positive.count)
+        fprintf(stderr,
+                "%s: %s, line %ld: %s is not above 0, on a logarithmic axis; its point was left out (%d point%s left out "
+                "in all)\n",
+                me, name, not_positive.line, not_positive.text.c_str(), not_positive.count,
+                not_positive.count == 1 ? "" : "s");
     if (not_numbers.count)
         fprintf(stderr, "%s: %s, line %ld, column %d: \"%s\" is not a number; its point was left out (%d point%s left out in all)\n",
                 me, name, not_numbers.line, not_numbers.column, not_numbers.text.c_str(), not_numbers.count,
@@ -355,10 +361,32 @@ struct file_format {
 // What a reading found to say.
 struct read_result {
     warning not_numbers;
+    warning not_positive;  // on a logarithmic axis
     long stopped_at = 0;
     bool endless = false;
     long lines = 0;
 };
+
+// A point's coordinates on the logarithmic axes as their log10; false (the
+// point left out, and noted) when one is not above 0.
+bool take_logs(const table_options& o, table_point& p, long line, warning& not_positive) {
+    double* c[3] = {&p.x, &p.y, &p.z};
+    for (int k = 0; k < 3; k++) {
+        if (!o.log[k]) continue;
+        if (!(*c[k] > 0)) {
+            if (!not_positive.count) {
+                not_positive.line = line;
+                char text[40];
+                snprintf(text, sizeof text, "%.6g", *c[k]);
+                not_positive.text = text;
+            }
+            not_positive.count++;
+            return false;
+        }
+        *c[k] = std::log10(*c[k]);
+    }
+    return true;
+}
 
 void read_lines(line_source& lines, const char* name, const table_options& options, table_sink& sink,
                 table_summary& summary, file_format& format, uint8_t next_marks, read_result& result,
@@ -371,6 +399,7 @@ void read_lines(line_source& lines, const char* name, const table_options& optio
     int blank_run = 0;
     double& abscissa = summary.abscissa;
     warning& not_numbers = result.not_numbers;
+    const bool logs = options.log[0] || options.log[1] || options.log[2];
     std::string_view line;
     while (lines.next(line)) {
         if ((lines.number() & 16383) == 0) {
@@ -398,6 +427,10 @@ void read_lines(line_source& lines, const char* name, const table_options& optio
                 abscissa += options.abscissa_step;
             } else {
                 p.x = fast[0], p.y = fast[1], p.z = fast[2];
+            }
+            if (logs && !take_logs(options, p, lines.number(), result.not_positive)) {
+                next_marks |= MARK_BREAK;
+                continue;
             }
             if (options.max_points && summary.points >= options.max_points) {
                 result.stopped_at = lines.number();
@@ -469,6 +502,10 @@ void read_lines(line_source& lines, const char* name, const table_options& optio
             break;
         }
         table_point p{v[0], v[1], v[2], next_marks, nullptr, 0};
+        if (logs && !take_logs(options, p, lines.number(), result.not_positive)) {
+            next_marks |= MARK_BREAK;
+            continue;
+        }
         // The label: the column given, else the field after the coordinates
         // when it is not a number.
         int label = columns.index[3];
@@ -492,7 +529,7 @@ void read_lines(line_source& lines, const char* name, const table_options& optio
 }
 
 void say(const char* name, const table_options& options, const read_result& r) {
-    say_warnings(name, r.not_numbers, r.stopped_at, options.max_points, r.endless, r.lines + 1);
+    say_warnings(name, r.not_numbers, r.stopped_at, options.max_points, r.endless, r.lines + 1, r.not_positive);
 }
 
 // A sink that takes nothing and stops at once: for reading a file's format.
@@ -597,6 +634,12 @@ bool read_table_in_halves(FILE* f, const char* name, const table_options& option
         result.not_numbers.line += result.lines;
     } else {
         result.not_numbers.count += later_result.not_numbers.count;
+    }
+    if (!result.not_positive.count && later_result.not_positive.count) {
+        result.not_positive = later_result.not_positive;
+        result.not_positive.line += result.lines;
+    } else {
+        result.not_positive.count += later_result.not_positive.count;
     }
     result.lines += later_result.lines;
     say(name, options, result);

@@ -45,6 +45,7 @@ struct table_options {
     long max_points = 0;      // --max-points: 0 for no limit
     bool auto_abscissa = false;
     double abscissa_step = 1;
+    bool log[3] = {false, false, false};  // --log: these coordinates as their log10
 };
 
 // What the first reading learnt: the header's names for the axes (empty

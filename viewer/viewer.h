@@ -80,6 +80,7 @@ struct viewer_state {
     bool streamed;                // the points are not held: a frame reads the files again
     std::vector<const char*> files;  // the data files, for reading them again
     int data_sets;
+    std::vector<int> file_starts;  // the classic reader's: each file's first point
     std::string axis_names[3];    // the axes' names (the header's, else x, y, z)
     // What every coordinate handed to the core has subtracted: the centre
     // of the data box for a table, so that values far from 0 (epoch
@@ -99,6 +100,17 @@ struct viewer_state {
     double zoom_factor;
     view_settings first_view;
     device_options options;  // the set-up answers of the long options
+
+    // What is laid out on the page besides the data (--ticks and its kin).
+    int ticks;                      // -1: the device's default, 0: none, 1: drawn
+    std::string axis_titles[3];     // --xlabel, --ylabel, --zlabel ("": the axis name)
+    std::string title;              // --title
+    int key;                        // -1: when there is more than one piece, 0: none, 1: drawn
+    std::vector<std::string> key_titles;  // --key-titles, else the files' names
+    bool log_axis[3];               // --log: the axis holds log10 of the values
+    bool equal_axes;                // --equal-axes: one unit on all three axes
+    bool view_given;                // --view gave the observer
+    double view_angles[2];          // --view's rotations about x, then z, in degrees
 };
 
 extern viewer_state viewer;
@@ -178,6 +190,19 @@ bool inside_box(int i);
 void draw_table_data();
 
 // Scene drawing.
+// Whether the decorations (ticks, numbers, titles, key) are drawn.
+bool decorated();
+// Tick marks, numbers, the axis titles and the title, for this frame's view;
+// they start the frame's record of the page's texts.
+void draw_decorations();
+// A data label at the current position: where it was always drawn, or,
+// with the decorations, where it lies inside the plot and clear of them.
+void data_label(const char* s);
+// The key's samples, after the data (with the decorations, when asked for
+// or when there is more than one piece).  `piece_code` notes the style
+// code of a file's first piece as it is drawn.
+void key_note_piece(int file, int code);
+void draw_key();
 double axis_origin(double lo, double hi);  // 0 when the range holds it, else the minimum
 void draw_axes();
 void draw_data();

@@ -430,6 +430,9 @@ static const config_param* cairo_config(device& d) { return state(d).config; }
 
 static void destroy_cairo(void* state) { delete static_cast<cairo_state*>(state); }
 
+// DejaVu Sans Bold at 54.3 units, the labels' font.
+static void cairo_text_box(device&, const char* s, int box[3]) { vector_text_box(s, box); }
+
 // The two programs differ in their output alone.
 static constexpr device_class cairo_class(void* (*create)(), unsigned setup) {
     return {
@@ -455,6 +458,8 @@ static constexpr device_class cairo_class(void* (*create)(), unsigned setup) {
         nullptr,
         nullptr,                // nothing to show: hard copy
         nullptr, nullptr, nullptr,
+        cairo_text_box,
+        1,                      // ticks unless --no-ticks
     };
 }
 

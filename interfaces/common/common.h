@@ -14,6 +14,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "config.h"
 #include "device.h"
@@ -291,6 +292,10 @@ int plotter_ask_velocity(int16_t ask, double preset, const char* prompt, int fal
 // are a control character or DEL, or are the device's text terminator
 // (0: none), becomes a blank; other bytes above 127 stay.
 std::string plotter_label(const char* s, int terminator);
+// A label for a device of 8-bit characters: as it is, or with --utf8 (the
+// device's options) read as UTF-8 and each character above `highest`
+// written as ?, said once a run.
+std::string device_charset_text(const device& d, const char* s, uint32_t highest);
 
 // Whether the character entry draws c: printable ASCII other than the terminator.
 bool plotter_char_drawable(int c, int terminator);
@@ -323,6 +328,23 @@ void put_utf8(std::string& out, uint32_t cp);
 // A label as UTF-8 text: valid UTF-8 passes through, any other byte is
 // taken as Latin-1, and control characters become blanks.
 std::string label_utf8(const char* s);
+// The same as code points.
+std::vector<uint32_t> label_code_points(const char* s);
+
+// Text sizes for laying out what the viewer places on the page, in ems of
+// the face the device draws with.
+enum class font_face { dejavu_sans_bold, helvetica_bold };
+double text_width_em(const char* s, font_face f);
+double cap_height_em(font_face f);
+double descent_em(font_face f);
+// The cells a label takes on a terminal (two for a wide character, none
+// for a combining one).
+int text_cells(const char* s);
+// A character a terminal shows in two cells (East Asian wide and emoji).
+bool wide_code_point(uint32_t cp);
+// The box of a label in the vector formats' font (DejaVu Sans Bold, 54.3
+// units of 1/300 inch): width, ascent, descent.
+void vector_text_box(const char* s, int box[3]);
 
 // A run of connected segments drawn as one path: a segment continues it
 // while it starts where the run ended, with the same pen, width and style.

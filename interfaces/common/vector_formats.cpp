@@ -71,12 +71,12 @@ void put_utf8(std::string& out, uint32_t cp) {
     }
 }
 
-std::string label_utf8(const char* s) {
-    std::string out;
+std::vector<uint32_t> label_code_points(const char* s) {
+    std::vector<uint32_t> out;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
     auto put = [&](uint32_t cp) {
         if (cp < 0x20 || cp == 0x7f || (cp >= 0x80 && cp < 0xa0)) cp = ' ';  // controls: blanks
-        put_utf8(out, cp);
+        out.push_back(cp);
     };
     while (*p) {
         const unsigned char c = *p;
@@ -95,6 +95,12 @@ std::string label_utf8(const char* s) {
             p++;
         }
     }
+    return out;
+}
+
+std::string label_utf8(const char* s) {
+    std::string out;
+    for (uint32_t cp : label_code_points(s)) put_utf8(out, cp);
     return out;
 }
 

@@ -240,7 +240,8 @@ static void dmp_text(device& d, const char* s) {
     dmp_state& st = state(d);
     if (!st.output_open) return;
     select_default_pen(d);
-    fprintf(st.out, "S1%s%s%c U ", size_codes[st.text_size], plotter_label(s, terminator).c_str(),
+    fprintf(st.out, "S1%s%s%c U ", size_codes[st.text_size],
+            plotter_label(device_charset_text(d, s, 0x7e).c_str(), terminator).c_str(),
             terminator);
     after_text(st);
 }
@@ -300,13 +301,21 @@ static void dmp_close(device& d) {
 
 static const config_param* dmp_config(device& d) { return state(d).config; }
 
+// The plotter's character cells, a character each.
+static void dmp_text_box(device& d, const char* s, int box[3]) {
+    const int cell = cell_sizes[state(d).text_size];
+    box[0] = static_cast<int>(label_code_points(s).size()) * cell;
+    box[1] = cell * 3 / 2;
+    box[2] = cell / 2;
+}
+
 const device_class dmp_device = {
     "Houstin Instruments DMP-29",  // for either model
     "1.31",
     1,                          // hard copy
     1599, 1249, 1.0, 0.648,     // the default plot area until init; the viewer's first NDC
     3,                          // a width step is 3 steps of 0.005 inch
-    SETUP_FILE | SETUP_ORIGIN | SETUP_SIZE | SETUP_VELOCITY | SETUP_PLOTTER,
+    SETUP_FILE | SETUP_ORIGIN | SETUP_SIZE | SETUP_VELOCITY | SETUP_PLOTTER | SETUP_UTF8,
     create_state<dmp_state>,
     destroy_state<dmp_state>,
     dmp_config,
@@ -323,4 +332,6 @@ const device_class dmp_device = {
     dmp_set_charsize,
     nullptr,                    // nothing to show: hard copy
     nullptr, nullptr, nullptr,
+    dmp_text_box,
+    0,                          // ticks with --ticks
 };

@@ -185,7 +185,7 @@ static void hp_text(device& d, const char* s) {
     hp_state& st = state(d);
     if (!st.output_open) return;
     select_default_pen(d);
-    fprintf(st.out, "LB%s%c\n", plotter_label(s, 0).c_str(), ETX);
+    fprintf(st.out, "LB%s%c\n", plotter_label(device_charset_text(d, s, 0x7e).c_str(), 0).c_str(), ETX);
     after_label(st);
 }
 
@@ -254,13 +254,22 @@ static void hp_close(device& d) {
 
 static const config_param* hp_config(device& d) { return state(d).config; }
 
+// The character cell, a character each (the letters are two thirds of it
+// wide and half of it high).
+static void hp_text_box(device& d, const char* s, int box[3]) {
+    const hp_state& st = state(d);
+    box[0] = static_cast<int>(label_code_points(s).size()) * st.char_width;
+    box[1] = st.char_height / 2;
+    box[2] = st.char_height / 6;
+}
+
 const device_class hp7470a_device = {
     "Hewlett Packard 7470A",
     "1.21",
     1,                         // hard copy
     7999, 6200, 1.0, 0.72,     // the default plot area until init; the viewer's first NDC
     12,                        // a width step is 12 plotter units
-    SETUP_FILE | SETUP_MARGINS | SETUP_SIZE | SETUP_VELOCITY,
+    SETUP_FILE | SETUP_MARGINS | SETUP_SIZE | SETUP_VELOCITY | SETUP_UTF8,
     create_state<hp_state>,
     destroy_state<hp_state>,
     hp_config,
@@ -277,4 +286,6 @@ const device_class hp7470a_device = {
     hp_set_charsize,
     nullptr,                   // nothing to show: hard copy
     nullptr, nullptr, nullptr,
+    hp_text_box,
+    0,                         // ticks with --ticks
 };

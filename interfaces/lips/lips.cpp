@@ -104,7 +104,8 @@ static void lips_move(device& d, int x, int y) {
 static void lips_text(device& d, const char* s) {
     lips_state& st = state(d);
     if (!st.output_open) return;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+    const std::string text = device_charset_text(d, s, 0x7e);  // as it is, unless --utf8
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.c_str());
     while (*p) {
         const int c = *p & 127;
         if (c == '\'') {
@@ -163,7 +164,7 @@ const device_class lips_device = {
     1,                        // hard copy
     3060, 792, 1.0, 0.72,     // until init gives the plot area
     3,                        // a width step is 3 units of 1/300 inch
-    SETUP_FILE | SETUP_ORIENTATION | SETUP_MARGINS | SETUP_SIZE,
+    SETUP_FILE | SETUP_ORIENTATION | SETUP_MARGINS | SETUP_SIZE | SETUP_UTF8,
     create_state<lips_state>,
     destroy_state<lips_state>,
     lips_config,
@@ -180,4 +181,6 @@ const device_class lips_device = {
     nullptr,
     nullptr,                  // nothing to show: hard copy
     nullptr, nullptr, nullptr,
+    nullptr,                  // the printer's font: estimated
+    0,                        // ticks with --ticks
 };

@@ -2,6 +2,7 @@
 #include "postscript_testing.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@ struct ps_state {
     int segment_count = 0;   // lines since the path was last stroked by the 100-segment rule
     int current_style = 0;   // dash style last written: solid, as the prologue sets it
     int current_width = 3;   // line width last written, device units ("/linethick 10 def")
+    int current_pen = 0;     // with --color: the colour last written (black, as the set-up leaves it)
     page_setup page = page_defaults(0);  // neither orientation chosen: landscape unless asked
     std::array<config_param, 10> config = page_config_table(page);
 
@@ -104,9 +106,19 @@ static void write_header(device& d, double L, double T, double W, double H) {
             d.y_pixels * unit_inch * cm, d.y_pixels);
     fprintf(out, "%% bottom margin: %4.3f in = %5.2f cm\n", B, B * cm);
     fputs("\n"
-          "%FontDefinitions\n"
-          "/font0 /Helvetica-Bold findfont 181 scalefont def\n"
-          "%EndFonts\n"
+          "%FontDefinitions\n", out);
+    if (d.options && d.options->utf8)
+        // The font with ISO Latin-1's characters at their codes, so that
+        // Western European letters print.
+        fputs("/Helvetica-Bold findfont dup length dict begin\n"
+              "  { 1 index /FID ne { def } { pop pop } ifelse } forall\n"
+              "  /Encoding ISOLatin1Encoding def\n"
+              "currentdict end /Helvetica-Bold-Latin1 exch definefont pop\n"
+              "/font0 /Helvetica-Bold-Latin1 findfont 181 scalefont def\n",
+              out);
+    else
+        fputs("/font0 /Helvetica-Bold findfont 181 scalefont def\n", out);
+    fputs("%EndFonts\n"
           "%%EndProlog\n"
           "%%BeginSetup\n"
           "gsave\n"
@@ -209,7 +221,8 @@ static void ps_text(device& d, const char* s) {
     FILE* out = st.out;
     st.page_dirty = 1;
     fputs("cpt st m\nfont0 sf (", out);
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p; p++) {
+    const std::string latin1 = device_charset_text(d, s, 0xff);  // as it is, unless --utf8
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(latin1.c_str()); *p; p++) {
         if (*p == '\\' || *p == '(' || *p == ')') {
             fputc('\\', out);
             fputc(*p, out);
@@ -256,7 +269,16 @@ static void ps_set_linewidth(device& d, int w) {
     st.current_width = a;
 }
 
-static void ps_set_color(device&, int) {}  // black on white
+// Black on white; with --color the pens' colours, as zelksvg's.
+static void ps_set_color(device& d, int pen) {
+    ps_state& st = state(d);
+    if (!d.options || !d.options->colour || pen == st.current_pen) return;
+    st.current_pen = pen;
+    double rgb[3];
+    pen_colour(clamp_int(pen, 0, 15), rgb);
+    st.page_dirty = 1;
+    fprintf(st.out, "cpt st m\n%.3g %.3g %.3g setrgbcolor\n", rgb[0], rgb[1], rgb[2]);
+}
 
 static void ps_end_page(device& d) {
     ps_state& st = state(d);
@@ -276,13 +298,20 @@ static void ps_close(device& d) {
 
 static const config_param* ps_config(device& d) { return state(d).config.data(); }
 
+// Helvetica-Bold at 181 units.
+static void ps_text_box(device&, const char* s, int box[3]) {
+    box[0] = static_cast<int>(std::ceil(text_width_em(s, font_face::helvetica_bold) * 181));
+    box[1] = static_cast<int>(std::ceil(cap_height_em(font_face::helvetica_bold) * 181));
+    box[2] = static_cast<int>(std::ceil(descent_em(font_face::helvetica_bold) * 181));
+}
+
 const device_class postscript_device = {
     "PostScript",
     "1.46",
     1,                         // hard copy
     3300, 2550, 1.0, 0.72,     // an 11 by 8.5 inch page until init gives the plot area
     3,                         // a width step is 3 units of 1/300 inch
-    SETUP_FILE | SETUP_ORIENTATION | SETUP_MARGINS | SETUP_SIZE,
+    SETUP_FILE | SETUP_ORIENTATION | SETUP_MARGINS | SETUP_SIZE | SETUP_UTF8 | SETUP_COLOUR,
     create_state<ps_state>,
     destroy_state<ps_state>,
     ps_config,
@@ -299,4 +328,6 @@ const device_class postscript_device = {
     nullptr,                   // the font has one size
     nullptr,                   // nothing to show: hard copy
     nullptr, nullptr, nullptr, // no keys
+    ps_text_box,
+    0,                         // ticks with --ticks
 };

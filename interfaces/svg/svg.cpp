@@ -154,6 +154,9 @@ static void svg_close(device& d) {
 
 static const config_param* svg_config(device& d) { return state(d).config; }
 
+// DejaVu Sans Bold at 54.3 units, the font the file asks for first.
+static void svg_text_box(device&, const char* s, int box[3]) { vector_text_box(s, box); }
+
 const device_class svg_device = {
     "SVG",
     "1.0",
@@ -177,4 +180,6 @@ const device_class svg_device = {
     nullptr,
     nullptr,                   // nothing to show: hard copy
     nullptr, nullptr, nullptr,
+    svg_text_box,
+    1,                         // ticks unless --no-ticks
 };

@@ -33,6 +33,10 @@ struct cell {
     uint8_t pen;
     uint32_t text;  // a character written there (a code point), 0 for none
 };
+// The text of the cell a wide character's right half covers.
+constexpr uint32_t wide_tail = 0xffffffffu;
+
+static bool wide_character(uint32_t cp) { return wide_code_point(cp); }
 struct shown_cell {
     uint32_t glyph;
     int pen;  // -1: unknown
@@ -215,17 +219,29 @@ std::string terminal_render(device& d, bool full) {
         }
         put_utf8(out, glyph);
         cursor_row = row;
-        cursor_col = col + 1;
+        cursor_col = col + (wide_character(glyph) ? 2 : 1);
     };
     for (int row = 0; row < st.rows - 1; row++)
-        for (int col = 0; col < st.cols; col++) {
+        for (int col = 0, before = ' '; col < st.cols; col++) {
             const cell& c = st.picture[static_cast<size_t>(row) * st.cols + col];
-            const uint32_t glyph = glyph_of(st, c);
+            uint32_t glyph = glyph_of(st, c);
+            // A right half whose wide character was written over: a blank.
+            if (glyph == wide_tail && !wide_character(static_cast<uint32_t>(before))) glyph = ' ';
+            before = static_cast<int>(glyph);
             const int pen = st.colour && glyph != ' ' ? c.pen : 0;
             shown_cell& s = screen[static_cast<size_t>(row) * st.cols + col];
             if (s.glyph == glyph && s.pen == pen) continue;
+            if (glyph == wide_tail) {
+                // Covered by the wide character before it, which is written
+                // (with its two cells) whenever it changes.
+                s = {glyph, pen};
+                continue;
+            }
             put(row, col, glyph, pen);
             s = {glyph, pen};
+            // A wide character written anew covers its right half's cell.
+            if (wide_character(glyph) && col + 1 < st.cols)
+                screen[static_cast<size_t>(row) * st.cols + col + 1] = {wide_tail, pen};
         }
     // The status row: what the viewer last said, the view when there is
     // room beside it, and the frame count.  Columns are counted in
@@ -649,12 +665,10 @@ static uint32_t next_character(const terminal_state& st, const unsigned char*& p
     }
     if (!st.braille) return '?';  // one '?' for the whole character
     const bool overlong = (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000);
-    const bool wide = (cp >= 0x1100 && cp <= 0x115f) || (cp >= 0x2e80 && cp <= 0xa4cf) ||
-                      (cp >= 0xac00 && cp <= 0xd7a3) || (cp >= 0xf900 && cp <= 0xfaff) ||
-                      (cp >= 0xfe30 && cp <= 0xfe4f) || (cp >= 0xff00 && cp <= 0xff60) ||
-                      (cp >= 0xffe0 && cp <= 0xffe6) || cp >= 0x1f300;
     const bool zero_width = (cp >= 0x300 && cp <= 0x36f) || (cp >= 0x200b && cp <= 0x200f);
-    if (overlong || wide || zero_width || cp < 0xa0 || (cp >= 0xd800 && cp <= 0xdfff) || cp > 0x10ffff)
+    // (A wide character takes two cells: term_text gives it them.)
+    const bool unknown_width = cp >= 0x1f000 && !wide_character(cp);
+    if (overlong || unknown_width || zero_width || cp < 0xa0 || (cp >= 0xd800 && cp <= 0xdfff) || cp > 0x10ffff)
         return '?';
     return cp;
 }
@@ -675,7 +689,25 @@ static void term_text(device& d, const char* s) {
         cell& c = st.picture[static_cast<size_t>(row) * st.cols + col];
         c.text = next_character(st, p);
         c.pen = static_cast<uint8_t>(st.pen);
+        if (wide_character(c.text)) {
+            if (col + 1 >= st.cols) {
+                c.text = '?';  // no room for its right half
+            } else {
+                col++;
+                cell& tail = st.picture[static_cast<size_t>(row) * st.cols + col];
+                tail.text = wide_tail;
+                tail.pen = c.pen;
+            }
+        }
     }
+}
+
+// The cells from the point's on, in the cell row the point lies in: two
+// dots a cell across and four down, wherever in its cell the point is.
+static void term_text_box(device&, const char* s, int box[3]) {
+    box[0] = 2 * text_cells(s) + 1;
+    box[1] = 3;
+    box[2] = 3;
 }
 
 static void term_set_color(device& d, int pen) { state(d).pen = clamp_int(pen, 0, 15); }
@@ -707,6 +739,8 @@ const device_class terminal_device = {
     terminal_next_byte,
     terminal_key_waiting,
     terminal_byte_soon,
+    term_text_box,
+    1,                    // ticks unless --no-ticks
 };
 
 device_class terminal_grid_class(int (*next_byte)(device&), bool (*key_waiting)(device&)) {

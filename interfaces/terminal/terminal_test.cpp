@@ -172,10 +172,10 @@ TEST_F(Terminal, TextKeepsToItsRowAndShowsNoControls) {
     move_to(76, 8);
     draw_text("abcdef");  // from cell 38: two characters fit
     move_to(0, 12);
-    draw_text("\x07x\xff\xe2\x82\xac\xe4\xb8\xad");  // BEL, x, a bad byte, euro, a wide one
+    draw_text("\x07x\xff\xe2\x82\xac\xe4\xb8\xad");  // BEL, x, a bad byte, euro, a wide one (two cells)
     screen.play(terminal_render(tested(), true));
     EXPECT_EQ(screen.at(2, 38), U"ab");
-    EXPECT_EQ(screen.at(3, 0, 5), U"?x?\u20ac?");
+    EXPECT_EQ(screen.at(3, 0, 5), U"?x?\u20ac\u4e2d");
 }
 
 }  // namespace

@@ -157,7 +157,9 @@ TEST_F(Formats, TheSameCommandGivesTheSameBytes) {
 
 TEST_F(Formats, SvgDrawsWhatPostScriptDraws) {
     for (const auto& args : {std::vector<std::string>{}, {"-m", "-13", "24"}, {"-p", "-t"}}) {
-        ASSERT_EQ(plot(zelksvg, args, "path.dat").status, 0);
+        std::vector<std::string> plain = args;
+        plain.push_back("--no-ticks");  // the picture zelkps draws by default
+        ASSERT_EQ(plot(zelksvg, plain, "path.dat").status, 0);
         ASSERT_EQ(plot(zelkps, args, "path.dat").status, 0);
         // As undirected segments in device units (PostScript's y upward).
         std::multiset<std::tuple<long, long, long, long>> from_svg, from_ps;
@@ -174,7 +176,7 @@ TEST_F(Formats, SvgDrawsWhatPostScriptDraws) {
 
 TEST_F(Formats, AFaceOnSquareIsSquare) {
     write_file("sq.dat", "0 0 0\n1 0 0\n1 0 1\n0 0 1\n0 0 0\n");
-    const std::vector<std::string> face_on = {"-p", "-f", "-o", "0", "-10", "0", "-s", "0.8"};
+    const std::vector<std::string> face_on = {"-p", "-f", "-o", "0", "-10", "0", "-s", "0.8", "--no-ticks"};
     ASSERT_EQ(plot(zelksvg, face_on, "sq.dat").status, 0);
     long xa = LONG_MAX, xb = LONG_MIN, ya = LONG_MAX, yb = LONG_MIN;
     for (const auto& s : svg_segments(read_file("sq.svg")))

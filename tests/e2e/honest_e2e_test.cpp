@@ -131,8 +131,8 @@ TEST(HonestPoints, PointsAtTheEndsOfTheBoxAreDrawn) {
         const char* file;
         size_t segments;  // the three axes, and a zero-length line then one line per point
     } cases[] = {
-        {{"s2.dat", "-s", "-f"}, "s2", 3 + 2},
-        {{"r.dat", "-x", "0", "0.3", "-f"}, "r", 3 + 3},
+        {{"s2.dat", "-s", "-f", "--no-ticks"}, "s2", 3 + 2},
+        {{"r.dat", "-x", "0", "0.3", "-f", "--no-ticks"}, "r", 3 + 3},
     };
     for (const auto& c : cases)
         for (const char* program : {"zelkps", "zelksvg"}) {

@@ -157,6 +157,17 @@ TEST_F(Screen, TurnsAroundWithTheArrowKeys) {
     EXPECT_NE(t.status().find("viewpoint (7.17, -12.42, 3.59)"), std::string::npos) << t.status();
 }
 
+// Ticks and numbers by default, and a label beyond ASCII as itself.
+TEST_F(Screen, NumbersAndLettersBeyondAscii) {
+    write_file("cities.dat", "0 0 0 Zürich\n0.5 0 1\n1 1 1 東京\n");
+    tmux_session t(dir.path(), command("cities.dat"), 100, 30);
+    ASSERT_TRUE(t.wait_for_frame(1)) << t.all_text();
+    const std::string text = t.all_text();
+    EXPECT_NE(text.find("Zürich"), std::string::npos) << text;
+    EXPECT_NE(text.find("東京"), std::string::npos) << text;
+    EXPECT_NE(text.find("0.5"), std::string::npos) << "tick numbers\n" << text;
+}
+
 TEST_F(Screen, StepsAndTheHelpScreen) {
     tmux_session t(dir.path(), command(), 100, 30);
     ASSERT_TRUE(t.wait_for_frame(1));

@@ -91,7 +91,8 @@ TEST_F(Tables, CsvWithAHeaderAndAQuotedTextColumn) {
           "0,\"North, 1\",1.5,10\r\n"
           "1,\"South \"\"B\"\"\",1.75,12\r\n"
           "2,,2,14\r\n");
-    const run_result r = run("zelksvg", {"--batch", "--columns", "time,lat,depth,station name", "stations.csv"});
+    const run_result r =
+        run("zelksvg", {"--batch", "--no-ticks", "--columns", "time,lat,depth,station name", "stations.csv"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     std::multiset<std::string> texts;
@@ -105,7 +106,9 @@ TEST_F(Tables, CsvWithAHeaderAndAQuotedTextColumn) {
     }
     EXPECT_EQ(texts, (std::multiset<std::string>{"time", "lat", "depth", "North, 1", "South \"B\""}));
     // By number the same columns draw the same picture, the names the same.
-    ASSERT_EQ(run("zelksvg", {"--batch", "--columns", "1,3,4,2", "--output", "by_number.svg", "stations.csv"}).status,
+    ASSERT_EQ(run("zelksvg", {"--batch", "--no-ticks", "--columns", "1,3,4,2", "--output", "by_number.svg",
+                              "stations.csv"})
+                  .status,
               0);
     EXPECT_TRUE(read("by_number.svg") == svg);
 }

@@ -44,6 +44,7 @@ static device_class rec_class = {
     rec_init, rec_color, rec_move, rec_end_page, rec_close, rec_line, rec_text, rec_char,
     rec_linestyle, rec_linewidth, rec_charsize, nullptr,
     nullptr, nullptr, nullptr,
+    nullptr, 0,
 };
 static const device_kind rec_kind = {"zelkrec", ".rec", "VORAMRE.CFG", &rec_class};
 

@@ -1,0 +1,495 @@
+// What the page holds besides the data and the box: tick marks with their
+// numbers on the box edges that face the viewer, the axes' titles, the
+// plot's title and a key; and data labels kept inside the plot and off all
+// of these.  Everything here is laid out in device coordinates, from the
+// sizes the device gives for its texts, and recorded as the frame goes so
+// that no text is drawn over another.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core.h"
+#include "device.h"
+#include "ticks.h"
+#include "viewer.h"
+
+namespace {
+
+struct box {
+    int x0, y0, x1, y1;  // inclusive, y downward
+    bool overlaps(const box& o) const { return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
+};
+
+// The key: one row a piece (a file, or a table's data set), its sample
+// drawn after the data in the style the piece was drawn in.
+struct key_layout {
+    bool shown = false;
+    int x = 0, y = 0;          // the first row's sample's left end, on its middle
+    int row = 0, sample = 0;   // a row's height, a sample's length
+    std::vector<int> codes;    // the pieces' style codes, as drawn (0: not drawn)
+};
+
+struct page_layout {
+    std::vector<box> taken;  // this frame's texts and key
+    key_layout key;
+};
+page_layout layout;
+
+void set_colour(int pen) { viewer.dev->cls->set_color(*viewer.dev, pen); }
+
+// Width, ascent and descent of a text on this device.
+void measure(const char* s, int size[3]) {
+    device& d = *viewer.dev;
+    if (d.cls->text_box) {
+        d.cls->text_box(d, s, size);
+        return;
+    }
+    const int height = std::max(1, d.y_pixels / 45);
+    size[0] = static_cast<int>(strlen(s)) * height * 7 / 10;
+    size[1] = height;
+    size[2] = height / 4;
+}
+
+box page() {
+    const device& d = *viewer.dev;
+    return {0, 0, d.x_pixels - 1, d.y_pixels - 1};
+}
+
+// The box of a text started at (x, y).
+box text_box_at(int x, int y, const int size[3]) { return {x, y - size[1], x + size[0], y + size[2]}; }
+
+bool inside(const box& b, const box& p) { return b.x0 >= p.x0 && b.y0 >= p.y0 && b.x1 <= p.x1 && b.y1 <= p.y1; }
+
+bool clear(const box& b) {
+    for (const box& t : layout.taken)
+        if (b.overlaps(t)) return false;
+    return true;
+}
+
+// Moves a text's start so that its box lies inside the page (as far as it
+// can: a text wider than the page starts at its left edge).
+void keep_inside(int& x, int& y, const int size[3]) {
+    const box p = page();
+    x = std::min(x, p.x1 - size[0]);
+    x = std::max(x, p.x0);
+    y = std::min(y, p.y1 - size[2]);
+    y = std::max(y, p.y0 + size[1]);
+}
+
+void put_text(int x, int y, const char* s, const int size[3]) {
+    layout.taken.push_back(text_box_at(x, y, size));
+    text_at(x, y, s);
+}
+
+// The text with its centre at (cx, cy), kept on the page.
+box centred_text(double cx, double cy, const std::string& s, bool draw = true) {
+    int size[3];
+    measure(s.c_str(), size);
+    int x = static_cast<int>(std::lround(cx - size[0] / 2.0));
+    int y = static_cast<int>(std::lround(cy + (size[1] - size[2]) / 2.0));
+    keep_inside(x, y, size);
+    if (draw) put_text(x, y, s.c_str(), size);
+    return text_box_at(x, y, size);
+}
+
+const char* default_axis_name(int k) {
+    static const char* const plain[3] = {"x", "y", "z"};
+    const std::string& named = viewer.axis_names[k];
+    return named.empty() ? plain[k] : named.c_str();
+}
+
+// World coordinates of a point of the box: the values as the core takes them.
+struct vec {
+    double p[3];
+};
+
+double lo(int k) {
+    const viewer_state& v = viewer;
+    return (k == 0 ? v.x_min : k == 1 ? v.y_min : v.z_min) - v.origin[k];
+}
+double hi(int k) {
+    const viewer_state& v = viewer;
+    return (k == 0 ? v.x_max : k == 1 ? v.y_max : v.z_max) - v.origin[k];
+}
+
+// A world coordinate on axis k from a value as the data have it, and back.
+double world_of(int k, double value) {
+    const viewer_state& v = viewer;
+    const double stored = v.log_axis[k] ? std::log10(value) : value;
+    return stored * v.cube[k] - v.origin[k];
+}
+double value_of(int k, double world) {
+    const viewer_state& v = viewer;
+    const double stored = (world + v.origin[k]) / v.cube[k];
+    return v.log_axis[k] ? std::pow(10.0, stored) : stored;
+}
+
+bool project(const vec& w, double out[2]) { return project_point(w.p[0], w.p[1], w.p[2], out); }
+
+// An edge of the box along axis k, at the other two axes' ends a and b
+// (0: low, 1: high), or through the axes' origin when the frame is off.
+struct edge {
+    vec from, to;
+    double a2[2], b2[2];  // its ends on the page
+    bool seen = false;
+};
+
+edge box_edge(int k, int a, int b) {
+    const int u = (k + 1) % 3, w = (k + 2) % 3;
+    edge e;
+    e.from.p[k] = lo(k), e.to.p[k] = hi(k);
+    e.from.p[u] = e.to.p[u] = a ? hi(u) : lo(u);
+    e.from.p[w] = e.to.p[w] = b ? hi(w) : lo(w);
+    e.seen = project(e.from, e.a2) && project(e.to, e.b2);
+    return e;
+}
+
+edge axis_line(int k) {
+    const viewer_state& v = viewer;
+    const double origin[3] = {axis_origin(v.x_min, v.x_max) - v.origin[0], axis_origin(v.y_min, v.y_max) - v.origin[1],
+                              axis_origin(v.z_min, v.z_max) - v.origin[2]};
+    edge e;
+    for (int j = 0; j < 3; j++) e.from.p[j] = e.to.p[j] = origin[j];
+    e.from.p[k] = lo(k), e.to.p[k] = hi(k);
+    e.seen = project(e.from, e.a2) && project(e.to, e.b2);
+    return e;
+}
+
+// The edge of axis k the ticks go on: x and y on the lowest edge on the page
+// (the front of the bottom when seen from above), z on the leftmost.
+edge ticked_edge(int k) {
+    if (!viewer.draw_frame) return axis_line(k);
+    edge best;
+    double best_score = -INFINITY;
+    for (int a = 0; a < 2; a++)
+        for (int b = 0; b < 2; b++) {
+            edge e = box_edge(k, a, b);
+            if (!e.seen) continue;
+            const double score = k == 2 ? -(e.a2[0] + e.b2[0]) : (e.a2[1] + e.b2[1]);
+            if (score > best_score) best_score = score, best = e;
+        }
+    return best;
+}
+
+// The page direction a tick of axis k points in from its edge: away from
+// the box, along the other axis whose picture is longest there.
+bool outward(int k, const edge& e, double dir[2]) {
+    double centre[3];
+    for (int j = 0; j < 3; j++) centre[j] = (lo(j) + hi(j)) / 2;
+    double mid[3];
+    for (int j = 0; j < 3; j++) mid[j] = (e.from.p[j] + e.to.p[j]) / 2;
+    double m2[2];
+    if (!project({{mid[0], mid[1], mid[2]}}, m2)) return false;
+    double best = 0;
+    for (int j = 0; j < 3; j++) {
+        if (j == k) continue;
+        const double extent = hi(j) - lo(j);
+        if (!(extent > 0)) continue;
+        const double sign = mid[j] >= centre[j] ? 1 : -1;
+        vec out{{mid[0], mid[1], mid[2]}};
+        out.p[j] += sign * extent * 0.05;
+        double o2[2];
+        if (!project(out, o2)) continue;
+        const double dx = o2[0] - m2[0], dy = o2[1] - m2[1], len = std::hypot(dx, dy);
+        if (len > best) best = len, dir[0] = dx / len, dir[1] = dy / len;
+    }
+    if (best > 0) return true;
+    // A flat box seen edge on: straight down the page (left for z).
+    dir[0] = k == 2 ? -1 : 0, dir[1] = k == 2 ? 0 : 1;
+    return true;
+}
+
+std::string ascii_note(const std::string& note) {
+    if (viewer.dev->cls->decorated) return note;
+    std::string out = note;
+    const std::string times = "\xc3\x97";
+    for (size_t at; (at = out.find(times)) != std::string::npos;) out.replace(at, times.size(), "x");
+    return out;
+}
+
+void draw_axis_ticks(int k) {
+    const viewer_state& v = viewer;
+    edge e = ticked_edge(k);
+    if (!e.seen) return;
+    double dir[2];
+    if (!outward(k, e, dir)) return;
+    const device& d = *v.dev;
+    const double tick = std::max(2.0, std::min(d.x_pixels, d.y_pixels) * 0.012);
+    const double gap = tick * 0.8;
+    // As many ticks as the edge holds with room for their numbers.
+    const double along[2] = {e.b2[0] - e.a2[0], e.b2[1] - e.a2[1]};
+    const double length = std::hypot(along[0], along[1]);
+    int sample[3];
+    measure("-0.000", sample);
+    const double ux = length > 0 ? std::fabs(along[0]) / length : 1, uy = length > 0 ? std::fabs(along[1]) / length : 0;
+    const double room = ux * sample[0] + uy * (sample[1] + sample[2]) + 2 * gap;
+    int wanted = std::clamp(static_cast<int>(length / std::max(room * 1.4, 1.0)), 2, 10);
+    const double t_lo = value_of(k, lo(k)), t_hi = value_of(k, hi(k));
+    axis_ticks t;
+    std::vector<box> boxes;
+    for (;; wanted--) {
+        t = v.log_axis[k] ? log_ticks(t_lo, t_hi, wanted) : linear_ticks(t_lo, t_hi, wanted);
+        // The numbers' boxes, beyond the ticks; drawn only if no two touch.
+        boxes.clear();
+        bool apart = true;
+        for (size_t i = 0; i < t.values.size(); i++) {
+            const double w = world_of(k, t.values[i]);
+            vec p = e.from;
+            p.p[k] = w;
+            double p2[2];
+            if (!project(p, p2)) continue;
+            int size[3];
+            measure(t.labels[i].c_str(), size);
+            const double reach = std::fabs(dir[0]) * size[0] / 2 + std::fabs(dir[1]) * (size[1] + size[2]) / 2;
+            const box b = centred_text(p2[0] + dir[0] * (tick + gap + reach), p2[1] + dir[1] * (tick + gap + reach),
+                                       t.labels[i], false);
+            for (const box& o : boxes)
+                if (o.overlaps({b.x0 - static_cast<int>(gap), b.y0, b.x1 + static_cast<int>(gap), b.y1})) apart = false;
+            boxes.push_back(b);
+        }
+        if (apart || wanted <= 2) break;
+    }
+    // The ticks, then their numbers.
+    set_colour(5);
+    double farthest = 0;  // how far the numbers reach from the edge
+    for (size_t i = 0; i < t.values.size(); i++) {
+        vec p = e.from;
+        p.p[k] = world_of(k, t.values[i]);
+        double p2[2];
+        if (!project(p, p2)) continue;
+        line_at(static_cast<int>(std::lround(p2[0])), static_cast<int>(std::lround(p2[1])),
+                static_cast<int>(std::lround(p2[0] + dir[0] * tick)), static_cast<int>(std::lround(p2[1] + dir[1] * tick)));
+    }
+    set_colour(0);
+    for (size_t i = 0; i < t.values.size(); i++) {
+        vec p = e.from;
+        p.p[k] = world_of(k, t.values[i]);
+        double p2[2];
+        if (!project(p, p2)) continue;
+        int size[3];
+        measure(t.labels[i].c_str(), size);
+        const double reach = std::fabs(dir[0]) * size[0] / 2 + std::fabs(dir[1]) * (size[1] + size[2]) / 2;
+        const double cx = p2[0] + dir[0] * (tick + gap + reach), cy = p2[1] + dir[1] * (tick + gap + reach);
+        // A number that would cover another axis's (at the corner where two
+        // edges meet) is left out: its tick says enough.
+        if (!clear(centred_text(cx, cy, t.labels[i], false))) continue;
+        centred_text(cx, cy, t.labels[i]);
+        farthest = std::max(farthest, tick + gap + 2 * reach);
+    }
+    // The axis's title beyond the numbers, at the middle of the edge.
+    std::string name = v.axis_titles[k].empty() ? default_axis_name(k) : v.axis_titles[k];
+    if (!t.note.empty()) name += " (" + ascii_note(t.note) + ")";
+    int size[3];
+    measure(name.c_str(), size);
+    const double reach = std::fabs(dir[0]) * size[0] / 2 + std::fabs(dir[1]) * (size[1] + size[2]) / 2;
+    const double mx = (e.a2[0] + e.b2[0]) / 2, my = (e.a2[1] + e.b2[1]) / 2;
+    // Beyond the numbers, and further out while it would cover a text laid
+    // out before it (another axis's numbers where two edges meet).
+    double at = farthest + 1.5 * gap + reach;
+    for (int tries = 0; tries < 8 && !clear(centred_text(mx + dir[0] * at, my + dir[1] * at, name, false)); tries++)
+        at += gap + (size[1] + size[2]) / 2.0;
+    set_colour(1);
+    centred_text(mx + dir[0] * at, my + dir[1] * at, name);
+}
+
+// The pieces and their names.
+std::vector<std::string> piece_names() {
+    const viewer_state& v = viewer;
+    std::vector<std::string> names;
+    const size_t files = v.files.empty() ? 1 : v.files.size();
+    const size_t pieces = v.table ? static_cast<size_t>(std::max(v.data_sets, 1)) : files;
+    for (size_t i = 0; i < pieces; i++) {
+        if (i < v.key_titles.size()) {
+            names.push_back(v.key_titles[i]);
+        } else if (pieces == files && !v.files.empty()) {
+            std::string name = v.files[i];
+            const size_t slash = name.rfind('/');
+            names.push_back(slash == std::string::npos ? name : name.substr(slash + 1));
+        } else if (v.files.empty()) {
+            names.push_back("standard input");
+        } else {
+            names.push_back("set " + std::to_string(i + 1));
+        }
+    }
+    return names;
+}
+
+// The picture of the data box on the page, as a convex polygon.
+std::vector<std::pair<double, double>> box_outline() {
+    std::vector<std::pair<double, double>> points;
+    for (int c = 0; c < 8; c++) {
+        vec w{{c & 1 ? hi(0) : lo(0), c & 2 ? hi(1) : lo(1), c & 4 ? hi(2) : lo(2)}};
+        double p[2];
+        if (project(w, p)) points.push_back({p[0], p[1]});
+    }
+    std::sort(points.begin(), points.end());
+    if (points.size() < 3) return points;
+    std::vector<std::pair<double, double>> hull(2 * points.size());
+    size_t k = 0;
+    auto cross = [](auto o, auto a, auto b) {
+        return (a.first - o.first) * (b.second - o.second) - (a.second - o.second) * (b.first - o.first);
+    };
+    for (size_t i = 0; i < points.size(); i++) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0) k--;
+        hull[k++] = points[i];
+    }
+    for (size_t i = points.size() - 1, t = k + 1; i > 0; i--) {
+        while (k >= t && cross(hull[k - 2], hull[k - 1], points[i - 1]) <= 0) k--;
+        hull[k++] = points[i - 1];
+    }
+    hull.resize(k - 1);
+    return hull;
+}
+
+bool in_polygon(const std::vector<std::pair<double, double>>& poly, double x, double y) {
+    bool in = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const auto [xi, yi] = poly[i];
+        const auto [xj, yj] = poly[j];
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
+    }
+    return in;
+}
+
+// The key's box in the corner where it covers least of the box's picture
+// and of the texts laid out so far, its names drawn; the samples come after
+// the data.
+void lay_out_key() {
+    const viewer_state& v = viewer;
+    const std::vector<std::string> names = piece_names();
+    const bool wanted = v.key == 1 || (v.key == -1 && names.size() > 1);
+    if (!wanted || names.empty()) return;
+    int size[3];
+    measure("Xg", size);
+    const int height = size[1] + size[2];
+    const int row = height * 3 / 2, sample = height * 3, gap = height / 2;
+    int widest = 0;
+    for (const std::string& n : names) {
+        int s[3];
+        measure(n.c_str(), s);
+        widest = std::max(widest, s[0]);
+    }
+    const int w = gap + sample + gap + widest + gap, h = gap + row * static_cast<int>(names.size()) + gap / 2;
+    const box p = page();
+    const auto outline = box_outline();
+    const int corners[4][2] = {{p.x1 - w, p.y0}, {p.x0, p.y0}, {p.x1 - w, p.y1 - h}, {p.x0, p.y1 - h}};
+    int best = 0;
+    double best_cost = INFINITY;
+    for (int c = 0; c < 4; c++) {
+        const box b{corners[c][0], corners[c][1], corners[c][0] + w, corners[c][1] + h};
+        double cost = 0;
+        for (int i = 0; i < 8; i++)
+            for (int j = 0; j < 8; j++)
+                if (outline.size() >= 3 && in_polygon(outline, b.x0 + (i + 0.5) * w / 8, b.y0 + (j + 0.5) * h / 8))
+                    cost += 1;
+        for (const box& t : layout.taken)
+            if (b.overlaps(t)) cost += 100;
+        if (cost < best_cost) best_cost = cost, best = c;
+    }
+    const box b{corners[best][0], corners[best][1], corners[best][0] + w, corners[best][1] + h};
+    layout.taken.push_back(b);
+    layout.key.shown = true;
+    layout.key.x = b.x0 + gap;
+    layout.key.y = b.y0 + gap + row / 2;
+    layout.key.row = row;
+    layout.key.sample = sample;
+    layout.key.codes.assign(names.size(), 0);
+    set_colour(0);
+    for (size_t i = 0; i < names.size(); i++) {
+        int s[3];
+        measure(names[i].c_str(), s);
+        const int y = layout.key.y + static_cast<int>(i) * row + (s[1] - s[2]) / 2;
+        text_at(layout.key.x + sample + gap, y, names[i].c_str());
+    }
+}
+
+}  // namespace
+
+bool decorated() {
+    const viewer_state& v = viewer;
+    return v.ticks == 1 || (v.ticks == -1 && v.dev->cls->decorated);
+}
+
+void draw_decorations() {
+    layout = page_layout{};
+    if (!decorated()) return;
+    const viewer_state& v = viewer;
+    set_linestyle(0);
+    set_linewidth(1);
+    if (!v.title.empty()) {
+        int size[3];
+        measure(v.title.c_str(), size);
+        set_colour(0);
+        const int margin = std::max(1, size[1] / 2);
+        centred_text(v.dev->x_pixels / 2.0, margin + (size[1] + size[2]) / 2.0, v.title);
+    }
+    for (int k = 0; k < 3; k++) draw_axis_ticks(k);
+    lay_out_key();
+    set_colour(0);
+}
+
+void data_label(const char* s) {
+    if (!decorated()) {
+        text(s);
+        return;
+    }
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+    while (*p && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) p++;
+    if (!*p) return;
+    int at[2];
+    if (!current_device_point(at)) return;
+    int size[3];
+    measure(s, size);
+    const int gap = std::max(1, size[1] / 4);
+    // Where it always went (starting at the point), then left of it, above
+    // and below it: the first inside the page and clear of the other texts.
+    const int starts[4][2] = {
+        {at[0], at[1]},
+        {at[0] - size[0] - gap, at[1]},
+        {at[0] - size[0] / 2, at[1] - gap - size[2]},
+        {at[0] - size[0] / 2, at[1] + gap + size[1]},
+    };
+    const box p_box = page();
+    int chosen = -1;
+    for (int i = 0; i < 4 && chosen < 0; i++)
+        if (inside(text_box_at(starts[i][0], starts[i][1], size), p_box) &&
+            clear(text_box_at(starts[i][0], starts[i][1], size)))
+            chosen = i;
+    if (chosen < 0)  // none free: the first that lies inside the page, or the first kept inside
+        for (int i = 0; i < 4 && chosen < 0; i++)
+            if (inside(text_box_at(starts[i][0], starts[i][1], size), p_box)) chosen = i;
+    int x = starts[chosen < 0 ? 0 : chosen][0], y = starts[chosen < 0 ? 0 : chosen][1];
+    keep_inside(x, y, size);
+    text_at(x, y, s);
+}
+
+void key_note_piece(int piece, int code) {
+    std::vector<int>& codes = layout.key.codes;
+    if (piece >= 0 && piece < static_cast<int>(codes.size()) && codes[piece] == 0) codes[piece] = code;
+}
+
+void draw_key() {
+    const key_layout& k = layout.key;
+    if (!k.shown) return;
+    for (size_t i = 0; i < k.codes.size(); i++) {
+        const int code = k.codes[i] ? k.codes[i] : 1;
+        const int y = k.y + static_cast<int>(i) * k.row;
+        if (code > 0) {
+            const int S = code % 16, C = (code / 16) % 16, W = code / 256;
+            set_linestyle(S >= 1 ? S - 1 : 0);
+            set_colour(C);
+            set_linewidth(W);
+            line_at(k.x, y, k.x + k.sample, y);
+        } else {
+            const int m = -code;
+            set_marker_symbol(m % 16 ? m % 16 : 6);
+            set_colour((m / 16) % 16);
+            for (int j = 0; j < 3; j++) marker_at(k.x + k.sample * (2 * j + 1) / 6, y);
+        }
+    }
+    set_linestyle(0);
+    set_linewidth(1);
+    set_colour(0);
+}
