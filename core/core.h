@@ -47,6 +47,10 @@ void text(const char* s);
 // The device point of a world point under the current view (false at or
 // behind the eye).
 bool project_point(double x, double y, double z, double out[2]);
+// The same with a third coordinate that grows toward the eye (1/depth in
+// perspective, minus the depth in parallel): a plane of the world is a
+// plane in these coordinates, so what hides what can be found there.
+bool view_point(double x, double y, double z, double out[3]);
 // The device point of the current position (false where text() would draw
 // nothing).
 bool current_device_point(int out[2]);

@@ -187,6 +187,21 @@ bool project_point(double x, double y, double z, double out[2]) {
            std::fabs(out[1]) < DEV_COORD_LIMIT;
 }
 
+bool view_point(double x, double y, double z, double out[3]) {
+    const double (*M)[4] = core.view_matrix;
+    const double X = M[0][0] * x + M[0][1] * y + M[0][2] * z + M[0][3];
+    const double Y = M[1][0] * x + M[1][1] * y + M[1][2] * z + M[1][3];
+    const double Z = M[2][0] * x + M[2][1] * y + M[2][2] * z + M[2][3];
+    if (core.perspective) {
+        if (!(Z > 0)) return false;
+        out[0] = X / Z, out[1] = Y / Z, out[2] = 1 / Z;
+    } else {
+        out[0] = X, out[1] = Y, out[2] = -Z;
+    }
+    return std::isfinite(out[0]) && std::isfinite(out[1]) && std::isfinite(out[2]) &&
+           std::fabs(out[0]) < DEV_COORD_LIMIT && std::fabs(out[1]) < DEV_COORD_LIMIT;
+}
+
 void line_at(int x0, int y0, int x1, int y1) { pipeline_entry(x0, y0, x1, y1); }
 
 void text_at(int x, int y, const char* s) {

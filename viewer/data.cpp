@@ -20,6 +20,7 @@
 #include "device.h"
 #include "numbers.h"
 #include "program_exit.h"
+#include "surface.h"
 #include "table.h"
 #include "viewer.h"
 #include "viewer_testing.h"
@@ -581,6 +582,7 @@ public:
         viewer_state& v = viewer;
         ranges_.update(p.x, p.y, p.z);
         inside += inside_given(p.x, p.y, p.z);
+        note_scan(p.marks);
         if (!hold_) {
             counted++;  // (summed into viewer.n when the reading is done)
             return;
@@ -592,10 +594,29 @@ public:
         v.n++;
     }
     long inside = 0, counted = 0;
+    // Whether the first data set is a grid (scans of one length between
+    // single blank lines), as far as the points seen tell.
+    bool grid_seen() const {
+        const bool last_fits = run_ == length_ || length_ < 0;
+        return uniform_ && last_fits && scans_ + 1 >= 2 && (length_ < 0 ? run_ : length_) >= 2;
+    }
 
 private:
+    void note_scan(uint8_t marks) {
+        if (seen_++ > 0 && (marks & MARK_SET)) first_set_over_ = true;
+        if (first_set_over_) return;
+        if (seen_ > 1 && (marks & MARK_BREAK)) {
+            if (length_ < 0) length_ = run_;
+            uniform_ = uniform_ && run_ == length_;
+            scans_++;
+            run_ = 0;
+        }
+        run_++;
+    }
     running_ranges& ranges_;
     bool hold_;
+    long seen_ = 0, scans_ = 0, length_ = -1, run_ = 0;
+    bool uniform_ = true, first_set_over_ = false;
 };
 
 // Whether the points may be read again for each frame instead of held: a
@@ -623,7 +644,8 @@ static long read_table_files(const std::vector<const char*>& files, running_rang
     v.x = v.y = v.z = nullptr;
     v.labels = nullptr;
     v.capacity = v.label_capacity = 0;
-    v.streamed = can_stream(files);
+    // A grid asked for, or hidden lines, need the points at hand.
+    v.streamed = can_stream(files) && v.grid_asked.empty() && !v.hidden;
     table_collector collect(ranges, !v.streamed);
     table_summary summary;
     summary.abscissa = v.abscissa_start;
@@ -635,6 +657,7 @@ static long read_table_files(const std::vector<const char*>& files, running_rang
         reattach_console();
     }
     long inside = 0;
+    bool halves = false;  // (the first set's scans are then not followed)
     for (const char* name : files) {
         FILE* f = open_data_file(name);
         if (d.output_name[0] == 0) set_output_name(name);
@@ -643,6 +666,7 @@ static long read_table_files(const std::vector<const char*>& files, running_rang
         table_collector later(later_ranges, false);
         if (v.streamed && read_table_in_halves(f, name, options, collect, later, summary)) {
             ranges.merge(later_ranges);
+            halves = true;
             inside += later.inside;
             v.n += static_cast<int>(later.counted);
         } else {
@@ -651,6 +675,21 @@ static long read_table_files(const std::vector<const char*>& files, running_rang
         fclose(f);
     }
     v.n += static_cast<int>(collect.counted);
+    if (v.streamed && collect.grid_seen() && v.n <= 4000000 && !halves) {
+        // A grid found while streaming: read again and held, for the mesh's
+        // lines across the scans (quietly: the first reading said it all).
+        v.streamed = false;
+        v.n = 0;
+        running_ranges again;
+        table_collector held(again, true);
+        table_summary ignored;
+        ignored.abscissa = v.abscissa_start;
+        for (const char* name : files) {
+            FILE* f = open_data_file(name);
+            read_table(f, name, options, held, ignored, true);
+            fclose(f);
+        }
+    }
     v.files = files;
     v.last = v.n - 1;
     v.data_sets = summary.data_sets;
@@ -806,8 +845,21 @@ void read_data(int argc, char** argv) {
     running_ranges ranges;
     long table_inside = 0;
     if (v.table)
+    {
         table_inside = read_table_files(files, ranges);
-    else
+        // A grid: asked for, or the first data set's scans of one length.
+        // (--hidden asks for a grid as --grid does: with none it would draw
+        // nothing different, in silence.)
+        const char* why = nullptr;
+        const char* asked = v.grid_asked.empty() && v.hidden ? "auto" : v.grid_asked.c_str();
+        const grid_shape g = v.streamed ? grid_shape{} : find_grid(v.x, v.y, v.z, v.marks, v.n, asked, &why);
+        if (why) {
+            fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, v.grid_asked.empty() ? "--hidden" : "--grid",
+                    why);
+            zelk_exit(EXIT_USAGE);
+        }
+        v.grid_rows = g.rows, v.grid_cols = g.cols;
+    } else
         read_files(files, ranges);
     fix_ranges(ranges);
     v.cube[0] = v.cube[1] = v.cube[2] = 1;

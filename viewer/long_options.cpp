@@ -183,6 +183,26 @@ const long_option table[] = {
          opts().colour = true;
          return true;
      }},
+    {"grid", "[ROWSxCOLS]", 0, "the data are a grid, drawn as a mesh (found on its own for blank-line scans)",
+     [](const char* v) {
+         viewer.grid_asked = *v ? v : "auto";
+         viewer.table = true;
+         return true;
+     }},
+    {"mesh", "rows|cols|both|none", 0, "which lines of a grid's mesh are drawn (default both)",
+     [](const char* v) {
+         if (!strcmp(v, "rows") || !strcmp(v, "cols") || !strcmp(v, "both") || !strcmp(v, "none")) {
+             viewer.mesh = v[0];
+             return true;
+         }
+         return false;
+     }},
+    {"hidden", nullptr, 0, "a grid's surface is opaque: what lies behind it is not drawn",
+     [](const char*) {
+         viewer.hidden = true;
+         viewer.table = true;
+         return true;
+     }},
     {"batch", nullptr, SETUP_FILE,
      "ask nothing: answers from these options, the configuration file, the defaults",
      [](const char*) {
@@ -250,6 +270,7 @@ const char* expected(const char* name) {
     if (!strcmp(name, "plotter")) return "a plotter model, DMP-29 or DMP-7";
     if (!strcmp(name, "view")) return "two or three numbers, such as 60,30 or 60,30,1.5 (a scale above 0)";
     if (!strcmp(name, "log")) return "the axes' letters, such as x or xz";
+    if (!strcmp(name, "mesh")) return "rows, cols, both or none";
     return "a value";
 }
 
@@ -288,7 +309,21 @@ int parse_long_option(int remaining, char** args) {
     }
     int used = 1;
     const char* value = nullptr;
-    if (o->value) {
+    if (o->value && o->value[0] == '[') {
+        // An optional value: after =, or the next argument when it has the
+        // value's form (ROWSxCOLS), which no data file name is likely to.
+        if (equals) {
+            value = equals + 1;
+        } else if (remaining > 1) {
+            const char* next = args[1];
+            size_t digits = strspn(next, "0123456789");
+            if (digits && (next[digits] == 'x' || next[digits] == 'X') && next[digits + 1] &&
+                strspn(next + digits + 1, "0123456789") == strlen(next + digits + 1)) {
+                value = next;
+                used = 2;
+            }
+        }
+    } else if (o->value) {
         if (equals) {
             value = equals + 1;
         } else if (remaining > 1) {

@@ -33,6 +33,7 @@ void viewer_reset() {
     s.zoom_factor = 1.414;
     s.ticks = -1;
     s.key = -1;
+    s.mesh = 'b';
     viewer = s;
 }
 

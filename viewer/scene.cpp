@@ -1,12 +1,15 @@
 // Scene drawing: the axes with their names, the frame box, and the data
 // pieces in the styles of the -m table, with labels, breaks and drop lines.
+#include <array>
 #include <cmath>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core.h"
 #include "device.h"
+#include "surface.h"
 #include "table.h"
 #include "viewer.h"
 
@@ -31,8 +34,38 @@ static const char* axis_name(int k) {
     return named.empty() ? plain[k] : named.c_str();
 }
 
+// The grid's points as the core takes them, and whether each lies in the box.
+static void grid_world(std::vector<double>& x, std::vector<double>& y, std::vector<double>& z,
+                       std::vector<uint8_t>& usable) {
+    const viewer_state& v = viewer;
+    const size_t n = static_cast<size_t>(v.grid_rows) * static_cast<size_t>(v.grid_cols);
+    x.resize(n), y.resize(n), z.resize(n), usable.resize(n);
+    for (size_t i = 0; i < n; i++) {
+        const double raw[3] = {v.x[i], v.y[i], v.z[i]};
+        bool in = true;
+        for (int k = 0; k < 3; k++) in = in && raw[k] >= v.inside_lo[k] && raw[k] <= v.inside_hi[k];
+        usable[i] = in;
+        x[i] = raw[0] * v.cube[0] - v.origin[0];
+        y[i] = raw[1] * v.cube[1] - v.origin[1];
+        z[i] = raw[2] * v.cube[2] - v.origin[2];
+    }
+}
+
+// With --hidden, the grid's surface of this frame: it hides the axes' lines
+// as well as the data.
+static hidden_surface frame_surface;
+static bool frame_surface_ready = false;
+
 void draw_axes() {
     const viewer_state& v = viewer;
+    frame_surface_ready = false;
+    if (v.hidden && v.grid_rows > 0 && !v.streamed) {
+        std::vector<double> x, y, z;
+        std::vector<uint8_t> usable;
+        grid_world(x, y, z, usable);
+        frame_surface.build(x, y, z, usable, v.grid_rows, v.grid_cols);
+        frame_surface_ready = true;
+    }
     set_colour(1);
     // (The box's ends are a table's values scaled by -s; the origin is in
     // those units.)
@@ -41,15 +74,29 @@ void draw_axes() {
     const double az = axis_origin(v.z_min, v.z_max);
     // With the decorations the axes' names go with their numbers.
     const bool named = !decorated();
-    move_to(v.x_min, ay, az);
-    line_to(v.x_max, ay, az);
-    if (named) text(axis_name(0));
-    move_to(ax, v.y_min, az);
-    line_to(ax, v.y_max, az);
-    if (named) text(axis_name(1));
-    move_to(ax, ay, v.z_min);
-    line_to(ax, ay, v.z_max);
-    if (named) text(axis_name(2));
+    if (frame_surface_ready) {
+        const double* o = v.origin;
+        const double ends[3][2][3] = {
+            {{v.x_min - o[0], ay - o[1], az - o[2]}, {v.x_max - o[0], ay - o[1], az - o[2]}},
+            {{ax - o[0], v.y_min - o[1], az - o[2]}, {ax - o[0], v.y_max - o[1], az - o[2]}},
+            {{ax - o[0], ay - o[1], v.z_min - o[2]}, {ax - o[0], ay - o[1], v.z_max - o[2]}},
+        };
+        for (int k = 0; k < 3; k++) {
+            frame_surface.segment(ends[k][0], ends[k][1], -1, -1);
+            move_abs_3(ends[k][1][0], ends[k][1][1], ends[k][1][2]);
+            if (named && frame_surface.visible(ends[k][1])) text(axis_name(k));
+        }
+    } else {
+        move_to(v.x_min, ay, az);
+        line_to(v.x_max, ay, az);
+        if (named) text(axis_name(0));
+        move_to(ax, v.y_min, az);
+        line_to(ax, v.y_max, az);
+        if (named) text(axis_name(1));
+        move_to(ax, ay, v.z_min);
+        line_to(ax, ay, v.z_max);
+        if (named) text(axis_name(2));
+    }
     if (!v.draw_frame) return;
 
     set_colour(5);
@@ -62,6 +109,17 @@ void draw_axes() {
         {x1, y0, z1}, {x1, y0, z0}, {x1, y0, z1}, {x1, y1, z1}, {x1, y1, z0},
         {x1, y1, z1}, {x0, y1, z1}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1},
     };
+    if (frame_surface_ready) {
+        // Edge by edge, each hidden where the surface is in front of it.
+        const double* o = v.origin;
+        double from[3] = {x0 - o[0], y0 - o[1], z0 - o[2]};
+        for (const auto& p : path) {
+            const double to[3] = {p[0] - o[0], p[1] - o[1], p[2] - o[2]};
+            frame_surface.segment(from, to, -1, -1);
+            for (int k = 0; k < 3; k++) from[k] = to[k];
+        }
+        return;
+    }
     move_to(x0, y0, z0);
     for (const auto& p : path) line_to(p[0], p[1], p[2]);
 }
@@ -164,27 +222,35 @@ public:
         const double x = p.x * scale_[0] - origin_[0], y = p.y * scale_[1] - origin_[1],
                      z = p.z * scale_[2] - origin_[2];
         if (marker_) {
-            marker_abs_3(x, y, z);
+            if (!hidden_ || hidden_->visible(std::array<double, 3>{x, y, z}.data())) marker_abs_3(x, y, z);
         } else if (!down_) {
             move_abs_3(x, y, z);
-            line_abs_3(x, y, z);  // a dot where a line starts
+            line_to(x, y, z, x, y, z);  // a dot where a line starts
         } else {
-            line_abs_3(x, y, z);
+            line_to(previous_[0], previous_[1], previous_[2], x, y, z);
         }
         if (drop_lines_) {
-            line_abs_3(x, y, -origin_[2]);
-            if (have_previous_ && !marker_) line_abs_3(previous_[0], previous_[1], -origin_[2]);
+            line_to(x, y, z, x, y, -origin_[2]);
+            if (have_previous_ && !marker_)
+                line_to(x, y, -origin_[2], previous_[0], previous_[1], -origin_[2]);
             move_abs_3(x, y, z);
         }
-        previous_[0] = x, previous_[1] = y, have_previous_ = true;
+        previous_[0] = x, previous_[1] = y, previous_[2] = z, have_previous_ = true;
         down_ = true;
         if (p.label && p.label_length) {
             std::string label(p.label, p.label_length);
-            data_label(label.c_str());
+            if (!hidden_ || hidden_->visible(previous_)) {
+                move_abs_3(x, y, z);
+                data_label(label.c_str());
+            }
             if (viewer.break_after_label) down_ = false;
         }
         if (++count_ % 65536 == 0) interrupted_ = key_waiting();
     }
+    // The first data set as a grid's mesh: its style, as the set's.
+    void start_grid() { next_piece(); }
+    // Lines hidden by this surface from now on.
+    void hide_behind(hidden_surface* s) { hidden_ = s; }
     bool stop() override { return interrupted_; }
     bool interrupted() const { return interrupted_; }
 
@@ -228,14 +294,60 @@ private:
     // have them read again from memory each time.
     double scale_[3], origin_[3], lo_[3], hi_[3];
     bool drop_lines_;
-    double previous_[2] = {0, 0};
+    double previous_[3] = {0, 0, 0};
     bool have_previous_ = false, down_ = false, marker_ = false, interrupted_ = false;
     int entry_ = 0, remaining_ = 0, code_ = 1;
     int set_ = 0;  // the data set drawn
+    hidden_surface* hidden_ = nullptr;
+    // A segment of the polyline, the current position left at its end
+    // (a dot, from a point to itself, as the core draws one).
+    void line_to(double x0, double y0, double z0, double x, double y, double z) {
+        if (!hidden_) {
+            line_abs_3(x, y, z);
+            return;
+        }
+        const double a[3] = {x0, y0, z0}, b[3] = {x, y, z};
+        hidden_->segment(a, b, -1, -1);
+        move_abs_3(x, y, z);
+    }
     long count_ = 0;
 };
 
 }  // namespace
+
+// The grid's mesh: its rows (the scans), then its columns, as polylines, or
+// with --hidden edge by edge through the surface, which then hides the
+// rest of the data too.
+static int draw_grid(table_drawer& drawer) {
+    const viewer_state& v = viewer;
+    const int rows = v.grid_rows, cols = v.grid_cols, n = rows * cols;
+    std::vector<double> x, y, z;
+    std::vector<uint8_t> usable;
+    grid_world(x, y, z, usable);
+    hidden_surface& surface = frame_surface;
+    drawer.start_grid();
+    int last = -1;  // the vertex the polyline reached
+    auto edge = [&](int a, int b) {
+        if (!usable[static_cast<size_t>(a)] || !usable[static_cast<size_t>(b)]) return;
+        const double pa[3] = {x[static_cast<size_t>(a)], y[static_cast<size_t>(a)], z[static_cast<size_t>(a)]};
+        const double pb[3] = {x[static_cast<size_t>(b)], y[static_cast<size_t>(b)], z[static_cast<size_t>(b)]};
+        if (frame_surface_ready) {
+            surface.segment(pa, pb, a, b);
+            return;
+        }
+        if (last != a) move_abs_3(pa[0], pa[1], pa[2]);
+        line_abs_3(pb[0], pb[1], pb[2]);
+        last = b;
+    };
+    if (v.mesh == 'b' || v.mesh == 'r')
+        for (int r = 0; r < rows; r++)
+            for (int c = 0; c + 1 < cols; c++) edge(r * cols + c, r * cols + c + 1);
+    if (v.mesh == 'b' || v.mesh == 'c')
+        for (int c = 0; c < cols; c++)
+            for (int r = 0; r + 1 < rows; r++) edge(r * cols + c, (r + 1) * cols + c);
+    if (frame_surface_ready) drawer.hide_behind(&surface);
+    return n;
+}
 
 void draw_table_data() {
     viewer_state& v = viewer;
@@ -249,9 +361,11 @@ void draw_table_data() {
         const double *x = v.x, *y = v.y, *z = v.z;
         const uint8_t* marks = v.marks;
         const int n = v.n, labels = v.label_count;
+        const int first = v.grid_rows > 0 ? draw_grid(drawer) : 0;
         int lab = 0;
-        int next_label = labels ? v.labels[0].point : n;  // the next labelled point
-        for (int i = 0; i < n && !drawer.interrupted(); i++) {
+        while (lab < labels && v.labels[lab].point < first) lab++;
+        int next_label = lab < labels ? v.labels[lab].point : n;  // the next labelled point
+        for (int i = first; i < n && !drawer.interrupted(); i++) {
             table_point p{x[i], y[i], z[i], marks[i], nullptr, 0};
             if (i == next_label) {
                 p.label = v.labels[lab].text;

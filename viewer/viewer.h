@@ -109,6 +109,10 @@ struct viewer_state {
     std::vector<std::string> key_titles;  // --key-titles, else the files' names
     bool log_axis[3];               // --log: the axis holds log10 of the values
     bool equal_axes;                // --equal-axes: one unit on all three axes
+    std::string grid_asked;         // --grid: "" not given, "auto", or ROWSxCOLS
+    int grid_rows, grid_cols;       // the grid found (the first rows * cols points), else 0
+    char mesh;                      // --mesh: 'b'oth, 'r'ows, 'c'ols or 'n'one
+    bool hidden;                    // --hidden
     bool view_given;                // --view gave the observer
     double view_angles[2];          // --view's rotations about x, then z, in degrees
 };

@@ -26,9 +26,11 @@ protected:
 
 using undirected = std::multiset<std::tuple<long, long, long, long>>;
 
+// (Without the dots a polyline starts with: a grid's mesh has none.)
 undirected segments_of(const ps_drawing& d) {
     undirected out;
     for (segment s : d.segments) {
+        if (s.x0 == s.x1 && s.y0 == s.y1) continue;
         if (std::tie(s.x1, s.y1) < std::tie(s.x0, s.y0)) std::swap(s.x0, s.x1), std::swap(s.y0, s.y1);
         out.insert({s.x0, s.y0, s.x1, s.y1});
     }
@@ -67,7 +69,8 @@ TEST_F(Tables, GnuplotsExampleFilesDrawTheirScansApart) {
         }
         run_result r = run("zelkps", args);
         ASSERT_EQ(r.status, 0) << r.err;
-        r = run("zelkps", {"--table", "--batch", "--quiet", "--output", "whole.ps", name});
+        // (klein.dat is a grid: its scans alone, as its rows.)
+        r = run("zelkps", {"--table", "--mesh", "rows", "--batch", "--quiet", "--output", "whole.ps", name});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "") << "the file read with complaints";
         const ps_drawing whole_ps = parse_ps(read("whole.ps")), parts_ps = parse_ps(read("parts.ps"));

@@ -1,0 +1,345 @@
+// Grids found in tables, and hidden lines checked against a brute-force
+// reference: every sample of a segment is tested against every triangle of
+// the surface (no buckets, no intervals), and what the surface lets the
+// device draw must agree wherever the answer is clear by a margin.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core.h"
+#include "core_state.h"
+#include "device.h"
+#include "recording_device.h"
+#include "scratch.h"
+#include "surface.h"
+#include "table.h"
+#include "viewer.h"
+#include "viewer_testing.h"
+
+namespace {
+
+TEST(FindGrid, ScansOfOneLengthOrAsked) {
+    // marks: MARK_BREAK starts a scan, MARK_SET a new data set.
+    const uint8_t B = MARK_BREAK, S = MARK_SET;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> marks;
+        const char* asked;
+        int rows, cols;
+        bool error;
+    } cases[] = {
+        {"three scans of three", {0, 0, 0, B, 0, 0, B, 0, 0}, "", 3, 3, false},
+        {"scans of two lengths", {0, 0, 0, B, 0, 0, B, 0, 0, 0}, "", 0, 0, false},
+        {"... an error when asked", {0, 0, 0, B, 0, 0, B, 0, 0, 0}, "auto", 0, 0, true},
+        {"one scan is a line, not a grid", {0, 0, 0, 0, 0}, "", 0, 0, false},
+        {"scans of one point", {0, B, 0, B, 0, B, 0}, "", 0, 0, false},
+        {"the first data set only", {0, 0, B, 0, S, 0, 0, 0, B, 0}, "", 2, 2, false},
+        {"asked as 2x3 of a plain list", {0, 0, 0, 0, 0, 0, 0}, "2x3", 2, 3, false},
+        {"asked for more than there is", {0, 0, 0, 0, 0, 0}, "3x3", 0, 0, true},
+        {"not ROWSxCOLS", {0, 0, 0, 0}, "4", 0, 0, true},
+        {"a side of one", {0, 0, 0, 0}, "1x4", 0, 0, true},
+        {"trailing text", {0, 0, 0, 0}, "2x2y", 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int n = static_cast<int>(c.marks.size());
+        std::vector<double> p(static_cast<size_t>(n), 0.0);
+        const char* why = nullptr;
+        const grid_shape g = find_grid(p.data(), p.data(), p.data(), c.marks.data(), n, c.asked, &why);
+        EXPECT_EQ(g.rows, c.rows);
+        EXPECT_EQ(g.cols, c.cols);
+        EXPECT_EQ(why != nullptr, c.error) << (why ? why : "");
+    }
+}
+
+struct point3 {
+    double x, y, z;
+};
+
+// The reference: the surface's triangles (each quadrilateral split along
+// its diagonal from (r, c) to (r+1, c+1)) in view coordinates.
+struct reference {
+    struct tri {
+        double u[3], v[3], w[3];
+        double lo[2], hi[2];  // its picture's box
+    };
+    std::vector<tri> tris;
+    double w_span = 1;
+
+    // Whether the point (u, v, w) is behind a triangle whose picture holds
+    // it by `margin` units (1), clear of every triangle's picture widened
+    // by `margin` or in front of all that hold it by `tol` (0), or
+    // neither (-1).
+    int hidden(double u, double v, double w, double margin) const {
+        const double tol = 1e-4 * w_span;
+        bool unclear = false;
+        for (const tri& t : tris) {
+            if (u < t.lo[0] - margin || u > t.hi[0] + margin || v < t.lo[1] - margin || v > t.hi[1] + margin) continue;
+            // Signed distances to the three sides, positive inside.
+            const double det = (t.u[1] - t.u[0]) * (t.v[2] - t.v[0]) - (t.u[2] - t.u[0]) * (t.v[1] - t.v[0]);
+            if (std::fabs(det) < 1e-9) continue;
+            const double s = det > 0 ? 1 : -1;
+            double least = HUGE_VAL;
+            for (int e = 0; e < 3; e++) {
+                const double au = t.u[e], av = t.v[e], bu = t.u[(e + 1) % 3], bv = t.v[(e + 1) % 3];
+                const double len = std::hypot(bu - au, bv - av);
+                least = std::min(least, s * ((bu - au) * (v - av) - (bv - av) * (u - au)) / len);
+            }
+            if (least < -margin) continue;  // clear of it
+            // The plane's w at (u, v), from barycentric weights.
+            const double l1 = ((u - t.u[0]) * (t.v[2] - t.v[0]) - (t.u[2] - t.u[0]) * (v - t.v[0])) / det;
+            const double l2 = ((t.u[1] - t.u[0]) * (v - t.v[0]) - (u - t.u[0]) * (t.v[1] - t.v[0])) / det;
+            const double wp = t.w[0] + l1 * (t.w[1] - t.w[0]) + l2 * (t.w[2] - t.w[0]);
+            if (wp < w - tol) continue;  // behind the point
+            if (least > margin && wp > w + tol) return 1;
+            unclear = true;
+        }
+        return unclear ? -1 : 0;
+    }
+};
+
+class HiddenLines : public ::testing::Test {
+protected:
+    void SetUp() override {
+        viewer_reset();
+        core_reset();
+        recording_reset();
+        viewer_use_device(recording());
+    }
+    void TearDown() override {
+        release_data();
+        recording_reset();
+    }
+    // Reads the grid file with --hidden and the options, and draws it once
+    // (which sets the view).
+    void draw(const std::string& data, const std::vector<std::string>& options) {
+        write_file("g.dat", data);
+        words = {"zelk", "g.dat", "--table", "--hidden", "--no-ticks"};
+        for (auto& o : options) words.push_back(o);
+        argv.clear();
+        for (auto& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        read_data(static_cast<int>(words.size()), argv.data());
+        start_core();
+        draw_picture();
+    }
+    // The grid's points as the core takes them.
+    std::vector<point3> world() const {
+        const viewer_state& v = viewer;
+        std::vector<point3> p;
+        for (int i = 0; i < v.grid_rows * v.grid_cols; i++)
+            p.push_back({v.x[i] * v.cube[0] - v.origin[0], v.y[i] * v.cube[1] - v.origin[1],
+                         v.z[i] * v.cube[2] - v.origin[2]});
+        return p;
+    }
+    scratch_dir dir;
+    std::vector<std::string> words;
+    std::vector<char*> argv;
+};
+
+std::string grid_text(int rows, int cols, point3 (*f)(double, double)) {
+    std::string s;
+    char line[120];
+    for (int r = 0; r < rows; r++) {
+        for (int c = 0; c < cols; c++) {
+            const point3 p = f(static_cast<double>(r) / (rows - 1), static_cast<double>(c) / (cols - 1));
+            snprintf(line, sizeof line, "%.9g %.9g %.9g\n", p.x, p.y, p.z);
+            s += line;
+        }
+        s += "\n";
+    }
+    return s;
+}
+
+point3 waves(double a, double b) {
+    const double x = -3 + 6 * a, y = -3 + 6 * b;
+    return {x, y, std::sin(x) * std::cos(y)};
+}
+point3 sphere(double a, double b) {
+    const double lat = -1.5 + 3.0 * a, lon = 2 * M_PI * b;
+    return {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
+}
+point3 fold(double a, double b) {  // a sheet that curls over itself
+    const double t = 8.0 * a;
+    return {std::cos(t) * (1 + 0.3 * t), 2 * b - 1, std::sin(t) * (1 + 0.3 * t)};
+}
+
+TEST_F(HiddenLines, AgreeWithABruteForceReference) {
+    const struct {
+        const char* what;
+        point3 (*f)(double, double);
+        int rows, cols;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"waves, from above", waves, 24, 24, {"-o", "5", "-8", "6"}},
+        {"waves, from low down", waves, 24, 24, {"-o", "9", "-3", "1.2"}},
+        {"waves, parallel", waves, 20, 20, {"-o", "-6", "-4", "3", "-p"}},
+        {"a sphere", sphere, 12, 20, {"-o", "3", "2", "1.5"}},
+        {"a curled sheet, seen from its side", fold, 40, 6, {"-o", "9", "-2", "2"}},
+    };
+    std::mt19937 random(7);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        draw(grid_text(c.rows, c.cols, c.f), c.options);
+        const viewer_state& v = viewer;
+        ASSERT_EQ(v.grid_rows, c.rows);
+        ASSERT_EQ(v.grid_cols, c.cols);
+        const std::vector<point3> p = world();
+
+        std::vector<double> x, y, z;
+        for (const point3& q : p) x.push_back(q.x), y.push_back(q.y), z.push_back(q.z);
+        std::vector<uint8_t> usable(p.size(), 1);
+        hidden_surface surface;
+        surface.build(x, y, z, usable, c.rows, c.cols);
+
+        reference ref;
+        double w_lo = HUGE_VAL, w_hi = -HUGE_VAL;
+        std::vector<point3> view(p.size());
+        for (size_t i = 0; i < p.size(); i++) {
+            double q[3];
+            ASSERT_TRUE(view_point(p[i].x, p[i].y, p[i].z, q));
+            view[i] = {q[0], q[1], q[2]};
+            w_lo = std::min(w_lo, q[2]), w_hi = std::max(w_hi, q[2]);
+        }
+        ref.w_span = w_hi - w_lo;
+        for (int r = 0; r + 1 < c.rows; r++)
+            for (int k = 0; k + 1 < c.cols; k++) {
+                const int a = r * c.cols + k, b = a + 1, d = a + c.cols, e = d + 1;
+                for (auto [i, j, l] : {std::array<int, 3>{a, b, e}, std::array<int, 3>{a, e, d}}) {
+                    const point3 *P = &view[static_cast<size_t>(i)], *Q = &view[static_cast<size_t>(j)],
+                                 *R = &view[static_cast<size_t>(l)];
+                    ref.tris.push_back({{P->x, Q->x, R->x},
+                                        {P->y, Q->y, R->y},
+                                        {P->z, Q->z, R->z},
+                                        {std::min({P->x, Q->x, R->x}), std::min({P->y, Q->y, R->y})},
+                                        {std::max({P->x, Q->x, R->x}), std::max({P->y, Q->y, R->y})}});
+                }
+            }
+
+        // The segments: every edge of the mesh, and lines through the box
+        // from random points to random points (as data drawn with it).
+        struct seg {
+            point3 a, b;
+            int ia, ib;
+        };
+        std::vector<seg> segs;
+        for (int r = 0; r < c.rows; r++)
+            for (int k = 0; k < c.cols; k++) {
+                const int i = r * c.cols + k;
+                if (k + 1 < c.cols) segs.push_back({p[static_cast<size_t>(i)], p[static_cast<size_t>(i + 1)], i, i + 1});
+                if (r + 1 < c.rows)
+                    segs.push_back({p[static_cast<size_t>(i)], p[static_cast<size_t>(i + c.cols)], i, i + c.cols});
+            }
+        std::uniform_real_distribution<double> in_box(0, 1);
+        auto random_point = [&] {
+            return point3{v.x_min + (v.x_max - v.x_min) * in_box(random) - v.origin[0],
+                          v.y_min + (v.y_max - v.y_min) * in_box(random) - v.origin[1],
+                          v.z_min + (v.z_max - v.z_min) * in_box(random) - v.origin[2]};
+        };
+        for (int i = 0; i < 40; i++) segs.push_back({random_point(), random_point(), -1, -1});
+
+        long hidden_samples = 0, shown_samples = 0;
+        int wrong_shown = 0, wrong_hidden = 0;
+        for (const seg& s : segs) {
+            recording_reset();
+            const double a[3] = {s.a.x, s.a.y, s.a.z}, b[3] = {s.b.x, s.b.y, s.b.z};
+            surface.segment(a, b, s.ia, s.ib);
+            const std::vector<device_call> drawn = rec.lines();
+            double qa[3], qb[3];
+            ASSERT_TRUE(view_point(a[0], a[1], a[2], qa));
+            ASSERT_TRUE(view_point(b[0], b[1], b[2], qb));
+            const double length = std::hypot(qb[0] - qa[0], qb[1] - qa[1]);
+            const int samples = std::clamp(static_cast<int>(length / 4), 2, 100);
+            for (int k = 1; k < samples; k++) {
+                // Samples along the segment in space (the picture's own
+                // parametrisation differs in perspective).
+                const double t = static_cast<double>(k) / samples;
+                double q[3];
+                view_point(a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t, q);
+                if (std::hypot(q[0] - qa[0], q[1] - qa[1]) < 3 || std::hypot(q[0] - qb[0], q[1] - qb[1]) < 3) continue;
+                // Clear only when it holds 2.5 units on either side along
+                // the segment too (where the segment pierces the surface
+                // its depth passes the surface's there).
+                int answer = ref.hidden(q[0], q[1], q[2], 2.0);
+                for (double side : {-2.5, 2.5}) {
+                    const double u = std::clamp(t + side / length, 0.0, 1.0);
+                    double r[3];
+                    view_point(a[0] + (b[0] - a[0]) * u, a[1] + (b[1] - a[1]) * u, a[2] + (b[2] - a[2]) * u, r);
+                    if (ref.hidden(r[0], r[1], r[2], 2.0) != answer) answer = -1;
+                }
+                if (answer < 0) continue;
+                // The distance from the sample's picture to what was drawn.
+                double nearest = HUGE_VAL;
+                for (const device_call& l : drawn) {
+                    const double du = l.c - l.a, dv = l.d - l.b, len2 = du * du + dv * dv;
+                    double f = len2 > 0 ? ((q[0] - l.a) * du + (q[1] - l.b) * dv) / len2 : 0;
+                    f = std::clamp(f, 0.0, 1.0);
+                    nearest = std::min(nearest, std::hypot(q[0] - (l.a + f * du), q[1] - (l.b + f * dv)));
+                }
+                if (answer == 1) {
+                    hidden_samples++;
+                    if (nearest < 0.9) {
+                        wrong_shown++;
+                        if (getenv("DEBUG_HIDDEN"))
+                            fprintf(stderr, "shown: seg %d-%d t=%g at %g,%g w=%g nearest %g length %g\n", s.ia, s.ib, t,
+                                    q[0], q[1], q[2], nearest, length);
+                    }
+                } else {
+                    shown_samples++;
+                    if (nearest > 1.5) wrong_hidden++;
+                }
+            }
+        }
+        // Both answers occur often, and neither is ever wrong.
+        EXPECT_GT(hidden_samples, 300);
+        EXPECT_GT(shown_samples, 300);
+        EXPECT_EQ(wrong_shown, 0) << "of " << hidden_samples << " hidden samples";
+        EXPECT_EQ(wrong_hidden, 0) << "of " << shown_samples << " samples in sight";
+        release_data();
+    }
+}
+
+// Through the scene: a grid found in a table is drawn as its mesh, and
+// with --hidden a marker behind it is not drawn while one in front is.
+TEST_F(HiddenLines, MarkersAndTheMeshInTheScene) {
+    // A flat 5 by 5 sheet at z = 0 seen from above, and a second data set of
+    // two markers, one above it and one below.
+    std::string data = grid_text(5, 5, [](double a, double b) { return point3{a, b, 0.0}; });
+    data += "\n0.5 0.5 1\n0.5 0.5 -1\n";  // (after the blank line that ends the last scan: two)
+    auto markers = [&](bool hidden) {
+        SetUp();
+        write_file("g.dat", data);
+        words = {"zelk", "g.dat", "--table", "--no-ticks", "-o", "0.3", "0.2", "9", "-m", "1", "-33"};
+        if (hidden) words.push_back("--hidden");
+        argv.clear();
+        for (auto& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        read_data(static_cast<int>(words.size()), argv.data());
+        start_core();
+        draw_picture();
+        EXPECT_EQ(viewer.grid_rows, 5);
+        EXPECT_EQ(viewer.grid_cols, 5);
+        // The markers' strokes: the lines in neither the mesh's pen (0),
+        // the axes' (1) nor the box's (5).
+        int n = 0, pen = 0;
+        for (const device_call& c : rec.calls) {
+            if (c.what == "color") pen = c.a;
+            n += c.what == "line" && pen != 0 && pen != 1 && pen != 5;
+        }
+        release_data();
+        return n;
+    };
+    const int both = markers(false);
+    EXPECT_GT(both, 0);
+    EXPECT_EQ(markers(true) * 2, both);
+}
+
+}  // namespace

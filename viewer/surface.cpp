@@ -1,0 +1,262 @@
+#include "surface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core.h"
+#include "table.h"
+
+grid_shape find_grid(const double*, const double*, const double*, const uint8_t* marks, int n, const char* asked,
+                     const char** why) {
+    grid_shape g;
+    *why = nullptr;
+    if (asked && *asked && strcmp(asked, "auto") != 0) {
+        // ROWSxCOLS: the first rows * cols points, row after row.
+        char* end = nullptr;
+        const long rows = strtol(asked, &end, 10);
+        if (end == asked || (*end != 'x' && *end != 'X')) {
+            *why = "ROWSxCOLS is wanted, such as 40x40";
+            return g;
+        }
+        const char* c = end + 1;
+        const long cols = strtol(c, &end, 10);
+        if (end == c || *end || rows < 2 || cols < 2 || rows > 100000 || cols > 100000) {
+            *why = "ROWSxCOLS is wanted, two whole numbers of 2 or more";
+            return g;
+        }
+        if (rows * cols > n) {
+            *why = "there are fewer points than the grid needs";
+            return g;
+        }
+        g.rows = static_cast<int>(rows), g.cols = static_cast<int>(cols);
+        return g;
+    }
+    if (!marks || n < 4) {
+        if (asked && *asked) *why = "the data are no grid (scans of one length separated by blank lines)";
+        return g;
+    }
+    // The first data set's scans: runs between single blank lines.
+    int scans = 0, length = -1, run = 0, i = 0;
+    bool uniform = true;
+    for (; i < n; i++) {
+        if (i > 0 && (marks[i] & MARK_SET)) break;
+        if (i > 0 && (marks[i] & MARK_BREAK)) {
+            if (length < 0) length = run;
+            uniform = uniform && run == length;
+            scans++;
+            run = 0;
+        }
+        run++;
+    }
+    if (length < 0) length = run;
+    uniform = uniform && run == length;
+    scans++;
+    if (uniform && scans >= 2 && length >= 2) {
+        g.rows = scans, g.cols = length;
+    } else if (asked && *asked) {
+        *why = "the data are no grid (scans of one length separated by blank lines)";
+    }
+    return g;
+}
+
+// ---- hidden lines -------------------------------------------------------------
+
+void hidden_surface::build(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
+                           const std::vector<uint8_t>& usable, int rows, int cols) {
+    const size_t n = static_cast<size_t>(rows) * static_cast<size_t>(cols);
+    vertices_.assign(n, vertex{0, 0, 0, false});
+    double w_lo = HUGE_VAL, w_hi = -HUGE_VAL;
+    for (size_t i = 0; i < n; i++) {
+        double p[3];
+        if (usable[i] && view_point(x[i], y[i], z[i], p)) {
+            vertices_[i] = {p[0], p[1], p[2], true};
+            w_lo = std::min(w_lo, p[2]), w_hi = std::max(w_hi, p[2]);
+        }
+    }
+    eps_w_ = w_hi > w_lo ? (w_hi - w_lo) * 1e-7 : 1e-12;
+    triangles_.clear();
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    auto add = [&](int a, int b, int c) {
+        const vertex &A = vertices_[a], &B = vertices_[b], &C = vertices_[c];
+        if (!A.ok || !B.ok || !C.ok) return;
+        const double det = (B.u - A.u) * (C.v - A.v) - (C.u - A.u) * (B.v - A.v);
+        if (!(std::fabs(det) > 1e-12)) return;  // seen edge on: it hides nothing
+        triangle t;
+        t.a = a, t.b = b, t.c = c;
+        t.plane[0] = ((B.w - A.w) * (C.v - A.v) - (C.w - A.w) * (B.v - A.v)) / det;
+        t.plane[1] = ((B.u - A.u) * (C.w - A.w) - (C.u - A.u) * (B.w - A.w)) / det;
+        t.plane[2] = A.w - t.plane[0] * A.u - t.plane[1] * A.v;
+        t.lo[0] = std::min({A.u, B.u, C.u}), t.hi[0] = std::max({A.u, B.u, C.u});
+        t.lo[1] = std::min({A.v, B.v, C.v}), t.hi[1] = std::max({A.v, B.v, C.v});
+        t.w_max = std::max({A.w, B.w, C.w});
+        for (int k = 0; k < 2; k++) lo[k] = std::min(lo[k], t.lo[k]), hi[k] = std::max(hi[k], t.hi[k]);
+        triangles_.push_back(t);
+    };
+    for (int r = 0; r + 1 < rows; r++)
+        for (int c = 0; c + 1 < cols; c++) {
+            const int v00 = r * cols + c, v01 = v00 + 1, v10 = v00 + cols, v11 = v10 + 1;
+            add(v00, v01, v11);
+            add(v00, v11, v10);
+        }
+    // The buckets: about one triangle's size each, at most 512 a side.
+    nx_ = ny_ = 0;
+    start_.clear(), members_.clear();
+    seen_.assign(triangles_.size(), 0);
+    pass_ = 0;
+    if (triangles_.empty()) return;
+    const double span = std::max({hi[0] - lo[0], hi[1] - lo[1], 1.0});
+    const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(triangles_.size()))), 1, 512);
+    cell_ = span / side;
+    lo_[0] = lo[0], lo_[1] = lo[1];
+    nx_ = static_cast<int>((hi[0] - lo[0]) / cell_) + 1;
+    ny_ = static_cast<int>((hi[1] - lo[1]) / cell_) + 1;
+    std::vector<int> count(static_cast<size_t>(nx_) * ny_ + 1, 0);
+    auto cells = [&](const triangle& t, auto each) {
+        const int x0 = std::clamp(static_cast<int>((t.lo[0] - lo_[0]) / cell_), 0, nx_ - 1);
+        const int x1 = std::clamp(static_cast<int>((t.hi[0] - lo_[0]) / cell_), 0, nx_ - 1);
+        const int y0 = std::clamp(static_cast<int>((t.lo[1] - lo_[1]) / cell_), 0, ny_ - 1);
+        const int y1 = std::clamp(static_cast<int>((t.hi[1] - lo_[1]) / cell_), 0, ny_ - 1);
+        for (int cy = y0; cy <= y1; cy++)
+            for (int cx = x0; cx <= x1; cx++) each(cy * nx_ + cx);
+    };
+    for (const triangle& t : triangles_) cells(t, [&](int c) { count[static_cast<size_t>(c) + 1]++; });
+    for (size_t c = 1; c < count.size(); c++) count[c] += count[c - 1];
+    start_ = count;
+    members_.resize(static_cast<size_t>(count.back()));
+    std::vector<int> fill(count.begin(), count.end() - 1);
+    for (size_t i = 0; i < triangles_.size(); i++)
+        cells(triangles_[i], [&](int c) { members_[static_cast<size_t>(fill[static_cast<size_t>(c)]++)] = static_cast<int>(i); });
+}
+
+void hidden_surface::candidates(double u0, double v0, double u1, double v1) {
+    found_.clear();
+    if (!nx_) return;
+    if (++pass_ == 0) {  // (after four billion passes, start the marks again)
+        std::fill(seen_.begin(), seen_.end(), 0);
+        pass_ = 1;
+    }
+    const double ulo = std::min(u0, u1), uhi = std::max(u0, u1), vlo = std::min(v0, v1), vhi = std::max(v0, v1);
+    if (uhi < lo_[0] || vhi < lo_[1] || ulo > lo_[0] + nx_ * cell_ || vlo > lo_[1] + ny_ * cell_) return;
+    const int x0 = std::clamp(static_cast<int>((ulo - lo_[0]) / cell_), 0, nx_ - 1);
+    const int x1 = std::clamp(static_cast<int>((uhi - lo_[0]) / cell_), 0, nx_ - 1);
+    const int y0 = std::clamp(static_cast<int>((vlo - lo_[1]) / cell_), 0, ny_ - 1);
+    const int y1 = std::clamp(static_cast<int>((vhi - lo_[1]) / cell_), 0, ny_ - 1);
+    for (int cy = y0; cy <= y1; cy++)
+        for (int cx = x0; cx <= x1; cx++) {
+            const int c = cy * nx_ + cx;
+            for (int k = start_[static_cast<size_t>(c)]; k < start_[static_cast<size_t>(c) + 1]; k++) {
+                const int t = members_[static_cast<size_t>(k)];
+                if (seen_[static_cast<size_t>(t)] == pass_) continue;
+                seen_[static_cast<size_t>(t)] = pass_;
+                const triangle& tr = triangles_[static_cast<size_t>(t)];
+                if (tr.hi[0] < ulo || tr.lo[0] > uhi || tr.hi[1] < vlo || tr.lo[1] > vhi) continue;
+                found_.push_back(t);
+            }
+        }
+}
+
+bool hidden_surface::hidden_by(const triangle& t, const vertex& p0, const vertex& p1, double& t0, double& t1) const {
+    const vertex* corner[3] = {&vertices_[static_cast<size_t>(t.a)], &vertices_[static_cast<size_t>(t.b)],
+                               &vertices_[static_cast<size_t>(t.c)]};
+    const double det = (corner[1]->u - corner[0]->u) * (corner[2]->v - corner[0]->v) -
+                       (corner[2]->u - corner[0]->u) * (corner[1]->v - corner[0]->v);
+    const double s = det > 0 ? 1 : -1;
+    double lo = 0, hi = 1;
+    // f(t) = f0 + (f1 - f0) t > 0: the interval where it holds.
+    auto keep = [&](double f0, double f1) {
+        const double d = f1 - f0;
+        if (d == 0) {
+            if (!(f0 > 0)) hi = -1;
+            return;
+        }
+        const double root = -f0 / d;
+        if (d > 0)
+            lo = std::max(lo, root);
+        else
+            hi = std::min(hi, root);
+    };
+    for (int e = 0; e < 3 && lo < hi; e++) {
+        const vertex& A = *corner[e];
+        const vertex& B = *corner[(e + 1) % 3];
+        const double du = B.u - A.u, dv = B.v - A.v;
+        // Inside by more than a millionth of a unit, so that a line along a
+        // triangle's side is not hidden by it.
+        const double margin = std::hypot(du, dv) * 1e-6;
+        keep(s * (du * (p0.v - A.v) - dv * (p0.u - A.u)) - margin, s * (du * (p1.v - A.v) - dv * (p1.u - A.u)) - margin);
+    }
+    if (!(lo < hi)) return false;
+    // Behind the triangle's plane: its w there above the segment's.
+    const double* P = t.plane;
+    keep(P[0] * p0.u + P[1] * p0.v + P[2] - p0.w - eps_w_, P[0] * p1.u + P[1] * p1.v + P[2] - p1.w - eps_w_);
+    if (!(lo < hi)) return false;
+    t0 = lo, t1 = hi;
+    return true;
+}
+
+static int device_coordinate(double v) {
+    if (!(v > -16777215.0)) return -16777215;
+    if (!(v < 16777215.0)) return 16777215;
+    return static_cast<int>(v);
+}
+
+void hidden_surface::segment(const double a[3], const double b[3], int a_id, int b_id) {
+    double pa[3], pb[3];
+    if (!view_point(a[0], a[1], a[2], pa) || !view_point(b[0], b[1], b[2], pb)) {
+        // Reaching the eye: drawn as the core draws it, clipped there.
+        move_abs_3(a[0], a[1], a[2]);
+        line_abs_3(b[0], b[1], b[2]);
+        return;
+    }
+    const vertex p0{pa[0], pa[1], pa[2], true}, p1{pb[0], pb[1], pb[2], true};
+    candidates(p0.u, p0.v, p1.u, p1.v);
+    std::vector<std::pair<double, double>>& gone = gone_;
+    gone.clear();
+    const double w_min = std::min(p0.w, p1.w);
+    for (int k : found_) {
+        const triangle& t = triangles_[static_cast<size_t>(k)];
+        if (t.w_max <= w_min) continue;  // farther than all of the segment
+        // Its own faces do not hide it.
+        const bool has_a = a_id >= 0 && (t.a == a_id || t.b == a_id || t.c == a_id);
+        const bool has_b = b_id >= 0 && (t.a == b_id || t.b == b_id || t.c == b_id);
+        if (has_a && has_b) continue;
+        double t0, t1;
+        if (hidden_by(t, p0, p1, t0, t1)) gone.push_back({t0, t1});
+    }
+    std::sort(gone.begin(), gone.end());
+    // Pieces shorter than a unit (between the hidden parts of two adjacent
+    // triangles, where their sides meet) are not drawn: they would show as
+    // dots on the surface.
+    const double length = std::hypot(p1.u - p0.u, p1.v - p0.v);
+    const double least = length > 0 ? std::min(1.0, 0.75 / length) : 0;
+    auto draw = [&](double s, double e) {
+        if (e - s <= 1e-9 || (!gone.empty() && e - s < least)) return;
+        const double u0 = p0.u + (p1.u - p0.u) * s, v0 = p0.v + (p1.v - p0.v) * s;
+        const double u1 = p0.u + (p1.u - p0.u) * e, v1 = p0.v + (p1.v - p0.v) * e;
+        line_at(device_coordinate(u0), device_coordinate(v0), device_coordinate(u1), device_coordinate(v1));
+    };
+    double at = 0;
+    for (const auto& [s, e] : gone) {
+        if (s > at) draw(at, s);
+        at = std::max(at, e);
+        if (at >= 1) break;
+    }
+    if (at < 1) draw(at, 1);
+}
+
+bool hidden_surface::visible(const double p[3]) const {
+    double q[3];
+    if (!view_point(p[0], p[1], p[2], q) || !nx_) return true;
+    const int cx = static_cast<int>((q[0] - lo_[0]) / cell_), cy = static_cast<int>((q[1] - lo_[1]) / cell_);
+    if (cx < 0 || cy < 0 || cx >= nx_ || cy >= ny_) return true;
+    const vertex point{q[0], q[1], q[2], true};
+    const int c = cy * nx_ + cx;
+    for (int k = start_[static_cast<size_t>(c)]; k < start_[static_cast<size_t>(c) + 1]; k++) {
+        double t0, t1;
+        if (hidden_by(triangles_[static_cast<size_t>(members_[static_cast<size_t>(k)])], point, point, t0, t1))
+            return false;
+    }
+    return true;
+}

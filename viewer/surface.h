@@ -1,0 +1,72 @@
+// Surfaces: a table's grid (scans of one length, separated by blank lines)
+// drawn as a mesh, and with --hidden as an opaque surface that hides the
+// lines, markers and labels behind it.
+//
+// Hidden lines are found in the view's own coordinates: the page's x and y
+// and a third that grows toward the eye (1/depth in perspective), where the
+// surface's triangles are still planes and every line still straight.  A
+// segment is hidden where it lies inside a triangle's picture and behind
+// its plane: four conditions, each linear along the segment, so each
+// triangle hides one interval of it, exactly.  The triangles are found
+// through buckets of the page; what is left of each segment is drawn as cut
+// segments on any device.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+// The grid of the points held, when they make one: its first rows * cols
+// points, row after row.  `asked` is --grid's text ("" not given, "auto",
+// or ROWSxCOLS).  No grid, and *why set to a message for the option's
+// name to lead, when it asks for what the points cannot give.
+struct grid_shape {
+    int rows = 0, cols = 0;
+};
+grid_shape find_grid(const double* x, const double* y, const double* z, const uint8_t* marks, int n, const char* asked,
+                     const char** why);
+
+class hidden_surface {
+public:
+    // The triangles of the grid's quadrilaterals under the current view
+    // (world coordinates as the core takes them; a vertex outside the box,
+    // or not finite, leaves its quadrilaterals out).
+    void build(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
+               const std::vector<uint8_t>& usable, int rows, int cols);
+    // Draws what the surface leaves of the segment from a to b (world
+    // coordinates), as device lines in the current style.  a_id and b_id:
+    // the grid vertices it joins (its own faces do not hide it), or -1.
+    void segment(const double a[3], const double b[3], int a_id, int b_id);
+    // Whether a point (a marker's, a label's) is in sight.
+    bool visible(const double p[3]) const;
+
+private:
+    struct vertex {
+        double u, v, w;
+        bool ok;
+    };
+    struct triangle {
+        int a, b, c;
+        double lo[2], hi[2];  // its picture's box
+        double w_max;         // its nearest point
+        double plane[3];      // w = plane[0] u + plane[1] v + plane[2]
+    };
+    // The interval of the segment p0..p1 (view coordinates) behind triangle
+    // t, or false.
+    bool hidden_by(const triangle& t, const vertex& p0, const vertex& p1, double& t0, double& t1) const;
+    void candidates(double u0, double v0, double u1, double v1);
+
+    std::vector<vertex> vertices_;
+    std::vector<triangle> triangles_;
+    // Buckets of the page: cells of cell_ by cell_ units over lo_..; each
+    // holds the triangles whose box meets it (start_[c]..start_[c+1] in
+    // members_).
+    double lo_[2] = {0, 0}, cell_ = 1;
+    int nx_ = 0, ny_ = 0;
+    std::vector<int> start_, members_;
+    std::vector<uint32_t> seen_;  // the pass that last looked at each triangle
+    uint32_t pass_ = 0;
+    std::vector<int> found_;
+    std::vector<std::pair<double, double>> gone_;  // the hidden intervals of the segment at hand
+    double eps_w_ = 0;
+};
