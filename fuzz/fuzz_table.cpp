@@ -1,7 +1,7 @@
 // The table reader, then the table drawn through the core into the
 // recording device.  Input: the reading's settings (a line of --columns, a
-// line of flags: a for automatic abscissas, m for --max-points 3), NUL,
-// the file.
+// line of flags: a for automatic abscissas, m for --max-points 3, g for
+// --grid, h for --hidden, r for --mesh rows), NUL, the file.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -59,6 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!columns.empty()) args_text += "--columns\n" + columns + "\n";
     if (abscissas) args_text += "-a\n";
     if (limit) args_text += "--max-points\n3\n";
+    if (flags.find('g') != std::string::npos) args_text += "--grid\n";
+    if (flags.find('h') != std::string::npos) args_text += "--hidden\n";
+    if (flags.find('r') != std::string::npos) args_text += "--mesh\nrows\n";
     arguments args(args_text, {"t.dat"});
     viewer_reset();
     core_reset();

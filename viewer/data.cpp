@@ -20,6 +20,7 @@
 #include "device.h"
 #include "numbers.h"
 #include "program_exit.h"
+#include "function.h"
 #include "surface.h"
 #include "table.h"
 #include "viewer.h"
@@ -593,6 +594,16 @@ public:
         if (p.label) add_table_label(v.n, p.label, p.label_length);
         v.n++;
     }
+    // A grid point with no value (a formula's pole): held as NaN, so that
+    // the grid keeps its shape and its quadrilaterals there are left out.
+    void hole(uint8_t marks) {
+        viewer_state& v = viewer;
+        note_scan(marks);
+        room_for_point();
+        v.x[v.n] = v.y[v.n] = v.z[v.n] = NAN;
+        v.marks[v.n] = marks;
+        v.n++;
+    }
     long inside = 0, counted = 0;
     // Whether the first data set is a grid (scans of one length between
     // single blank lines), as far as the points seen tell.
@@ -645,12 +656,44 @@ static long read_table_files(const std::vector<const char*>& files, running_rang
     v.labels = nullptr;
     v.capacity = v.label_capacity = 0;
     // A grid asked for, or hidden lines, need the points at hand.
-    v.streamed = can_stream(files) && v.grid_asked.empty() && !v.hidden;
+    const bool formula = !v.function.formula.empty();
+    v.streamed = can_stream(files) && v.grid_asked.empty() && !v.hidden && !formula;
     table_collector collect(ranges, !v.streamed);
     table_summary summary;
     summary.abscissa = v.abscissa_start;
     const table_options options = table_reading();
-    if (files.empty()) {
+    if (formula) {
+        // The formula's grid first (the surface), then any files' data.
+        if (d.output_name[0] == 0) set_output_name("function");
+        const int first_range = v.function.parametric ? 2 : 0;
+        for (int k = 0; k < 2; k++)
+            for (int e = 0; e < 2; e++) v.function.range[k][e] = v.function_ranges[first_range + k][e];
+        bool first = true;
+        std::string error;
+        const bool ok = evaluate_surface(
+            v.function,
+            [&](double x, double y, double z, bool row_start) {
+                table_point p{x, y, z, static_cast<uint8_t>(first ? MARK_SET : row_start ? MARK_BREAK : 0), nullptr, 0};
+                first = false;
+                double* c[3] = {&p.x, &p.y, &p.z};
+                bool usable = true;
+                for (int k = 0; k < 3; k++) {
+                    if (options.log[k]) *c[k] = *c[k] > 0 ? std::log10(*c[k]) : NAN;
+                    usable = usable && std::isfinite(*c[k]);
+                }
+                if (usable)
+                    collect.point(p);
+                else
+                    collect.hole(p.marks);
+            },
+            error);
+        if (!ok) {
+            fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name,
+                    v.function.parametric ? "--parametric" : "--function", error.c_str());
+            zelk_exit(EXIT_USAGE);
+        }
+        summary.data_sets = 1;
+    } else if (files.empty()) {
         if (d.output_name[0] == 0) d.output_name = stdin_output_name;
         if (!readable_kind(0)) not_a_data_file("standard input");
         read_table(stdin, "standard input", options, collect, summary, false);

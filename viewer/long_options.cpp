@@ -11,6 +11,7 @@
 
 #include "device.h"
 #include "program_exit.h"
+#include "function.h"
 #include "viewer.h"
 
 namespace {
@@ -203,6 +204,40 @@ const long_option table[] = {
          viewer.table = true;
          return true;
      }},
+    {"function", "FORMULA", 0, "a surface z = FORMULA of x and y, such as 'sin(x)*cos(y)', instead of a data file",
+     [](const char* v) {
+         if (!*v) return false;
+         viewer.function.formula = v;
+         viewer.function.parametric = false;
+         viewer.table = true;
+         return true;
+     }},
+    {"parametric", "X,Y,Z", 0, "a surface of three formulas of u and v, such as 'cos(u)*sin(v), sin(u)*sin(v), cos(v)'",
+     [](const char* v) {
+         if (!*v) return false;
+         viewer.function.formula = v;
+         viewer.function.parametric = true;
+         viewer.table = true;
+         return true;
+     }},
+    {"x-range", "A,B", 0, "--function's x from A to B (default -10,10)",
+     [](const char* v) { return number_pair(v, viewer.function_ranges[0]); }},
+    {"y-range", "A,B", 0, "--function's y from A to B (default -10,10)",
+     [](const char* v) { return number_pair(v, viewer.function_ranges[1]); }},
+    {"u-range", "A,B", 0, "--parametric's u from A to B (default 0,2*pi)",
+     [](const char* v) { return number_pair(v, viewer.function_ranges[2]); }},
+    {"v-range", "A,B", 0, "--parametric's v from A to B (default 0,pi)",
+     [](const char* v) { return number_pair(v, viewer.function_ranges[3]); }},
+    {"samples", "ROWS,COLS", 0, "the formula's grid: ROWS values of x (or u) by COLS of y (or v), default 40,40",
+     [](const char* v) {
+         double n[2];
+         if (!number_pair(v, n)) return false;
+         for (int k = 0; k < 2; k++) {
+             if (!(n[k] >= 2 && n[k] <= 2000 && n[k] == std::floor(n[k]))) return false;
+             viewer.function.samples[k] = static_cast<int>(n[k]);
+         }
+         return true;
+     }},
     {"batch", nullptr, SETUP_FILE,
      "ask nothing: answers from these options, the configuration file, the defaults",
      [](const char*) {
@@ -271,6 +306,10 @@ const char* expected(const char* name) {
     if (!strcmp(name, "view")) return "two or three numbers, such as 60,30 or 60,30,1.5 (a scale above 0)";
     if (!strcmp(name, "log")) return "the axes' letters, such as x or xz";
     if (!strcmp(name, "mesh")) return "rows, cols, both or none";
+    if (!strcmp(name, "samples")) return "two whole numbers from 2 to 2000, such as 40,40";
+    if (!strcmp(name, "x-range") || !strcmp(name, "y-range") || !strcmp(name, "u-range") || !strcmp(name, "v-range"))
+        return "two numbers, such as -3,3";
+    if (!strcmp(name, "function") || !strcmp(name, "parametric")) return "a formula";
     return "a value";
 }
 

@@ -34,6 +34,8 @@ void viewer_reset() {
     s.ticks = -1;
     s.key = -1;
     s.mesh = 'b';
+    const double ranges[4][2] = {{-10, 10}, {-10, 10}, {0, 2 * M_PI}, {0, M_PI}};
+    memcpy(s.function_ranges, ranges, sizeof ranges);
     viewer = s;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "device.h"
+#include "function.h"
 
 constexpr int MAX_POINTS = 3000;
 constexpr int MAX_LABELS = 200;
@@ -113,6 +114,8 @@ struct viewer_state {
     int grid_rows, grid_cols;       // the grid found (the first rows * cols points), else 0
     char mesh;                      // --mesh: 'b'oth, 'r'ows, 'c'ols or 'n'one
     bool hidden;                    // --hidden
+    function_surface function;      // --function or --parametric
+    double function_ranges[4][2];   // --x-range, --y-range, --u-range, --v-range
     bool view_given;                // --view gave the observer
     double view_angles[2];          // --view's rotations about x, then z, in degrees
 };

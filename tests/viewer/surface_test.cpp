@@ -15,6 +15,7 @@
 
 #include "core.h"
 #include "core_state.h"
+#include "function.h"
 #include "device.h"
 #include "recording_device.h"
 #include "scratch.h"
@@ -56,6 +57,84 @@ TEST(FindGrid, ScansOfOneLengthOrAsked) {
         EXPECT_EQ(g.rows, c.rows);
         EXPECT_EQ(g.cols, c.cols);
         EXPECT_EQ(why != nullptr, c.error) << (why ? why : "");
+    }
+}
+
+TEST(Formulas, EvaluatedOnTheGridOrRefused) {
+    // z = f(x, y): rows along x, each row along y.
+    function_surface f;
+    f.formula = "x*10 + y + pi - pi";
+    f.range[0][0] = 0, f.range[0][1] = 2;
+    f.range[1][0] = -1, f.range[1][1] = 1;
+    f.samples[0] = 3, f.samples[1] = 5;
+    std::vector<std::array<double, 3>> got;
+    int row_starts = 0;
+    std::string error;
+    ASSERT_TRUE(evaluate_surface(
+        f,
+        [&](double x, double y, double z, bool row_start) {
+            got.push_back({x, y, z});
+            row_starts += row_start;
+        },
+        error))
+        << error;
+    ASSERT_EQ(got.size(), 15u);
+    EXPECT_EQ(row_starts, 3);
+    EXPECT_DOUBLE_EQ(got[0][0], 0);
+    EXPECT_DOUBLE_EQ(got[0][1], -1);
+    EXPECT_NEAR(got[0][2], -1, 1e-12);
+    EXPECT_DOUBLE_EQ(got[7][0], 1);  // row 1, point 2
+    EXPECT_DOUBLE_EQ(got[7][1], 0);
+    EXPECT_NEAR(got[7][2], 10, 1e-12);
+    EXPECT_NEAR(got[14][2], 21, 1e-12);
+
+    // Parametric: three formulas of u and v.
+    function_surface p;
+    p.parametric = true;
+    p.formula = "cos(u)*sin(v), sin(u)*sin(v), cos(v)";
+    p.range[0][0] = 0, p.range[0][1] = 2 * M_PI;
+    p.range[1][0] = 0, p.range[1][1] = M_PI;
+    p.samples[0] = 9, p.samples[1] = 5;
+    int n = 0;
+    bool on_sphere = true;
+    ASSERT_TRUE(evaluate_surface(
+        p,
+        [&](double x, double y, double z, bool) {
+            n++;
+            on_sphere = on_sphere && std::fabs(x * x + y * y + z * z - 1) < 1e-12;
+        },
+        error));
+    EXPECT_EQ(n, 45);
+    EXPECT_TRUE(on_sphere);
+
+    // Values that are not numbers come as NaN, the rest as numbers.
+    function_surface holes = f;
+    holes.formula = "sqrt(y) + 1/x";
+    int nan = 0, finite = 0;
+    ASSERT_TRUE(evaluate_surface(
+        holes, [&](double, double, double z, bool) { std::isnan(z) ? nan++ : finite++; }, error));
+    EXPECT_EQ(nan, 5 + 2 * 2);  // x = 0 (a pole), and y < 0 in the other rows
+    EXPECT_EQ(finite, 6);
+
+    // Formulas that cannot be read, or of the wrong shape, are refused
+    // before any point is given.
+    const struct {
+        const char* formula;
+        bool parametric;
+    } refused[] = {
+        {"sin(x", false}, {"x +* y", false}, {"q*x", false}, {"u*v", false},
+        {"x, y", false},  {"u, v", true},    {"", false},    {"system(1)", false},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.formula);
+        function_surface bad = f;
+        bad.formula = r.formula;
+        bad.parametric = r.parametric;
+        int points = 0;
+        error.clear();
+        EXPECT_FALSE(evaluate_surface(bad, [&](double, double, double, bool) { points++; }, error));
+        EXPECT_EQ(points, 0);
+        EXPECT_FALSE(error.empty());
     }
 }
 
