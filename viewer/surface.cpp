@@ -92,6 +92,16 @@ void hidden_surface::build(const std::vector<double>& x, const std::vector<doubl
         t.lo[0] = std::min({A.u, B.u, C.u}), t.hi[0] = std::max({A.u, B.u, C.u});
         t.lo[1] = std::min({A.v, B.v, C.v}), t.hi[1] = std::max({A.v, B.v, C.v});
         t.w_max = std::max({A.w, B.w, C.w});
+        const double sign = det > 0 ? 1 : -1;
+        const vertex* corner[3] = {&A, &B, &C};
+        for (int e = 0; e < 3; e++) {
+            const vertex& P = *corner[e];
+            const vertex& Q = *corner[(e + 1) % 3];
+            const double du = Q.u - P.u, dv = Q.v - P.v;
+            t.side[e][0] = -sign * dv;
+            t.side[e][1] = sign * du;
+            t.side[e][2] = sign * (dv * P.u - du * P.v) - std::hypot(du, dv) * 1e-6;
+        }
         for (int k = 0; k < 2; k++) lo[k] = std::min(lo[k], t.lo[k]), hi[k] = std::max(hi[k], t.hi[k]);
         triangles_.push_back(t);
     };
@@ -101,24 +111,27 @@ void hidden_surface::build(const std::vector<double>& x, const std::vector<doubl
             add(v00, v01, v11);
             add(v00, v11, v10);
         }
-    // The buckets: about one triangle's size each, at most 512 a side.
+    // The buckets: about a triangle's size each (the mean of their boxes'
+    // larger sides), at most 1024 a side.
     nx_ = ny_ = 0;
-    start_.clear(), members_.clear();
-    seen_.assign(triangles_.size(), 0);
-    pass_ = 0;
+    start_.clear(), members_.clear(), boxes_.clear();
     if (triangles_.empty()) return;
-    const double span = std::max({hi[0] - lo[0], hi[1] - lo[1], 1.0});
-    const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(triangles_.size()))), 1, 512);
-    cell_ = span / side;
+    double mean_side = 0;
+    for (const triangle& t : triangles_) mean_side += std::max(t.hi[0] - t.lo[0], t.hi[1] - t.lo[1]);
+    mean_side /= static_cast<double>(triangles_.size());
+    const double span = std::max({hi[0] - lo[0], hi[1] - lo[1], 1e-9});
+    cell_ = std::clamp(mean_side, span / 1024, span);
     lo_[0] = lo[0], lo_[1] = lo[1];
-    nx_ = static_cast<int>((hi[0] - lo[0]) / cell_) + 1;
-    ny_ = static_cast<int>((hi[1] - lo[1]) / cell_) + 1;
+    nx_ = std::min(static_cast<int>((hi[0] - lo[0]) / cell_) + 1, 1025);
+    ny_ = std::min(static_cast<int>((hi[1] - lo[1]) / cell_) + 1, 1025);
+    auto column = [&](double u) { return std::clamp(static_cast<int>((u - lo_[0]) / cell_), 0, nx_ - 1); };
+    auto row = [&](double v) { return std::clamp(static_cast<int>((v - lo_[1]) / cell_), 0, ny_ - 1); };
+    boxes_.reserve(triangles_.size());
+    for (const triangle& t : triangles_)
+        boxes_.push_back({{t.lo[0], t.lo[1]}, {t.hi[0], t.hi[1]}, t.w_max, column(t.lo[0]), row(t.lo[1])});
     std::vector<int> count(static_cast<size_t>(nx_) * ny_ + 1, 0);
     auto cells = [&](const triangle& t, auto each) {
-        const int x0 = std::clamp(static_cast<int>((t.lo[0] - lo_[0]) / cell_), 0, nx_ - 1);
-        const int x1 = std::clamp(static_cast<int>((t.hi[0] - lo_[0]) / cell_), 0, nx_ - 1);
-        const int y0 = std::clamp(static_cast<int>((t.lo[1] - lo_[1]) / cell_), 0, ny_ - 1);
-        const int y1 = std::clamp(static_cast<int>((t.hi[1] - lo_[1]) / cell_), 0, ny_ - 1);
+        const int x0 = column(t.lo[0]), x1 = column(t.hi[0]), y0 = row(t.lo[1]), y1 = row(t.hi[1]);
         for (int cy = y0; cy <= y1; cy++)
             for (int cx = x0; cx <= x1; cx++) each(cy * nx_ + cx);
     };
@@ -131,13 +144,9 @@ void hidden_surface::build(const std::vector<double>& x, const std::vector<doubl
         cells(triangles_[i], [&](int c) { members_[static_cast<size_t>(fill[static_cast<size_t>(c)]++)] = static_cast<int>(i); });
 }
 
-void hidden_surface::candidates(double u0, double v0, double u1, double v1) {
+void hidden_surface::candidates(double u0, double v0, double u1, double v1, double w_min) {
     found_.clear();
     if (!nx_) return;
-    if (++pass_ == 0) {  // (after four billion passes, start the marks again)
-        std::fill(seen_.begin(), seen_.end(), 0);
-        pass_ = 1;
-    }
     const double ulo = std::min(u0, u1), uhi = std::max(u0, u1), vlo = std::min(v0, v1), vhi = std::max(v0, v1);
     if (uhi < lo_[0] || vhi < lo_[1] || ulo > lo_[0] + nx_ * cell_ || vlo > lo_[1] + ny_ * cell_) return;
     const int x0 = std::clamp(static_cast<int>((ulo - lo_[0]) / cell_), 0, nx_ - 1);
@@ -149,21 +158,18 @@ void hidden_surface::candidates(double u0, double v0, double u1, double v1) {
             const int c = cy * nx_ + cx;
             for (int k = start_[static_cast<size_t>(c)]; k < start_[static_cast<size_t>(c) + 1]; k++) {
                 const int t = members_[static_cast<size_t>(k)];
-                if (seen_[static_cast<size_t>(t)] == pass_) continue;
-                seen_[static_cast<size_t>(t)] = pass_;
-                const triangle& tr = triangles_[static_cast<size_t>(t)];
-                if (tr.hi[0] < ulo || tr.lo[0] > uhi || tr.hi[1] < vlo || tr.lo[1] > vhi) continue;
+                const box& b = boxes_[static_cast<size_t>(t)];
+                // Each triangle once: in the first of the query's cells it
+                // lies in.
+                if (cx != std::max(x0, b.cx0) || cy != std::max(y0, b.cy0)) continue;
+                if (b.w_max <= w_min) continue;  // farther than all of the segment
+                if (b.hi[0] < ulo || b.lo[0] > uhi || b.hi[1] < vlo || b.lo[1] > vhi) continue;
                 found_.push_back(t);
             }
         }
 }
 
 bool hidden_surface::hidden_by(const triangle& t, const vertex& p0, const vertex& p1, double& t0, double& t1) const {
-    const vertex* corner[3] = {&vertices_[static_cast<size_t>(t.a)], &vertices_[static_cast<size_t>(t.b)],
-                               &vertices_[static_cast<size_t>(t.c)]};
-    const double det = (corner[1]->u - corner[0]->u) * (corner[2]->v - corner[0]->v) -
-                       (corner[2]->u - corner[0]->u) * (corner[1]->v - corner[0]->v);
-    const double s = det > 0 ? 1 : -1;
     double lo = 0, hi = 1;
     // f(t) = f0 + (f1 - f0) t > 0: the interval where it holds.
     auto keep = [&](double f0, double f1) {
@@ -178,19 +184,14 @@ bool hidden_surface::hidden_by(const triangle& t, const vertex& p0, const vertex
         else
             hi = std::min(hi, root);
     };
-    for (int e = 0; e < 3 && lo < hi; e++) {
-        const vertex& A = *corner[e];
-        const vertex& B = *corner[(e + 1) % 3];
-        const double du = B.u - A.u, dv = B.v - A.v;
-        // Inside by more than a millionth of a unit, so that a line along a
-        // triangle's side is not hidden by it.
-        const double margin = std::hypot(du, dv) * 1e-6;
-        keep(s * (du * (p0.v - A.v) - dv * (p0.u - A.u)) - margin, s * (du * (p1.v - A.v) - dv * (p1.u - A.u)) - margin);
-    }
-    if (!(lo < hi)) return false;
-    // Behind the triangle's plane: its w there above the segment's.
+    // Behind the triangle's plane (its w there above the segment's) first:
+    // most triangles near a segment are behind it.
     const double* P = t.plane;
     keep(P[0] * p0.u + P[1] * p0.v + P[2] - p0.w - eps_w_, P[0] * p1.u + P[1] * p1.v + P[2] - p1.w - eps_w_);
+    for (int e = 0; e < 3 && lo < hi; e++) {
+        const double* S = t.side[e];
+        keep(S[0] * p0.u + S[1] * p0.v + S[2], S[0] * p1.u + S[1] * p1.v + S[2]);
+    }
     if (!(lo < hi)) return false;
     t0 = lo, t1 = hi;
     return true;
@@ -211,13 +212,11 @@ void hidden_surface::segment(const double a[3], const double b[3], int a_id, int
         return;
     }
     const vertex p0{pa[0], pa[1], pa[2], true}, p1{pb[0], pb[1], pb[2], true};
-    candidates(p0.u, p0.v, p1.u, p1.v);
+    candidates(p0.u, p0.v, p1.u, p1.v, std::min(p0.w, p1.w));
     std::vector<std::pair<double, double>>& gone = gone_;
     gone.clear();
-    const double w_min = std::min(p0.w, p1.w);
     for (int k : found_) {
         const triangle& t = triangles_[static_cast<size_t>(k)];
-        if (t.w_max <= w_min) continue;  // farther than all of the segment
         // Its own faces do not hide it.
         const bool has_a = a_id >= 0 && (t.a == a_id || t.b == a_id || t.c == a_id);
         const bool has_b = b_id >= 0 && (t.a == b_id || t.b == b_id || t.c == b_id);

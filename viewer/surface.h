@@ -50,11 +50,17 @@ private:
         double lo[2], hi[2];  // its picture's box
         double w_max;         // its nearest point
         double plane[3];      // w = plane[0] u + plane[1] v + plane[2]
+        // Its sides as a u + b v + c, above 0 inside by more than a
+        // millionth of the side's length (a line along a side is not
+        // hidden by the triangle).
+        double side[3][3];
     };
     // The interval of the segment p0..p1 (view coordinates) behind triangle
     // t, or false.
     bool hidden_by(const triangle& t, const vertex& p0, const vertex& p1, double& t0, double& t1) const;
-    void candidates(double u0, double v0, double u1, double v1);
+    // The triangles whose box meets the segment's and that come nearer
+    // than w_min, into found_.
+    void candidates(double u0, double v0, double u1, double v1, double w_min);
 
     std::vector<vertex> vertices_;
     std::vector<triangle> triangles_;
@@ -64,8 +70,13 @@ private:
     double lo_[2] = {0, 0}, cell_ = 1;
     int nx_ = 0, ny_ = 0;
     std::vector<int> start_, members_;
-    std::vector<uint32_t> seen_;  // the pass that last looked at each triangle
-    uint32_t pass_ = 0;
+    // What the search reads of each triangle, side by side: its box, its
+    // nearest w, and its box's first bucket.
+    struct box {
+        double lo[2], hi[2], w_max;
+        int cx0, cy0;
+    };
+    std::vector<box> boxes_;
     std::vector<int> found_;
     std::vector<std::pair<double, double>> gone_;  // the hidden intervals of the segment at hand
     double eps_w_ = 0;
