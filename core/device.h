@@ -72,6 +72,7 @@ enum setup_option : unsigned {
     SETUP_DPI = 1u << 7,          // --dpi, and lengths in px
     SETUP_UTF8 = 1u << 8,         // --utf8: labels read as UTF-8 into the device's character set
     SETUP_COLOUR = 1u << 9,       // --color
+    SETUP_EPS = 1u << 10,         // --eps: Encapsulated PostScript
 };
 
 // Answers given before the run (the command line).  A device reads them in
@@ -95,6 +96,7 @@ struct device_options {
     double dpi = 0;                // 0: not given
     bool utf8 = false;             // labels are UTF-8: the device prints what its characters hold, ? else
     bool colour = false;           // the pens' colours (a device that prints black by default)
+    bool eps = false;              // Encapsulated PostScript: the picture alone, upright, its box tight
 };
 
 struct device_class {

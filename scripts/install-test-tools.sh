@@ -4,7 +4,8 @@
 # readers of our output formats: Ghostscript (PostScript), hp2xx (HP-GL),
 # xmllint with the SVG DTD and rsvg-convert (SVG), qpdf and pdftoppm (PDF);
 # tmux (a real terminal for the screen program), gnuplot's example data
-# files (gnuplot-doc), and clang with libFuzzer
+# files (gnuplot-doc), pngcheck, LaTeX with dvips and epstopdf (documents
+# that include zelkps --eps), and clang with libFuzzer
 # for fuzz/run.sh.  Chromium, for the browser test, only with --browser (CI
 # asks for it; it is large).  Only root can install; anyone else is told
 # loudly which tests will be skipped.
@@ -24,6 +25,9 @@ command -v qpdf >/dev/null 2>&1 || missing="$missing qpdf"
 command -v pdftoppm >/dev/null 2>&1 || missing="$missing poppler-utils"
 # gnuplot's example data files (whale.dat, klein.dat, ...), read by the tables' tests.
 [ -f /usr/share/doc/gnuplot/examples/klein.dat ] || missing="$missing gnuplot-doc"
+command -v pngcheck >/dev/null 2>&1 || missing="$missing pngcheck"
+command -v latex >/dev/null 2>&1 || missing="$missing texlive-latex-base"
+command -v epstopdf >/dev/null 2>&1 || missing="$missing texlive-font-utils"
 command -v clang++ >/dev/null 2>&1 || missing="$missing clang"
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
     missing="$missing libclang-rt-14-dev"

@@ -179,6 +179,11 @@ const long_option table[] = {
          opts().utf8 = true;
          return true;
      }},
+    {"eps", nullptr, SETUP_EPS, "Encapsulated PostScript for documents: NAME.eps, upright, its bounding box tight",
+     [](const char*) {
+         opts().eps = true;
+         return true;
+     }},
     {"color", nullptr, SETUP_COLOUR, "the pens' colours, as the SVG, PDF and PNG have them, not black",
      [](const char*) {
          opts().colour = true;

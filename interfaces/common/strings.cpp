@@ -23,6 +23,7 @@ void expand_escapes(char* s) {
 
 std::string default_output_name(const device& d) {
     const char* extension = d.kind->extension ? d.kind->extension : "";
+    if (d.options && d.options->eps) extension = ".eps";
     std::string name = d.output_name ? d.output_name : "";
     // Cut in the file name, not in the directories before it.
     const size_t slash = name.rfind('/');

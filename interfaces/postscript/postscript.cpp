@@ -1,6 +1,7 @@
 #include "postscript.h"
 #include "postscript_testing.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -26,6 +27,14 @@ struct ps_state {
     int current_style = 0;   // dash style last written: solid, as the prologue sets it
     int current_width = 3;   // line width last written, device units ("/linethick 10 def")
     int current_pen = 0;     // with --color: the colour last written (black, as the set-up leaves it)
+    // Encapsulated: the extent of the ink so far, in the file's thousandths
+    // of an inch (y upward), for the bounding box written at the end; and
+    // where in the file the box's lines wait for their numbers (-1: the
+    // file cannot be rewritten, so they come in the trailer).
+    bool eps = false;
+    long ink_lo[2] = {0, 0}, ink_hi[2] = {0, 0};
+    bool inked = false;
+    long box_at = -1;
     page_setup page = page_defaults(0);  // neither orientation chosen: landscape unless asked
     std::array<config_param, 10> config = page_config_table(page);
 
@@ -140,6 +149,120 @@ static void write_header(device& d, double L, double T, double W, double H) {
     fprintf(out, "%% initialization complete\n");
 }
 
+// The box's two lines, padded to one width so that the numbers can be
+// written over them when the drawing is done.
+static const int box_line_width = 64;
+
+static std::string box_lines(const ps_state& st, bool at_end) {
+    char a[box_line_width + 2], b[box_line_width + 2];
+    if (at_end) {
+        snprintf(a, sizeof a, "%%%%BoundingBox: (atend)");
+        snprintf(b, sizeof b, "%%%%HiResBoundingBox: (atend)");
+    } else {
+        // Points from thousandths of an inch.
+        double lo[2] = {0, 0}, hi[2] = {0, 0};
+        if (st.inked)
+            for (int k = 0; k < 2; k++) lo[k] = st.ink_lo[k] * 0.072, hi[k] = st.ink_hi[k] * 0.072;
+        snprintf(a, sizeof a, "%%%%BoundingBox: %ld %ld %ld %ld", static_cast<long>(std::floor(lo[0])),
+                 static_cast<long>(std::floor(lo[1])), static_cast<long>(std::ceil(hi[0])),
+                 static_cast<long>(std::ceil(hi[1])));
+        snprintf(b, sizeof b, "%%%%HiResBoundingBox: %.3f %.3f %.3f %.3f", lo[0], lo[1], hi[0], hi[1]);
+    }
+    std::string out = a;
+    out.resize(box_line_width, ' ');
+    out += "\n";
+    std::string second = b;
+    second.resize(box_line_width, ' ');
+    return out + second + "\n";
+}
+
+// Encapsulated PostScript: the same drawing, upright from the origin with
+// no margins, without the printer's job settings, its bounding box that
+// of the ink.
+static void write_eps_header(device& d) {
+    ps_state& st = state(d);
+    FILE* out = st.out;
+    fputs("%!PS-Adobe-3.0 EPSF-3.0\n", out);
+    st.box_at = ftell(out);
+    if (st.box_at >= 0 && fseek(out, st.box_at, SEEK_SET) != 0) st.box_at = -1;
+    fputs(box_lines(st, true).c_str(), out);
+    fputs("%%Creator: ZELK zelkps\n"
+          "%%Title:   VORAM PostScript Output\n"
+          "%%Pages: 1\n"
+          "%%EndComments\n"
+          "%\n"
+          "% VORAM PostScript driver version 1.46\n"
+          "%\n"
+          "% This file is a 3D line plot made by ZELK, as Encapsulated PostScript\n"
+          "% to be placed in a document.  It is drawn in units of 1/1000 inch\n"
+          "% from the lower left corner of the plot area.\n"
+          "%\n"
+          "% The structure comments %StartLabels, %EndLabels, %StartGraph and\n"
+          "% %EndGraph are required by the post-processor that adds text labels.\n"
+          "%\n"
+          "%begin(plot)\n"
+          "\n"
+          "%Abbreviations\n"
+          "/cpt  /currentpoint   load   def\n"
+          "/l    /lineto         load   def\n"
+          "/m    /moveto         load   def\n"
+          "/sd   /setdash        load   def\n"
+          "/sf   /setfont        load   def\n"
+          "/sg   /setgray        load   def\n"
+          "/st   /stroke         load   def\n"
+          "\n"
+          "/inch { 72 mul } def\n"
+          "/linethick 10 def     %default line thickness\n"
+          "/setorigin { 0 0 m } def\n"
+          "\n",
+          out);
+    fprintf(out, "%%    plot width: %4.3f in = %5.2f cm = %5d pixels\n", d.x_pixels * unit_inch,
+            d.x_pixels * unit_inch * 2.54, d.x_pixels);
+    fprintf(out, "%%   plot height: %4.3f in = %5.2f cm = %5d pixels\n", d.y_pixels * unit_inch,
+            d.y_pixels * unit_inch * 2.54, d.y_pixels);
+    fputs("\n"
+          "%FontDefinitions\n", out);
+    if (d.options && d.options->utf8)
+        fputs("/Helvetica-Bold findfont dup length dict begin\n"
+              "  { 1 index /FID ne { def } { pop pop } ifelse } forall\n"
+              "  /Encoding ISOLatin1Encoding def\n"
+              "currentdict end /Helvetica-Bold-Latin1 exch definefont pop\n"
+              "/font0 /Helvetica-Bold-Latin1 findfont 181 scalefont def\n",
+              out);
+    else
+        fputs("/font0 /Helvetica-Bold findfont 181 scalefont def\n", out);
+    fputs("%EndFonts\n"
+          "%%EndProlog\n"
+          "%%BeginSetup\n"
+          "gsave\n"
+          "newpath\n"
+          "setorigin\n"
+          "0.072 0.072 scale                % set scale to 1/1000 inch\n"
+          "linethick setlinewidth\n"
+          "1 setlinecap                     % round caps: a dot is a line of no length\n"
+          "%%EndSetup\n"
+          "%StartLabels\n"
+          "%EndLabels\n"
+          "\n"
+          "%StartGraph\n"
+          "[] 0 sd \n"
+          "0 sg \n",
+          out);
+    fprintf(out, "%% initialization complete\n");
+}
+
+// Ink from x0, y0 to x1, y1 (thousandths), widened by `pad` on each side.
+static void note_ink(ps_state& st, long x0, long y0, long x1, long y1, long pad) {
+    if (!st.eps) return;
+    const long lo[2] = {std::min(x0, x1) - pad, std::min(y0, y1) - pad};
+    const long hi[2] = {std::max(x0, x1) + pad, std::max(y0, y1) + pad};
+    for (int k = 0; k < 2; k++) {
+        st.ink_lo[k] = st.inked ? std::min(st.ink_lo[k], lo[k]) : lo[k];
+        st.ink_hi[k] = st.inked ? std::max(st.ink_hi[k], hi[k]) : hi[k];
+    }
+    st.inked = true;
+}
+
 static int ps_init(device& d) {
     ps_state& st = state(d);
     page_setup& page = st.page;
@@ -147,6 +270,20 @@ static int ps_init(device& d) {
                           {&page.ask_orientation, &page.ask_margins, &page.ask_size, &page.ask_file});
     page_take_options(page, d.options);
     st.out = settle_output(d, page.ask_file, page.output_file, "Enter output file (default %s): ", true);
+    st.eps = d.options && d.options->eps;
+    st.inked = false;
+
+    if (st.eps) {
+        // Upright, with no margins: only the size is asked.
+        page_ask_size(page, "                         (default, %5.3f by %5.3f): ");
+        const double W = page.size[0], H = page.size[1];
+        d.x_pixels = inch_units(W, unit_inch);
+        d.y_pixels = inch_units(H, unit_inch);
+        d.ndc_width = 1.0;
+        d.ndc_height = static_cast<double>(d.y_pixels) / d.x_pixels;
+        write_eps_header(d);
+        return 0;
+    }
 
     page_ask_orientation(page);
     page_ask_margins(page, "                      (default %5.3f and %5.3f): ");
@@ -173,6 +310,8 @@ static int ps_init(device& d) {
 
 // ---- drawing ----------------------------------------------------------------
 
+static void ps_text_box(device&, const char* s, int box[3]);
+
 // Interface points (flip_y) have y upward.
 // Device units (1/300 inch) to the file's 1/1000 inch.
 static long thousandths(int c) { return static_cast<long>(static_cast<int64_t>(c) * 10 / 3); }
@@ -196,6 +335,8 @@ static void ps_line(device& d, int x0, int y0, int x1, int y1) {
         st.segment_count = 0;
     }
     line.num(thousandths(x1)).text(" ").num(thousandths(y1)).text(" l \n").write(st.out);
+    // (Round caps reach half the line's width past its ends.)
+    note_ink(st, thousandths(x0), thousandths(y0), thousandths(x1), thousandths(y1), st.current_width * 10 / 3 / 2 + 2);
     st.pen_x = x1;
     st.pen_y = y1;
 }
@@ -236,6 +377,23 @@ static void ps_text(device& d, const char* s) {
         }
     }
     fputs(") show \n", out);
+    // The text from the current point: its width, its capitals' height
+    // and its descent, in the font's 181 thousandths.
+    if (st.eps) {
+        int box[3];
+        ps_text_box(d, latin1.c_str(), box);
+        const long x = thousandths(st.pen_x), y = thousandths(st.pen_y);
+        // Only letters that descend reach below the line, and accents
+        // over capitals a fifth of the size higher; round letters overshoot by
+        // 5 thousandths (with what Ghostscript rounds).
+        bool accents = false, descends = false;
+        for (const char* p = latin1.c_str(); *p; p++) {
+            const unsigned char c = static_cast<unsigned char>(*p);
+            accents = accents || (c >= 0xc0 && c <= 0xde);  // (Latin-1's accented capitals)
+            descends = descends || strchr("gjpqyQ(),;[]{}|_/@$", *p) != nullptr;
+        }
+        note_ink(st, x, y - (descends || accents ? box[2] : 5), x + box[0], y + box[1] + (accents ? 42 : 5), 0);
+    }
     // The next line or move must write its own "m".
     st.pen_x = st.pen_y = -2000;
 }
@@ -282,8 +440,24 @@ static void ps_set_color(device& d, int pen) {
 
 static void ps_end_page(device& d) {
     ps_state& st = state(d);
-    if (st.page_dirty)
+    if (st.page_dirty || st.eps)
         fprintf(st.out, "stroke \n%%EndGraph\n%%end(plot)\n showpage grestore\n%%%%Trailer\n");
+    if (st.eps) {
+        // The bounding box, now that the ink is known: over the waiting
+        // lines, or here at the end.
+        const std::string lines = box_lines(st, false);
+        bool written = false;
+        if (st.box_at >= 0 && fflush(st.out) == 0) {
+            const long end = ftell(st.out);
+            if (end >= 0 && fseek(st.out, st.box_at, SEEK_SET) == 0) {
+                written = fwrite(lines.data(), 1, lines.size(), st.out) == lines.size();
+                fseek(st.out, end, SEEK_SET);
+            }
+        }
+        if (!written) fputs(lines.c_str(), st.out);
+        fputs("%%EOF\n", st.out);
+        st.eps = false;  // (written once)
+    }
     st.page_dirty = 0;
 }
 
@@ -311,7 +485,7 @@ const device_class postscript_device = {
     1,                         // hard copy
     3300, 2550, 1.0, 0.72,     // an 11 by 8.5 inch page until init gives the plot area
     3,                         // a width step is 3 units of 1/300 inch
-    SETUP_FILE | SETUP_ORIENTATION | SETUP_MARGINS | SETUP_SIZE | SETUP_UTF8 | SETUP_COLOUR,
+    SETUP_FILE | SETUP_ORIENTATION | SETUP_MARGINS | SETUP_SIZE | SETUP_UTF8 | SETUP_COLOUR | SETUP_EPS,
     create_state<ps_state>,
     destroy_state<ps_state>,
     ps_config,
