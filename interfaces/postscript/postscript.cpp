@@ -52,6 +52,52 @@ void postscript_attach(device& d, FILE* f) {
 
 // ---- set-up -----------------------------------------------------------------
 
+// What the page and the encapsulated file share: the prologue's short
+// names, the font, and the end of the set-up that starts the graph.
+static const char* const abbreviations =
+    "%Abbreviations\n"
+    "/cpt  /currentpoint   load   def\n"
+    "/l    /lineto         load   def\n"
+    "/m    /moveto         load   def\n"
+    "/sd   /setdash        load   def\n"
+    "/sf   /setfont        load   def\n"
+    "/sg   /setgray        load   def\n"
+    "/st   /stroke         load   def\n"
+    "\n"
+    "/inch { 72 mul } def\n"
+    "/linethick 10 def     %default line thickness\n";
+
+static const char* const setup_end =
+    "newpath\n"
+    "setorigin\n"
+    "0.072 0.072 scale                % set scale to 1/1000 inch\n"
+    "linethick setlinewidth\n"
+    "1 setlinecap                     % round caps: a dot is a line of no length\n"
+    "%%EndSetup\n"
+    "%StartLabels\n"
+    "%EndLabels\n"
+    "\n"
+    "%StartGraph\n"
+    "[] 0 sd \n"
+    "0 sg \n"
+    "% initialization complete\n";
+
+static void write_fonts(device& d, FILE* out) {
+    fputs("\n"
+          "%FontDefinitions\n", out);
+    if (d.options && d.options->utf8)
+        // The font with ISO Latin-1's characters at their codes, so that
+        // Western European letters print.
+        fputs("/Helvetica-Bold findfont dup length dict begin\n"
+              "  { 1 index /FID ne { def } { pop pop } ifelse } forall\n"
+              "  /Encoding ISOLatin1Encoding def\n"
+              "currentdict end /Helvetica-Bold-Latin1 exch definefont pop\n"
+              "/font0 /Helvetica-Bold-Latin1 findfont 181 scalefont def\n",
+              out);
+    else
+        fputs("/font0 /Helvetica-Bold findfont 181 scalefont def\n", out);
+}
+
 static void write_header(device& d, double L, double T, double W, double H) {
     ps_state& st = state(d);
     FILE* out = st.out;
@@ -84,20 +130,10 @@ static void write_header(device& d, double L, double T, double W, double H) {
           "%   include when the plot is placed into a TeX document; the part\n"
           "%   ends with the comment %end(plot).\n"
           "%begin(plot)\n"
-          "\n"
-          "%Abbreviations\n"
-          "/cpt  /currentpoint   load   def\n"
-          "/l    /lineto         load   def\n"
-          "/m    /moveto         load   def\n"
-          "/sd   /setdash        load   def\n"
-          "/sf   /setfont        load   def\n"
-          "/sg   /setgray        load   def\n"
-          "/st   /stroke         load   def\n"
-          "\n"
-          "/inch { 72 mul } def\n"
-          "/linethick 10 def     %default line thickness\n"
           "\n",
           out);
+    fputs(abbreviations, out);
+    fputs("\n", out);
     if (portrait) {
         fprintf(out, "/setorigin { %3.3f inch %3.3f inch translate \n", L, page_long_edge - H - T);
     } else {
@@ -114,39 +150,15 @@ static void write_header(device& d, double L, double T, double W, double H) {
     fprintf(out, "%%   plot height: %4.3f in = %5.2f cm = %5d pixels\n", d.y_pixels * unit_inch,
             d.y_pixels * unit_inch * cm, d.y_pixels);
     fprintf(out, "%% bottom margin: %4.3f in = %5.2f cm\n", B, B * cm);
-    fputs("\n"
-          "%FontDefinitions\n", out);
-    if (d.options && d.options->utf8)
-        // The font with ISO Latin-1's characters at their codes, so that
-        // Western European letters print.
-        fputs("/Helvetica-Bold findfont dup length dict begin\n"
-              "  { 1 index /FID ne { def } { pop pop } ifelse } forall\n"
-              "  /Encoding ISOLatin1Encoding def\n"
-              "currentdict end /Helvetica-Bold-Latin1 exch definefont pop\n"
-              "/font0 /Helvetica-Bold-Latin1 findfont 181 scalefont def\n",
-              out);
-    else
-        fputs("/font0 /Helvetica-Bold findfont 181 scalefont def\n", out);
+    write_fonts(d, out);
     fputs("%EndFonts\n"
           "%%EndProlog\n"
           "%%BeginSetup\n"
           "gsave\n"
           "statusdict /jobname (VORAM) put\n"
-          "statusdict /waittimeout 30 put\n"
-          "newpath\n"
-          "setorigin\n"
-          "0.072 0.072 scale                % set scale to 1/1000 inch\n"
-          "linethick setlinewidth\n"
-          "1 setlinecap                     % round caps: a dot is a line of no length\n"
-          "%%EndSetup\n"
-          "%StartLabels\n"
-          "%EndLabels\n"
-          "\n"
-          "%StartGraph\n"
-          "[] 0 sd \n"
-          "0 sg \n",
+          "statusdict /waittimeout 30 put\n",
           out);
-    fprintf(out, "%% initialization complete\n");
+    fputs(setup_end, out);
 }
 
 // The box's two lines, padded to one width so that the numbers can be
@@ -201,54 +213,21 @@ static void write_eps_header(device& d) {
           "% %EndGraph are required by the post-processor that adds text labels.\n"
           "%\n"
           "%begin(plot)\n"
-          "\n"
-          "%Abbreviations\n"
-          "/cpt  /currentpoint   load   def\n"
-          "/l    /lineto         load   def\n"
-          "/m    /moveto         load   def\n"
-          "/sd   /setdash        load   def\n"
-          "/sf   /setfont        load   def\n"
-          "/sg   /setgray        load   def\n"
-          "/st   /stroke         load   def\n"
-          "\n"
-          "/inch { 72 mul } def\n"
-          "/linethick 10 def     %default line thickness\n"
-          "/setorigin { 0 0 m } def\n"
           "\n",
           out);
+    fputs(abbreviations, out);
+    fputs("/setorigin { 0 0 m } def\n\n", out);
     fprintf(out, "%%    plot width: %4.3f in = %5.2f cm = %5d pixels\n", d.x_pixels * unit_inch,
             d.x_pixels * unit_inch * 2.54, d.x_pixels);
     fprintf(out, "%%   plot height: %4.3f in = %5.2f cm = %5d pixels\n", d.y_pixels * unit_inch,
             d.y_pixels * unit_inch * 2.54, d.y_pixels);
-    fputs("\n"
-          "%FontDefinitions\n", out);
-    if (d.options && d.options->utf8)
-        fputs("/Helvetica-Bold findfont dup length dict begin\n"
-              "  { 1 index /FID ne { def } { pop pop } ifelse } forall\n"
-              "  /Encoding ISOLatin1Encoding def\n"
-              "currentdict end /Helvetica-Bold-Latin1 exch definefont pop\n"
-              "/font0 /Helvetica-Bold-Latin1 findfont 181 scalefont def\n",
-              out);
-    else
-        fputs("/font0 /Helvetica-Bold findfont 181 scalefont def\n", out);
+    write_fonts(d, out);
     fputs("%EndFonts\n"
           "%%EndProlog\n"
           "%%BeginSetup\n"
-          "gsave\n"
-          "newpath\n"
-          "setorigin\n"
-          "0.072 0.072 scale                % set scale to 1/1000 inch\n"
-          "linethick setlinewidth\n"
-          "1 setlinecap                     % round caps: a dot is a line of no length\n"
-          "%%EndSetup\n"
-          "%StartLabels\n"
-          "%EndLabels\n"
-          "\n"
-          "%StartGraph\n"
-          "[] 0 sd \n"
-          "0 sg \n",
+          "gsave\n",
           out);
-    fprintf(out, "%% initialization complete\n");
+    fputs(setup_end, out);
 }
 
 // Ink from x0, y0 to x1, y1 (thousandths), widened by `pad` on each side.

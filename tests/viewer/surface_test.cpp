@@ -199,9 +199,14 @@ protected:
     // Reads the grid file with --hidden and the options, and draws it once
     // (which sets the view).
     void draw(const std::string& data, const std::vector<std::string>& options) {
+        std::vector<std::string> all = {"zelk", "g.dat", "--table", "--hidden", "--no-ticks"};
+        all.insert(all.end(), options.begin(), options.end());
+        run(data, all);
+    }
+    // Reads g.dat (the data) with the command line `all` and draws it.
+    void run(const std::string& data, const std::vector<std::string>& all) {
         write_file("g.dat", data);
-        words = {"zelk", "g.dat", "--table", "--hidden", "--no-ticks"};
-        for (auto& o : options) words.push_back(o);
+        words = all;
         argv.clear();
         for (auto& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
@@ -395,15 +400,9 @@ TEST_F(HiddenLines, MarkersAndTheMeshInTheScene) {
     data += "\n0.5 0.5 1\n0.5 0.5 -1\n";  // (after the blank line that ends the last scan: two)
     auto markers = [&](bool hidden) {
         SetUp();
-        write_file("g.dat", data);
-        words = {"zelk", "g.dat", "--table", "--no-ticks", "-o", "0.3", "0.2", "9", "-m", "1", "-33"};
-        if (hidden) words.push_back("--hidden");
-        argv.clear();
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        read_data(static_cast<int>(words.size()), argv.data());
-        start_core();
-        draw_picture();
+        std::vector<std::string> all = {"zelk", "g.dat", "--table", "--no-ticks", "-o", "0.3", "0.2", "9", "-m", "1", "-33"};
+        if (hidden) all.push_back("--hidden");
+        run(data, all);
         EXPECT_EQ(viewer.grid_rows, 5);
         EXPECT_EQ(viewer.grid_cols, 5);
         // The markers' strokes: the lines in neither the mesh's pen (0),
