@@ -63,7 +63,7 @@ void draw_axes() {
         std::vector<double> x, y, z;
         std::vector<uint8_t> usable;
         grid_world(x, y, z, usable);
-        frame_surface.build(x, y, z, usable, v.grid_rows, v.grid_cols);
+        frame_surface.build(x, y, z, usable, v.grid_rows, v.grid_cols, !v.dev->cls->hardcopy);
         frame_surface_ready = true;
     }
     set_colour(1);

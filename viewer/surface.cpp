@@ -65,7 +65,8 @@ grid_shape find_grid(const double*, const double*, const double*, const uint8_t*
 // ---- hidden lines -------------------------------------------------------------
 
 void hidden_surface::build(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
-                           const std::vector<uint8_t>& usable, int rows, int cols) {
+                           const std::vector<uint8_t>& usable, int rows, int cols, bool screen) {
+    screen_ = screen;
     const size_t n = static_cast<size_t>(rows) * static_cast<size_t>(cols);
     vertices_.assign(n, vertex{0, 0, 0, false});
     double w_lo = HUGE_VAL, w_hi = -HUGE_VAL;
@@ -111,6 +112,11 @@ void hidden_surface::build(const std::vector<double>& x, const std::vector<doubl
             add(v00, v01, v11);
             add(v00, v11, v10);
         }
+    if (screen_) {
+        nx_ = ny_ = 0;
+        build_map();
+        return;
+    }
     // The buckets: about a triangle's size each (the mean of their boxes'
     // larger sides), at most 1024 a side.
     nx_ = ny_ = 0;
@@ -212,6 +218,10 @@ void hidden_surface::segment(const double a[3], const double b[3], int a_id, int
         return;
     }
     const vertex p0{pa[0], pa[1], pa[2], true}, p1{pb[0], pb[1], pb[2], true};
+    if (screen_) {
+        map_segment(p0, p1);
+        return;
+    }
     candidates(p0.u, p0.v, p1.u, p1.v, std::min(p0.w, p1.w));
     std::vector<std::pair<double, double>>& gone = gone_;
     gone.clear();
@@ -247,7 +257,9 @@ void hidden_surface::segment(const double a[3], const double b[3], int a_id, int
 
 bool hidden_surface::visible(const double p[3]) const {
     double q[3];
-    if (!view_point(p[0], p[1], p[2], q) || !nx_) return true;
+    if (!view_point(p[0], p[1], p[2], q)) return true;
+    if (screen_) return !map_hides(q[0], q[1], q[2]);
+    if (!nx_) return true;
     const int cx = static_cast<int>((q[0] - lo_[0]) / cell_), cy = static_cast<int>((q[1] - lo_[1]) / cell_);
     if (cx < 0 || cy < 0 || cx >= nx_ || cy >= ny_) return true;
     const vertex point{q[0], q[1], q[2], true};
@@ -258,4 +270,81 @@ bool hidden_surface::visible(const double p[3]) const {
             return false;
     }
     return true;
+}
+
+// ---- the screen's depth map ---------------------------------------------------
+
+void hidden_surface::build_map() {
+    map_.clear();
+    map_w_ = map_h_ = 0;
+    if (triangles_.empty()) return;
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (const triangle& t : triangles_)
+        for (int k = 0; k < 2; k++) lo[k] = std::min(lo[k], t.lo[k]), hi[k] = std::max(hi[k], t.hi[k]);
+    // (A screen is a few hundred dots a side: a picture zoomed far beyond
+    // it is mapped in no more than 4096 cells a side.)
+    map_lo_[0] = lo[0], map_lo_[1] = lo[1];
+    map_scale_ = std::min(2.0, 4094 / std::max({hi[0] - lo[0], hi[1] - lo[1], 1e-9}));
+    map_w_ = std::clamp(static_cast<int>((hi[0] - lo[0]) * map_scale_) + 2, 1, 4096);
+    map_h_ = std::clamp(static_cast<int>((hi[1] - lo[1]) * map_scale_) + 2, 1, 4096);
+    map_.assign(static_cast<size_t>(map_w_) * map_h_, -HUGE_VAL);
+    const double half = 0.5 / map_scale_;  // from a cell's centre to its sides
+    for (const triangle& t : triangles_) {
+        const int x0 = std::clamp(static_cast<int>((t.lo[0] - map_lo_[0]) * map_scale_), 0, map_w_ - 1);
+        const int x1 = std::clamp(static_cast<int>((t.hi[0] - map_lo_[0]) * map_scale_), 0, map_w_ - 1);
+        const int y0 = std::clamp(static_cast<int>((t.lo[1] - map_lo_[1]) * map_scale_), 0, map_h_ - 1);
+        const int y1 = std::clamp(static_cast<int>((t.hi[1] - map_lo_[1]) * map_scale_), 0, map_h_ - 1);
+        // The most w changes from a cell's centre to a point in it; a
+        // triangle counts in each cell it may touch (a thin one too).
+        const double slack = (std::fabs(t.plane[0]) + std::fabs(t.plane[1])) * half;
+        double reach[3];
+        for (int e = 0; e < 3; e++) reach[e] = (std::fabs(t.side[e][0]) + std::fabs(t.side[e][1])) * half;
+        for (int cy = y0; cy <= y1; cy++) {
+            const double v = map_lo_[1] + (cy + 0.5) / map_scale_;
+            for (int cx = x0; cx <= x1; cx++) {
+                const double u = map_lo_[0] + (cx + 0.5) / map_scale_;
+                bool touches = true;
+                for (int e = 0; e < 3 && touches; e++)
+                    touches = t.side[e][0] * u + t.side[e][1] * v + t.side[e][2] >= -reach[e];
+                if (!touches) continue;
+                double& cell = map_[static_cast<size_t>(cy) * map_w_ + cx];
+                cell = std::max(cell, t.plane[0] * u + t.plane[1] * v + t.plane[2] - slack);
+            }
+        }
+    }
+}
+
+bool hidden_surface::map_hides(double u, double v, double w) const {
+    if (map_.empty()) return false;
+    const double cx = (u - map_lo_[0]) * map_scale_, cy = (v - map_lo_[1]) * map_scale_;
+    if (!(cx >= 0 && cy >= 0 && cx < map_w_ && cy < map_h_)) return false;
+    return map_[static_cast<size_t>(static_cast<int>(cy)) * map_w_ + static_cast<int>(cx)] > w + eps_w_;
+}
+
+void hidden_surface::map_segment(const vertex& p0, const vertex& p1) {
+    // Samples every half cell along the picture of the segment (where w,
+    // as 1/depth, changes linearly); the runs in sight are drawn.
+    const double length = std::hypot(p1.u - p0.u, p1.v - p0.v);
+    const int steps = std::clamp(static_cast<int>(length * map_scale_ * 2) + 1, 1, 1 << 16);
+    auto at = [&](int k, double out[3]) {
+        const double t = static_cast<double>(k) / steps;
+        out[0] = p0.u + (p1.u - p0.u) * t, out[1] = p0.v + (p1.v - p0.v) * t, out[2] = p0.w + (p1.w - p0.w) * t;
+    };
+    int run = -1;  // the first sample of the run in sight
+    for (int k = 0; k <= steps + 1; k++) {
+        double q[3] = {0, 0, 0};
+        bool seen = false;
+        if (k <= steps) {
+            at(k, q);
+            seen = !map_hides(q[0], q[1], q[2]);
+        }
+        if (seen && run < 0) run = k;
+        if (!seen && run >= 0) {
+            double a[3], b[3];
+            at(run, a);
+            at(k - 1, b);
+            line_at(device_coordinate(a[0]), device_coordinate(a[1]), device_coordinate(b[0]), device_coordinate(b[1]));
+            run = -1;
+        }
+    }
 }

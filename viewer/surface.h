@@ -31,8 +31,11 @@ public:
     // The triangles of the grid's quadrilaterals under the current view
     // (world coordinates as the core takes them; a vertex outside the box,
     // or not finite, leaves its quadrilaterals out).
+    // On a screen (`screen`), whose dots are far coarser than a fine
+    // grid's triangles, what hides what is read from a depth map of the
+    // surface at twice the screen's resolution instead, for speed.
     void build(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
-               const std::vector<uint8_t>& usable, int rows, int cols);
+               const std::vector<uint8_t>& usable, int rows, int cols, bool screen = false);
     // Draws what the surface leaves of the segment from a to b (world
     // coordinates), as device lines in the current style.  a_id and b_id:
     // the grid vertices it joins (its own faces do not hide it), or -1.
@@ -79,5 +82,17 @@ private:
     std::vector<box> boxes_;
     std::vector<int> found_;
     std::vector<std::pair<double, double>> gone_;  // the hidden intervals of the segment at hand
+    // The screen's depth map: for each cell of 1/map_scale_ units from
+    // map_lo_ (half a dot, or coarser for a picture over 2048 dots wide),
+    // the nearest w any triangle can have in it (less the most its plane
+    // changes within the cell), or -infinity.
+    double map_scale_ = 2;
+    bool screen_ = false;
+    double map_lo_[2] = {0, 0};
+    int map_w_ = 0, map_h_ = 0;
+    std::vector<double> map_;
+    void build_map();
+    void map_segment(const vertex& p0, const vertex& p1);
+    bool map_hides(double u, double v, double w) const;
     double eps_w_ = 0;
 };

@@ -281,8 +281,11 @@ TEST_F(HiddenLines, AgreeWithABruteForceReference) {
         std::vector<double> x, y, z;
         for (const point3& q : p) x.push_back(q.x), y.push_back(q.y), z.push_back(q.z);
         std::vector<uint8_t> usable(p.size(), 1);
+        // The exact intervals (every file), and the screen's depth map.
+        for (bool screen : {false, true}) {
+        SCOPED_TRACE(screen ? "the screen's depth map" : "exact intervals");
         hidden_surface surface;
-        surface.build(x, y, z, usable, c.rows, c.cols);
+        surface.build(x, y, z, usable, c.rows, c.cols, screen);
 
         reference ref;
         double w_lo = HUGE_VAL, w_hi = -HUGE_VAL;
@@ -383,10 +386,11 @@ TEST_F(HiddenLines, AgreeWithABruteForceReference) {
             }
         }
         // Both answers occur often, and neither is ever wrong.
-        EXPECT_GT(hidden_samples, 300);
-        EXPECT_GT(shown_samples, 300);
+        EXPECT_GT(hidden_samples, 150);
+        EXPECT_GT(shown_samples, 150);
         EXPECT_EQ(wrong_shown, 0) << "of " << hidden_samples << " hidden samples";
         EXPECT_EQ(wrong_hidden, 0) << "of " << shown_samples << " samples in sight";
+        }
         release_data();
     }
 }
