@@ -51,6 +51,9 @@ bool project_point(double x, double y, double z, double out[2]);
 // perspective, minus the depth in parallel): a plane of the world is a
 // plane in these coordinates, so what hides what can be found there.
 bool view_point(double x, double y, double z, double out[3]);
+// Fills a polygon of device points in the colour rgb, when the device can
+// (see device_class::fill).
+void fill_at(const int* xy, int n, const double rgb[3]);
 // The device point of the current position (false where text() would draw
 // nothing).
 bool current_device_point(int out[2]);

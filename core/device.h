@@ -138,6 +138,11 @@ struct device_class {
     // Nonzero: ticks, numbers and titles are drawn unless --no-ticks (zero:
     // only with --ticks, the picture otherwise as it always was).
     int decorated;
+    // Optional: fills the polygon of n points xy[0], xy[1], ... (device
+    // units, as `line` takes them, inside the plot area) in the colour rgb
+    // (0..1 each), the pen's colour left as it was.  Null: the device draws
+    // no filled faces, and --color-by is refused.
+    void (*fill)(device& d, const int* xy, int n, const double rgb[3]);
 };
 
 // next_byte's answer when the screen has changed its size.

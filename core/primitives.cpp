@@ -211,6 +211,12 @@ void text_at(int x, int y, const char* s) {
     dev_class().text(dev(), s);
 }
 
+void fill_at(const int* xy, int n, const double rgb[3]) {
+    if (n < 3 || !dev_class().fill) return;
+    if (!core.device_open) setup_pipeline();
+    dev_class().fill(dev(), xy, n, rgb);
+}
+
 bool current_device_point(int out[2]) {
     if (!current_device_point_visible()) return false;
     out[0] = core.device_position[0], out[1] = core.device_position[1];

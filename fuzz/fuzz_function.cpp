@@ -1,7 +1,7 @@
 // Formulas for surfaces: the evaluator alone over a small grid, then the
 // whole way (options, the grid, hidden lines, the drawing) into the
-// recording device.  Input: a flag byte (p: parametric, h: --hidden), then
-// the formula.
+// recording device.  Input: a flag byte (p: parametric, h: --hidden, c:
+// --color-by z), then the formula.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string args_text = std::string(s.parametric ? "--parametric\n" : "--function\n") + formula + "\n--samples\n6,5\n";
     if (flag == 'h' || flag == 'p') args_text += "--hidden\n";
+    if (flag == 'c') args_text += "--color-by\nz\n";
     if (formula.find('\n') != std::string::npos) return 0;  // (one argument per line)
     arguments args(args_text, {});
     viewer_reset();

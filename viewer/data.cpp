@@ -657,7 +657,7 @@ static long read_table_files(const std::vector<const char*>& files, running_rang
     v.capacity = v.label_capacity = 0;
     // A grid asked for, or hidden lines, need the points at hand.
     const bool formula = !v.function.formula.empty();
-    v.streamed = can_stream(files) && v.grid_asked.empty() && !v.hidden && !formula;
+    v.streamed = can_stream(files) && v.grid_asked.empty() && !v.hidden && !v.colour_by && !formula;
     table_collector collect(ranges, !v.streamed);
     table_summary summary;
     summary.abscissa = v.abscissa_start;
@@ -856,6 +856,17 @@ void read_data(int argc, char** argv) {
     if (argc > 1 && argv[1][0] == '?') print_usage(0);
     v.labels[0].point = -1;
     std::vector<const char*> files = parse_command_line(argc, argv);
+    if (v.colour_by) {
+        // Faces need a device that fills them (zelkps: in colour).
+        const device_class& c = *v.dev->cls;
+        const char* why = !c.fill ? "this program draws no filled faces (zelksvg, zelkpdf, zelkpng and zelkps do)"
+                          : (c.setup & SETUP_COLOUR) && !v.options.colour ? "it needs --color here"
+                                                                          : nullptr;
+        if (why) {
+            fprintf(stderr, "%s: --color-by: %s\n", program_invocation_short_name, why);
+            zelk_exit(EXIT_USAGE);
+        }
+    }
     give_standard_output_to_the_plot();
     // A logarithmic axis's ends as the points will be held: their log10.
     {
@@ -894,11 +905,12 @@ void read_data(int argc, char** argv) {
         // (--hidden asks for a grid as --grid does: with none it would draw
         // nothing different, in silence.)
         const char* why = nullptr;
-        const char* asked = v.grid_asked.empty() && v.hidden ? "auto" : v.grid_asked.c_str();
+        const bool needs = v.hidden || v.colour_by;
+        const char* asked = v.grid_asked.empty() && needs ? "auto" : v.grid_asked.c_str();
         const grid_shape g = v.streamed ? grid_shape{} : find_grid(v.x, v.y, v.z, v.marks, v.n, asked, &why);
         if (why) {
-            fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, v.grid_asked.empty() ? "--hidden" : "--grid",
-                    why);
+            fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name,
+                    !v.grid_asked.empty() ? "--grid" : v.hidden ? "--hidden" : "--color-by", why);
             zelk_exit(EXIT_USAGE);
         }
         v.grid_rows = g.rows, v.grid_cols = g.cols;

@@ -12,6 +12,7 @@
 
 #include "core.h"
 #include "device.h"
+#include "palette.h"
 #include "ticks.h"
 #include "viewer.h"
 
@@ -405,6 +406,68 @@ void lay_out_key() {
     }
 }
 
+// With --color-by: a bar of the palette at the page's right, from the
+// least value at its foot to the greatest at its head, with ticks and
+// numbers beside it and the coordinate's name above.
+void draw_colour_bar() {
+    const viewer_state& v = viewer;
+    double lo, hi;
+    colour_range(lo, hi);
+    if (!(lo <= hi)) return;
+    const int k = v.colour_by - 'x';
+    const bool log = v.log_axis[k];
+    const axis_ticks ticks = log ? log_ticks(std::pow(10.0, lo), std::pow(10.0, hi), 6) : linear_ticks(lo, hi, 6);
+    int size[3];
+    measure("0", size);
+    int widest = 0;
+    for (const std::string& l : ticks.labels) {
+        int s[3];
+        measure(l.c_str(), s);
+        widest = std::max(widest, s[0]);
+    }
+    const box p = page();
+    const int gap = std::max(1, size[1] / 2);
+    const int width = std::max(3, p.x1 / 50);
+    const int x1 = p.x1 - gap - widest - gap, x0 = x1 - width;
+    const int top = p.y1 / 5, foot = p.y1 - p.y1 / 5;
+    if (x0 < 0 || foot <= top) return;
+    // The bar, in slices of the palette (each a hair over its share, so
+    // that no white shows between them).
+    const int slices = 64;
+    for (int i = 0; i < slices; i++) {
+        const int ya = foot - (foot - top) * i / slices, yb = foot - (foot - top) * (i + 1) / slices;
+        double rgb[3];
+        palette_colour(v.palette, (i + 0.5) / slices, rgb);
+        const int xy[8] = {x0, ya, x1, ya, x1, yb, x0, yb};
+        fill_at(xy, 4, rgb);
+    }
+    set_linestyle(0);
+    set_linewidth(1);
+    set_colour(5);
+    line_at(x0, top, x1, top);
+    line_at(x1, top, x1, foot);
+    line_at(x1, foot, x0, foot);
+    line_at(x0, foot, x0, top);
+    layout.taken.push_back({x0, top, p.x1, foot});
+    set_colour(0);
+    for (size_t i = 0; i < ticks.values.size(); i++) {
+        const double value = log ? std::log10(ticks.values[i]) : ticks.values[i];
+        const double t = hi > lo ? (value - lo) / (hi - lo) : 0.5;
+        const int y = foot - static_cast<int>(std::lround(t * (foot - top)));
+        set_colour(5);
+        line_at(x1, y, x1 + gap / 2, y);
+        set_colour(0);
+        int s[3];
+        measure(ticks.labels[i].c_str(), s);
+        text_at(x1 + gap, y + (s[1] - s[2]) / 2, ticks.labels[i].c_str());
+    }
+    std::string title = default_axis_name(k);
+    if (!ticks.note.empty()) title += " (" + ticks.note + ")";
+    set_colour(1);
+    layout.taken.push_back(centred_text((x0 + x1) / 2.0, top - gap - size[2] - size[1] / 2.0, title));
+    set_colour(0);
+}
+
 }  // namespace
 
 bool decorated() {
@@ -414,6 +477,7 @@ bool decorated() {
 
 void draw_decorations() {
     layout = page_layout{};
+    if (viewer.colour_by && viewer.grid_rows > 0) draw_colour_bar();
     if (!decorated()) return;
     const viewer_state& v = viewer;
     set_linestyle(0);

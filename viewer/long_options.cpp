@@ -12,6 +12,7 @@
 #include "device.h"
 #include "program_exit.h"
 #include "function.h"
+#include "palette.h"
 #include "viewer.h"
 
 namespace {
@@ -243,6 +244,20 @@ const long_option table[] = {
          }
          return true;
      }},
+    {"color-by", "x|y|z", 0, "a grid's faces filled by that coordinate, with a colour bar",
+     [](const char* v) {
+         if ((v[0] != 'x' && v[0] != 'y' && v[0] != 'z') || v[1]) return false;
+         viewer.colour_by = v[0];
+         viewer.table = true;
+         return true;
+     }},
+    {"palette", "NAME", 0, "the colours of --color-by: viridis (the default), plasma, magma, inferno, cividis, gray",
+     [](const char* v) {
+         const int p = palette_index(v);
+         if (p < 0) return false;
+         viewer.palette = p;
+         return true;
+     }},
     {"batch", nullptr, SETUP_FILE,
      "ask nothing: answers from these options, the configuration file, the defaults",
      [](const char*) {
@@ -311,6 +326,8 @@ const char* expected(const char* name) {
     if (!strcmp(name, "view")) return "two or three numbers, such as 60,30 or 60,30,1.5 (a scale above 0)";
     if (!strcmp(name, "log")) return "the axes' letters, such as x or xz";
     if (!strcmp(name, "mesh")) return "rows, cols, both or none";
+    if (!strcmp(name, "color-by")) return "x, y or z";
+    if (!strcmp(name, "palette")) return palette_names();
     if (!strcmp(name, "samples")) return "two whole numbers from 2 to 2000, such as 40,40";
     if (!strcmp(name, "x-range") || !strcmp(name, "y-range") || !strcmp(name, "u-range") || !strcmp(name, "v-range"))
         return "two numbers, such as -3,3";

@@ -94,6 +94,7 @@ uint64_t picture_fingerprint(const device& like, double ox, double oy, double oz
     c.next_byte = nullptr;
     c.key_waiting = nullptr;
     c.byte_soon = nullptr;
+    c.fill = nullptr;  // (faces move no line)
     c.hardcopy = 1;
     const device_kind kind = {like.kind->program, like.kind->extension, like.kind->config_file, &c};
     probe_state state;

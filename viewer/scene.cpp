@@ -1,5 +1,6 @@
 // Scene drawing: the axes with their names, the frame box, and the data
 // pieces in the styles of the -m table, with labels, breaks and drop lines.
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -9,6 +10,7 @@
 
 #include "core.h"
 #include "device.h"
+#include "palette.h"
 #include "surface.h"
 #include "table.h"
 #include "viewer.h"
@@ -56,15 +58,104 @@ static void grid_world(std::vector<double>& x, std::vector<double>& y, std::vect
 static hidden_surface frame_surface;
 static bool frame_surface_ready = false;
 
+// A polygon of device points cut to the plot area (Sutherland and
+// Hodgman, one side after the other).
+static std::vector<std::pair<double, double>> clip_to_area(std::vector<std::pair<double, double>> poly) {
+    const double hi[2] = {static_cast<double>(viewer.dev->x_pixels - 1), static_cast<double>(viewer.dev->y_pixels - 1)};
+    for (int side = 0; side < 4 && !poly.empty(); side++) {
+        const int k = side / 2;
+        const bool low = side % 2 == 0;
+        auto in = [&](const std::pair<double, double>& p) {
+            const double c = k ? p.second : p.first;
+            return low ? c >= 0 : c <= hi[k];
+        };
+        std::vector<std::pair<double, double>> out;
+        for (size_t i = 0; i < poly.size(); i++) {
+            const auto& a = poly[i];
+            const auto& b = poly[(i + 1) % poly.size()];
+            if (in(a)) out.push_back(a);
+            if (in(a) != in(b)) {
+                const double ca = k ? a.second : a.first, cb = k ? b.second : b.first;
+                const double edge = low ? 0 : hi[k];
+                const double t = (edge - ca) / (cb - ca);
+                out.push_back({a.first + (b.first - a.first) * t, a.second + (b.second - a.second) * t});
+            }
+        }
+        poly = std::move(out);
+    }
+    return poly;
+}
+
+// With --color-by, the grid's faces, each quadrilateral filled with the
+// colour of its corners' mean, from the farthest to the nearest (so that
+// nearer faces cover farther ones); the lines drawn after them are cut by
+// the surface.
+static void draw_faces(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
+                       const std::vector<uint8_t>& usable) {
+    const viewer_state& v = viewer;
+    const int rows = v.grid_rows, cols = v.grid_cols, k = v.colour_by - 'x';
+    const double* values = k == 0 ? v.x : k == 1 ? v.y : v.z;
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    colour_range(lo, hi);
+    struct face {
+        double depth;
+        int corner;  // its first corner's index
+        double q[4][2];
+    };
+    std::vector<face> faces;
+    faces.reserve(static_cast<size_t>(rows - 1) * static_cast<size_t>(cols - 1));
+    for (int r = 0; r + 1 < rows; r++)
+        for (int c = 0; c + 1 < cols; c++) {
+            const int corner[4] = {r * cols + c, r * cols + c + 1, (r + 1) * cols + c + 1, (r + 1) * cols + c};
+            face f{0, corner[0], {}};
+            bool ok = true;
+            for (int i = 0; i < 4 && ok; i++) {
+                const size_t at = static_cast<size_t>(corner[i]);
+                double p[3];
+                ok = usable[at] && view_point(x[at], y[at], z[at], p);
+                f.q[i][0] = p[0], f.q[i][1] = p[1];
+                f.depth += p[2] / 4;
+            }
+            if (ok) faces.push_back(f);
+        }
+    std::sort(faces.begin(), faces.end(), [](const face& a, const face& b) { return a.depth < b.depth; });
+    for (const face& f : faces) {
+        const int c0 = f.corner;
+        const double mean = (values[c0] + values[c0 + 1] + values[c0 + cols] + values[c0 + cols + 1]) / 4;
+        double rgb[3];
+        palette_colour(v.palette, hi > lo ? (mean - lo) / (hi - lo) : 0.5, rgb);
+        std::vector<std::pair<double, double>> poly;
+        for (const auto& q : f.q) poly.push_back({q[0], q[1]});
+        poly = clip_to_area(std::move(poly));
+        int xy[16];
+        const int n = static_cast<int>(std::min<size_t>(poly.size(), 8));
+        for (int i = 0; i < n; i++)
+            xy[2 * i] = static_cast<int>(std::lround(poly[static_cast<size_t>(i)].first)),
+                   xy[2 * i + 1] = static_cast<int>(std::lround(poly[static_cast<size_t>(i)].second));
+        fill_at(xy, n, rgb);
+    }
+}
+
+void colour_range(double& lo, double& hi) {
+    const viewer_state& v = viewer;
+    const int k = v.colour_by ? v.colour_by - 'x' : 2;
+    const double* values = k == 0 ? v.x : k == 1 ? v.y : v.z;
+    lo = HUGE_VAL, hi = -HUGE_VAL;
+    for (int i = 0; i < v.grid_rows * v.grid_cols; i++)
+        if (std::isfinite(values[i]) && values[i] >= v.inside_lo[k] && values[i] <= v.inside_hi[k])
+            lo = std::min(lo, values[i]), hi = std::max(hi, values[i]);
+}
+
 void draw_axes() {
     const viewer_state& v = viewer;
     frame_surface_ready = false;
-    if (v.hidden && v.grid_rows > 0 && !v.streamed) {
+    if ((v.hidden || v.colour_by) && v.grid_rows > 0 && !v.streamed) {
         std::vector<double> x, y, z;
         std::vector<uint8_t> usable;
         grid_world(x, y, z, usable);
         frame_surface.build(x, y, z, usable, v.grid_rows, v.grid_cols, !v.dev->cls->hardcopy);
         frame_surface_ready = true;
+        if (v.colour_by) draw_faces(x, y, z, usable);
     }
     set_colour(1);
     // (The box's ends are a table's values scaled by -s; the origin is in

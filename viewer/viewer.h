@@ -114,6 +114,8 @@ struct viewer_state {
     int grid_rows, grid_cols;       // the grid found (the first rows * cols points), else 0
     char mesh;                      // --mesh: 'b'oth, 'r'ows, 'c'ols or 'n'one
     bool hidden;                    // --hidden
+    char colour_by;                 // --color-by: 'x', 'y', 'z', or 0
+    int palette;                    // --palette: its index (palette.h)
     function_surface function;      // --function or --parametric
     double function_ranges[4][2];   // --x-range, --y-range, --u-range, --v-range
     bool view_given;                // --view gave the observer
@@ -210,7 +212,10 @@ void data_label(const char* s);
 // code of a file's first piece as it is drawn.
 void key_note_piece(int file, int code);
 void draw_key();
-double axis_origin(double lo, double hi);  // 0 when the range holds it, else the minimum
+double axis_origin(double lo, double hi);
+// The range of the values --color-by colours the grid's faces by (those
+// inside the box); lo > hi when there are none.
+void colour_range(double& lo, double& hi);  // 0 when the range holds it, else the minimum
 void draw_axes();
 void draw_data();
 

@@ -384,6 +384,34 @@ static void cairo_text(device& d, const char* s) {
     cairo_new_path(st.cr);
 }
 
+// A face, under what is drawn after it; its outline stroked a hair wide
+// in its own colour too, so that two faces leave no seam between them.
+static void cairo_fill(device& d, const int* xy, int n, const double rgb[3]) {
+    cairo_state& st = state(d);
+    if (!st.output_open || !st.cr || n < 3) return;
+    end_run(st);
+    if (st.page) {
+        st.page->fill_colour(rgb);
+        for (int i = 0; i < n; i++) {
+            if (i == 0)
+                st.page->move_to(static_cast<double>(xy[0]), static_cast<double>(xy[1]));
+            else
+                st.page->line_to(static_cast<double>(xy[2 * i]), static_cast<double>(xy[2 * i + 1]));
+        }
+        st.page->close_path();
+        st.page->fill();
+        return;
+    }
+    cairo_new_path(st.cr);
+    for (int i = 0; i < n; i++) cairo_line_to(st.cr, xy[2 * i], xy[2 * i + 1]);
+    cairo_close_path(st.cr);
+    cairo_set_source_rgb(st.cr, rgb[0], rgb[1], rgb[2]);
+    cairo_fill_preserve(st.cr);
+    cairo_set_line_width(st.cr, 1);
+    cairo_set_dash(st.cr, nullptr, 0, 0);
+    cairo_stroke(st.cr);
+}
+
 static void cairo_set_linestyle(device& d, int n) { state(d).style = clamp_int(n, 0, 8); }
 
 static void cairo_set_linewidth(device& d, int w) { state(d).width = clamp_int(w, 1, 25); }
@@ -460,6 +488,7 @@ static constexpr device_class cairo_class(void* (*create)(), unsigned setup) {
         nullptr, nullptr, nullptr,
         cairo_text_box,
         1,                      // ticks unless --no-ticks
+        cairo_fill,
     };
 }
 

@@ -193,8 +193,11 @@ void line_painter::segment(double x0, double y0, double x1, double y1, double li
             }
         }
         if (lo > hi) continue;
-        span(row, std::max(0, static_cast<int>(std::floor(lo - 0.5))),
-             std::min(width_ - 1, static_cast<int>(std::ceil(hi - 0.5))), x0, y0, dx, dy, inverse2);
+        // (Clamped to the row before the conversion: a wild segment's
+        // crossing can lie far beyond what an int holds.)
+        const double first = std::clamp(std::floor(lo - 0.5), 0.0, static_cast<double>(width_));
+        const double last = std::clamp(std::ceil(hi - 0.5), -1.0, static_cast<double>(width_ - 1));
+        span(row, static_cast<int>(first), static_cast<int>(last), x0, y0, dx, dy, inverse2);
     }
 }
 

@@ -334,4 +334,5 @@ const device_class dmp_device = {
     nullptr, nullptr, nullptr,
     dmp_text_box,
     0,                          // ticks with --ticks
+    nullptr,                   // no filled faces
 };

@@ -288,4 +288,5 @@ const device_class hp7470a_device = {
     nullptr, nullptr, nullptr,
     hp_text_box,
     0,                         // ticks with --ticks
+    nullptr,                   // no filled faces
 };

@@ -183,4 +183,5 @@ const device_class lips_device = {
     nullptr, nullptr, nullptr,
     nullptr,                  // the printer's font: estimated
     0,                        // ticks with --ticks
+    nullptr,                   // no filled faces
 };

@@ -417,6 +417,28 @@ static void ps_set_color(device& d, int pen) {
     fprintf(st.out, "cpt st m\n%.3g %.3g %.3g setrgbcolor\n", rgb[0], rgb[1], rgb[2]);
 }
 
+// A face (with --color only: the page is black on white otherwise), under
+// what is drawn after it; the pen's colour is written again after it.
+static void ps_fill(device& d, const int* xy, int n, const double rgb[3]) {
+    ps_state& st = state(d);
+    if (!d.options || !d.options->colour || n < 3) return;
+    st.page_dirty = 1;
+    FILE* out = st.out;
+    fputs("st\n", out);
+    for (int i = 0; i < n; i++) {
+        const long x = thousandths(xy[2 * i]), y = thousandths(flip_y(d, xy[2 * i + 1]));
+        out_line().num(x).text(" ").num(y).text(i ? " l\n" : " m\n").write(out);
+        note_ink(st, x, y, x, y, 0);
+    }
+    fprintf(out, "closepath %.3g %.3g %.3g setrgbcolor fill\n", rgb[0], rgb[1], rgb[2]);
+    double pen[3];
+    pen_colour(clamp_int(st.current_pen, 0, 15), pen);
+    // A current point again, as the set-up leaves one ("cpt st m" needs it).
+    fprintf(out, "%.3g %.3g %.3g setrgbcolor\n0 0 m\n", pen[0], pen[1], pen[2]);
+    st.pen_x = st.pen_y = 0;
+    st.segment_count = 0;
+}
+
 static void ps_end_page(device& d) {
     ps_state& st = state(d);
     if (st.page_dirty || st.eps)
@@ -483,4 +505,5 @@ const device_class postscript_device = {
     nullptr, nullptr, nullptr, // no keys
     ps_text_box,
     0,                         // ticks with --ticks
+    ps_fill,                   // faces with --color
 };

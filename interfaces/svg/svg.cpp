@@ -134,6 +134,24 @@ static void svg_text(device& d, const char* s) {
     fputs("</text>\n", st.out);
 }
 
+// A face, under what is drawn after it.
+static void svg_fill(device& d, const int* xy, int n, const double rgb[3]) {
+    svg_state& st = state(d);
+    if (!st.output_open || n < 3) return;
+    end_run(st);
+    char colour[8];
+    snprintf(colour, sizeof colour, "#%02x%02x%02x", clamp_int(static_cast<int>(rgb[0] * 255 + 0.5), 0, 255),
+             clamp_int(static_cast<int>(rgb[1] * 255 + 0.5), 0, 255), clamp_int(static_cast<int>(rgb[2] * 255 + 0.5), 0, 255));
+    // (Its own colour as the outline too, a hair wide: no seam between two
+    // faces.)
+    fprintf(st.out, "<path fill=\"%s\" stroke=\"%s\" stroke-width=\"1\" d=\"M", colour, colour);
+    for (int i = 0; i < n; i++) {
+        if (i) fputc(' ', st.out);
+        out_line().num(xy[2 * i]).text(" ").num(xy[2 * i + 1]).write(st.out);
+    }
+    fputs("Z\"/>\n", st.out);
+}
+
 static void svg_set_linestyle(device& d, int n) { state(d).style = clamp_int(n, 0, 8); }
 
 static void svg_set_linewidth(device& d, int w) { state(d).width = clamp_int(w, 1, 25); }
@@ -182,4 +200,5 @@ const device_class svg_device = {
     nullptr, nullptr, nullptr,
     svg_text_box,
     1,                         // ticks unless --no-ticks
+    svg_fill,
 };

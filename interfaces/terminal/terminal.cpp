@@ -741,6 +741,7 @@ const device_class terminal_device = {
     terminal_byte_soon,
     term_text_box,
     1,                    // ticks unless --no-ticks
+    nullptr,                   // no filled faces
 };
 
 device_class terminal_grid_class(int (*next_byte)(device&), bool (*key_waiting)(device&)) {

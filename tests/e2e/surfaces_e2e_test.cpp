@@ -1,7 +1,9 @@
 // Surfaces as the programs write them: every file program cuts what a
 // sphere hides as line segments its format's real reader takes, formulas
 // become surfaces without a data file, and what cannot be drawn is said.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -153,6 +155,147 @@ TEST_F(Formulas, WhatCannotBeDrawnIsSaid) {
     EXPECT_NE(r.err.find("--hidden: the data are no grid"), std::string::npos) << r.err;
     r = zelksvg({"--table", "cloud.dat"});
     EXPECT_EQ(r.status, 0) << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// A page rendered by Ghostscript in colour: its pixels, row after row.
+struct colour_image {
+    int width = 0, height = 0;
+    std::string rgb;
+    const unsigned char* at(int x, int y) const {
+        return reinterpret_cast<const unsigned char*>(rgb.data()) + 3 * (static_cast<size_t>(y) * width + x);
+    }
+};
+
+bool render_colour(const std::string& dir, const std::string& file, colour_image& image) {
+    const std::string gs = find_tool("gs");
+    if (gs.empty()) return false;
+    const run_result r = run_program(gs, {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=ppmraw", "-r72",
+                                          "-sOutputFile=page.ppm", file},
+                                     "", {}, dir);
+    if (r.status != 0) return false;
+    std::string data = read_file(dir + "/page.ppm");
+    // (Ghostscript writes a comment line after the magic number.)
+    for (size_t hash; (hash = data.find('#')) != std::string::npos && hash < 4;)
+        data.erase(hash, data.find('\n', hash) - hash + 1);
+    int max = 0, used = 0;
+    if (sscanf(data.c_str(), "P6 %d %d %d%n", &image.width, &image.height, &max, &used) != 3) return false;
+    image.rgb = data.substr(static_cast<size_t>(used) + 1);
+    return image.rgb.size() >= static_cast<size_t>(3) * image.width * image.height;
+}
+
+class ColourBy : public ::testing::Test {
+protected:
+    run_result run(const std::string& program, std::vector<std::string> args) {
+        args.insert(args.begin(), {"--batch", "--quiet"});
+        return run_program(path_of(program), args, "", clean_env(), dir.path());
+    }
+    scratch_dir dir;
+};
+
+// A sphere coloured by height and seen from straight above: only its upper
+// half is in sight, so the faces drawn last (the nearest) are the yellow
+// of viridis's top, not the purple of its foot.
+TEST_F(ColourBy, NearerFacesCoverFartherOnes) {
+    REQUIRE_TOOL(find_tool("gs"), "Ghostscript");
+    const run_result r = run("zelkps", {"--color", "--eps", "--color-by", "z", "--mesh", "none", "--parametric",
+                                        "cos(u)*sin(v), sin(u)*sin(v), cos(v)", "--samples", "40,30", "-o", "0.001",
+                                        "0", "9", "-p", "--output", "ball.eps"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    colour_image image;
+    ASSERT_TRUE(render_colour(dir.path(), "ball.eps", image));
+    // The ball's middle: the brightest yellow-green of the picture's centre
+    // region, far from viridis's dark purple (68, 1, 84).
+    int yellow = 0, purple = 0;
+    for (int y = image.height * 2 / 5; y < image.height * 3 / 5; y++)
+        for (int x = image.width * 2 / 5; x < image.width / 2; x++) {
+            const unsigned char* p = image.at(x, y);
+            yellow += p[0] > 150 && p[1] > 180 && p[2] < 120;
+            purple += p[0] < 100 && p[1] < 60 && p[2] > 60;
+        }
+    EXPECT_GT(yellow, 20);
+    EXPECT_EQ(purple, 0);
+}
+
+TEST_F(ColourBy, EveryFillingProgramWritesWhatItsReaderTakes) {
+    const std::vector<std::string> surface = {"--function", "sin(x)*cos(y)", "--x-range", "-3,3", "--y-range", "-3,3",
+                                              "--samples", "20,20", "--color-by", "z"};
+    for (const char* program : {"zelksvg", "zelkpdf", "zelkpng", "zelkps"}) {
+        SCOPED_TRACE(program);
+        std::vector<std::string> args = surface;
+        if (std::string(program) == "zelkps") args.push_back("--color");
+        const run_result r = run(program, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    const std::string svg = read_file(dir.path() + "/function.svg");
+    // Faces, and the bar's 64 slices, in viridis's colours, from near its
+    // foot (68, 1, 84) to near its head (253, 231, 37).
+    auto nearest = [](const std::string& file, int r, int g, int b) {
+        int best = 1000;
+        for (size_t at = file.find("<path fill=\"#"); at != std::string::npos; at = file.find("<path fill=\"#", at + 1)) {
+            unsigned c = 0;
+            sscanf(file.c_str() + at + 13, "%6x", &c);
+            best = std::min(best, std::abs(static_cast<int>(c >> 16) - r) + std::abs(static_cast<int>((c >> 8) & 255) - g) +
+                                      std::abs(static_cast<int>(c & 255) - b));
+        }
+        return best;
+    };
+    EXPECT_LE(nearest(svg, 68, 1, 84), 10);
+    EXPECT_LE(nearest(svg, 253, 231, 37), 10);
+    size_t fills = 0;
+    for (size_t at = svg.find("<path fill="); at != std::string::npos; at = svg.find("<path fill=", at + 1)) fills++;
+    EXPECT_GE(fills, 19u * 19 + 64);
+    if (!find_tool("xmllint").empty()) {
+        const run_result x = run_program(find_tool("xmllint"), {"--noout", "--nonet", "function.svg"}, "", {}, dir.path());
+        EXPECT_EQ(x.status, 0) << x.err;
+    }
+    if (!find_tool("qpdf").empty()) {
+        const run_result q = run_program(find_tool("qpdf"), {"--check", "function.pdf"}, "", {}, dir.path());
+        EXPECT_EQ(q.status, 0) << q.out;
+    }
+    if (!find_tool("pngcheck").empty()) {
+        const run_result p = run_program(find_tool("pngcheck"), {"function.png"}, "", {}, dir.path());
+        EXPECT_EQ(p.status, 0) << p.out;
+    }
+    if (!find_tool("gs").empty()) {
+        grey_image image;
+        std::string log;
+        EXPECT_TRUE(render_ps(dir.path() + "/function.ps", 30, image, log)) << log;
+    }
+    // Another palette.
+    std::vector<std::string> magma = surface;
+    magma.insert(magma.end(), {"--palette", "magma", "--output", "magma.svg"});
+    ASSERT_EQ(run("zelksvg", magma).status, 0);
+    EXPECT_LE(nearest(read_file(dir.path() + "/magma.svg"), 252, 253, 191), 10);  // magma's head
+}
+
+TEST_F(ColourBy, WhatCannotBeFilledIsSaid) {
+    const std::vector<std::string> surface = {"--function", "x*y", "--samples", "5,5"};
+    const struct {
+        const char* program;
+        std::vector<std::string> more;
+        const char* message;
+    } cases[] = {
+        {"zelkhp", {"--color-by", "z"}, "zelkhp: --color-by: this program draws no filled faces"},
+        {"zelkps", {"--color-by", "z"}, "zelkps: --color-by: it needs --color here"},
+        {"zelksvg", {"--color-by", "w"}, "--color-by"},
+        {"zelksvg", {"--color-by", "z", "--palette", "jet"}, "--palette"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        std::vector<std::string> args = surface;
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        const run_result r = run(c.program, args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    write_file(dir.path() + "/cloud.dat", "0 0 0\n1 0 0\n\n0 1 1\n");
+    const run_result r = run("zelksvg", {"--color-by", "z", "cloud.dat"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--color-by: the data are no grid"), std::string::npos) << r.err;
 }
 
 }  // namespace

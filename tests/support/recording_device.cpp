@@ -28,6 +28,11 @@ static void rec_charsize(device&, int w, int h) { add("charsize", w, h); }
 static void rec_flush(device& d) { add("flush", d.bell, 0, 0, 0, d.message ? d.message : ""); }
 static void rec_color(device&, int pen) { add("color", pen); }
 static void rec_move(device&, int x, int y) { add("move", x, y); }
+// A face: its corner count, its first corner, and its colour in thousandths.
+static void rec_fill(device&, const int* xy, int n, const double rgb[3]) {
+    add("fill", n, xy[0], xy[1], static_cast<int>(rgb[0] * 1000 + 0.5) * 1000000 + static_cast<int>(rgb[1] * 1000 + 0.5) * 1000 +
+                                     static_cast<int>(rgb[2] * 1000 + 0.5));
+}
 static void rec_end_page(device&) { add("end_page"); }
 static void rec_close(device&) {
     rec.close_count++;
@@ -44,7 +49,7 @@ static device_class rec_class = {
     rec_init, rec_color, rec_move, rec_end_page, rec_close, rec_line, rec_text, rec_char,
     rec_linestyle, rec_linewidth, rec_charsize, nullptr,
     nullptr, nullptr, nullptr,
-    nullptr, 0,
+    nullptr, 0, rec_fill,
 };
 static const device_kind rec_kind = {"zelkrec", ".rec", "VORAMRE.CFG", &rec_class};
 
