@@ -4,7 +4,7 @@
 # readers of our output formats: Ghostscript (PostScript), hp2xx (HP-GL),
 # xmllint with the SVG DTD and rsvg-convert (SVG), qpdf and pdftoppm (PDF);
 # tmux (a real terminal for the screen program), gnuplot's example data
-# files (gnuplot-doc), pngcheck, LaTeX with dvips and epstopdf (documents
+# files (gnuplot-doc) and gnuplot (gnuplot-nox), pngcheck, LaTeX with dvips and epstopdf (documents
 # that include zelkps --eps), and clang with libFuzzer
 # for fuzz/run.sh.  Chromium, for the browser test, only with --browser (CI
 # asks for it; it is large).  Only root can install; anyone else is told
@@ -25,6 +25,8 @@ command -v qpdf >/dev/null 2>&1 || missing="$missing qpdf"
 command -v pdftoppm >/dev/null 2>&1 || missing="$missing poppler-utils"
 # gnuplot's example data files (whale.dat, klein.dat, ...), read by the tables' tests.
 [ -f /usr/share/doc/gnuplot/examples/klein.dat ] || missing="$missing gnuplot-doc"
+# gnuplot itself: its hidden3d pictures are compared with ours.
+command -v gnuplot >/dev/null 2>&1 || missing="$missing gnuplot-nox"
 command -v pngcheck >/dev/null 2>&1 || missing="$missing pngcheck"
 command -v latex >/dev/null 2>&1 || missing="$missing texlive-latex-base"
 command -v epstopdf >/dev/null 2>&1 || missing="$missing texlive-font-utils"
