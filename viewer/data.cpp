@@ -859,7 +859,7 @@ void read_data(int argc, char** argv) {
     if (v.colour_by) {
         // Faces need a device that fills them (zelkps: in colour).
         const device_class& c = *v.dev->cls;
-        const char* why = !c.fill ? "this program draws no filled faces (zelksvg, zelkpdf, zelkpng and zelkps do)"
+        const char* why = !c.fill ? "this program draws no filled faces (zelksvg, zelkpdf, zelkpng, zelk and zelkps do)"
                           : (c.setup & SETUP_COLOUR) && !v.options.colour ? "it needs --color here"
                                                                           : nullptr;
         if (why) {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +33,7 @@ struct cell {
     uint8_t dots;   // braille dots: bit 0-2 and 6 the left column top down, 3-5 and 7 the right
     uint8_t pen;
     uint32_t text;  // a character written there (a code point), 0 for none
+    int16_t back;   // a filled face's colour behind it: 1 + an xterm 256-colour index, or 0 for none
 };
 // The text of the cell a wide character's right half covers.
 constexpr uint32_t wide_tail = 0xffffffffu;
@@ -39,7 +41,8 @@ constexpr uint32_t wide_tail = 0xffffffffu;
 static bool wide_character(uint32_t cp) { return wide_code_point(cp); }
 struct shown_cell {
     uint32_t glyph;
-    int pen;  // -1: unknown
+    int pen;       // -1: unknown
+    int back = 0;  // as cell::back
 };
 
 struct terminal_state {
@@ -169,6 +172,7 @@ std::string terminal_render(device& d, bool full) {
         shown_status.clear();
     }
     int cursor_row = -1, cursor_col = -1, sgr_pen = -1;
+    int sgr_back = 0;  // the background colour set (as cell::back): none at a frame's start
     auto digits = [](int v) { return v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : 4; };
     // The cheapest way to the cell: a full cursor position, a move right
     // along the row, the next row's start (and a move right), or, over a
@@ -184,7 +188,7 @@ std::string terminal_render(device& d, bool full) {
             int cost = 0;
             for (int k = cursor_col; k < col && cost <= forward; k++) {
                 const shown_cell& g = screen[static_cast<size_t>(row) * st.cols + k];
-                const bool same_colour = g.glyph == ' ' || !st.colour || g.pen == sgr_pen;
+                const bool same_colour = !st.colour || ((g.glyph == ' ' || g.pen == sgr_pen) && g.back == sgr_back);
                 cost += same_colour ? (g.glyph < 0x80 ? 1 : g.glyph < 0x800 ? 2 : 3) : forward + 1;
             }
             if (cost <= forward) {
@@ -208,8 +212,18 @@ std::string terminal_render(device& d, bool full) {
         snprintf(seq, sizeof seq, "\033[%d;%dH", row + 1, col + 1);
         out += seq;
     };
-    auto put = [&](int row, int col, uint32_t glyph, int pen) {
+    auto put = [&](int row, int col, uint32_t glyph, int pen, int back) {
         move_to(row, col);
+        // A face's colour behind the cell (a blank too), or none.
+        if (st.colour && back != sgr_back) {
+            char sgr[24];
+            if (back)
+                snprintf(sgr, sizeof sgr, "\033[48;5;%dm", back - 1);
+            else
+                snprintf(sgr, sizeof sgr, "\033[49m");
+            out += sgr;
+            sgr_back = back;
+        }
         // A blank has no colour to set.
         if (st.colour && glyph != ' ' && pen != sgr_pen) {
             char sgr[16];
@@ -229,19 +243,20 @@ std::string terminal_render(device& d, bool full) {
             if (glyph == wide_tail && !wide_character(static_cast<uint32_t>(before))) glyph = ' ';
             before = static_cast<int>(glyph);
             const int pen = st.colour && glyph != ' ' ? c.pen : 0;
+            const int back = st.colour ? c.back : 0;
             shown_cell& s = screen[static_cast<size_t>(row) * st.cols + col];
-            if (s.glyph == glyph && s.pen == pen) continue;
+            if (s.glyph == glyph && s.pen == pen && s.back == back) continue;
             if (glyph == wide_tail) {
                 // Covered by the wide character before it, which is written
                 // (with its two cells) whenever it changes.
-                s = {glyph, pen};
+                s = {glyph, pen, back};
                 continue;
             }
-            put(row, col, glyph, pen);
-            s = {glyph, pen};
+            put(row, col, glyph, pen, back);
+            s = {glyph, pen, back};
             // A wide character written anew covers its right half's cell.
             if (wide_character(glyph) && col + 1 < st.cols)
-                screen[static_cast<size_t>(row) * st.cols + col + 1] = {wide_tail, pen};
+                screen[static_cast<size_t>(row) * st.cols + col + 1] = {wide_tail, pen, back};
         }
     // The status row: what the viewer last said, the view when there is
     // room beside it, and the frame count.  Columns are counted in
@@ -286,9 +301,10 @@ std::string terminal_render(device& d, bool full) {
         out.append(status, first, last - first);
         out += "\033[0m";
         sgr_pen = -1;
+        sgr_back = 0;
         shown_status = status;
     }
-    if (st.colour && sgr_pen != -1) out += "\033[0m";
+    if (st.colour && (sgr_pen != -1 || sgr_back != 0)) out += "\033[0m";
     out += "\033[?2026l";
     return out;
 }
@@ -712,6 +728,39 @@ static void term_text_box(device&, const char* s, int box[3]) {
 
 static void term_set_color(device& d, int pen) { state(d).pen = clamp_int(pen, 0, 15); }
 
+// A face: the cells whose middle it covers take its colour behind them (the
+// nearest of xterm's 6 by 6 by 6 colour cube), under the dots and texts.
+static void term_fill(device& d, const int* xy, int n, const double rgb[3]) {
+    terminal_state& st = state(d);
+    if (n < 3 || st.picture.empty()) return;
+    static const int levels[6] = {0, 95, 135, 175, 215, 255};
+    int index = 16;
+    for (int k = 0, weight = 36; k < 3; k++, weight /= 6) {
+        const double v = std::clamp(rgb[k], 0.0, 1.0) * 255;
+        int best = 0;
+        for (int l = 1; l < 6; l++)
+            if (std::fabs(levels[l] - v) < std::fabs(levels[best] - v)) best = l;
+        index += best * weight;
+    }
+    int lo[2] = {xy[0], xy[1]}, hi[2] = {xy[0], xy[1]};
+    for (int i = 1; i < n; i++)
+        for (int k = 0; k < 2; k++) lo[k] = std::min(lo[k], xy[2 * i + k]), hi[k] = std::max(hi[k], xy[2 * i + k]);
+    const int col0 = std::max(0, lo[0] / 2), col1 = std::min(st.cols - 1, hi[0] / 2);
+    const int row0 = std::max(0, lo[1] / 4), row1 = std::min(st.rows - 2, hi[1] / 4);
+    for (int row = row0; row <= row1; row++) {
+        const double py = 4.0 * row + 1.5;
+        for (int col = col0; col <= col1; col++) {
+            const double px = 2.0 * col + 0.5;
+            bool inside = false;  // crossings of a ray to the right
+            for (int i = 0, j = n - 1; i < n; j = i++) {
+                const double xi = xy[2 * i], yi = xy[2 * i + 1], xj = xy[2 * j], yj = xy[2 * j + 1];
+                if ((yi > py) != (yj > py) && px < xj + (py - yj) * (xi - xj) / (yi - yj)) inside = !inside;
+            }
+            if (inside) st.picture[static_cast<size_t>(row) * st.cols + col].back = static_cast<int16_t>(index + 1);
+        }
+    }
+}
+
 static const config_param* terminal_config(device& d) { return state(d).config; }
 
 const device_class terminal_device = {
@@ -741,7 +790,7 @@ const device_class terminal_device = {
     terminal_byte_soon,
     term_text_box,
     1,                    // ticks unless --no-ticks
-    nullptr,                   // no filled faces
+    term_fill,                 // faces as the cells' background colours
 };
 
 device_class terminal_grid_class(int (*next_byte)(device&), bool (*key_waiting)(device&)) {

@@ -408,3 +408,31 @@ TEST(ScreenWithoutTerminal, SaysSoAndEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Faces coloured by height: the cells behind the surface take the colour
+// map's colours as their background (xterm's 256 colours), the mesh's dots
+// in front; turning draws them again.  With NO_COLOR there is no colour.
+TEST_F(Screen, FacesColouredByHeight) {
+    const std::string surface = "--function 'sin(x)*cos(y)' --x-range -3,3 --y-range -3,3 --samples 24,24 --color-by z";
+    tmux_session t(dir.path(), command(surface), 100, 30);
+    ASSERT_TRUE(t.wait_for_frame(1)) << t.all_text();
+    auto backgrounds = [&] {
+        const std::string coloured = t.tmux({"capture-pane", "-e", "-p"}).out;
+        int n = 0;
+        for (size_t at = coloured.find("48;5;"); at != std::string::npos; at = coloured.find("48;5;", at + 1)) n++;
+        return n;
+    };
+    EXPECT_GT(backgrounds(), 20);
+    EXPECT_GT(braille_cells(t.all_text()), 100);  // the mesh over them
+    t.keys({"Right"});
+    ASSERT_TRUE(t.wait_for_frame(2)) << t.all_text();
+    EXPECT_GT(backgrounds(), 20);
+
+    tmux_session plain(dir.path(), "NO_COLOR=1 " + command(surface), 100, 30);
+    ASSERT_TRUE(plain.wait_for_frame(1)) << plain.all_text();
+    EXPECT_EQ(plain.tmux({"capture-pane", "-e", "-p"}).out.find("48;5;"), std::string::npos);
+}
+
+}  // namespace
