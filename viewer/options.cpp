@@ -365,6 +365,14 @@ static void refuse_degenerate_view() {
 
 int viewer_main(int argc, char** argv, const device_kind& kind, const device_kind* exports) {
     device d(kind);  // every way out ends the program from within this frame
+    // (A run that ends by an exception, as under the fuzzer, leaves no
+    // pointer to the device that dies with this frame.)
+    struct forget_device {
+        ~forget_device() {
+            viewer.dev = nullptr;
+            viewer.exports = nullptr;
+        }
+    } forget;
     viewer_use_device(d);
     d.options = &viewer.options;
     viewer.exports = exports;
