@@ -48,5 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             key_command();
         }
     });
+    viewer.dev = nullptr;  // (the device dies here: the next reset must not reach it)
     return 0;
 }
