@@ -1,7 +1,8 @@
 // Surfaces from formulas instead of a data file: z = f(x, y) with
 // --function, or x, y, z = f(u, v) with --parametric, evaluated over a grid
-// of samples.  muParser reads the formulas: arithmetic, the usual
-// functions and constants (pi, e), nothing that touches files or commands.
+// of samples.  A formula is arithmetic (+ - * / ^, comparisons, && || !,
+// a ? b : c), the usual functions and the constants pi and e: nothing in it
+// can reach a file or a command.
 #pragma once
 
 #include <string>

@@ -116,6 +116,51 @@ TEST(Formulas, EvaluatedOnTheGridOrRefused) {
     EXPECT_EQ(nan, 5 + 2 * 2);  // x = 0 (a pole), and y < 0 in the other rows
     EXPECT_EQ(finite, 6);
 
+    // The reader's grammar: precedence, association, functions, at x = 3,
+    // y = -2 (the first sample of a grid from there).
+    const struct {
+        const char* formula;
+        double value;
+    } values[] = {
+        {"1 + 2 * 3", 7},
+        {"-x^2", -9},
+        {"2^3^2", 512},
+        {"2^-1", 0.5},
+        {"(1 + 2) * 3", 9},
+        {"x - y - 1", 4},
+        {"x / y / 2", -0.75},
+        {"x > 1 ? 10 : 20", 10},
+        {"y > 1 ? 10 : y < -1 ? 30 : 20", 30},
+        {"x < 3 || y == -2", 1},
+        {"x <= 3 && !(y != -2)", 1},
+        {"min(x, y) + max(x, y)", 1},
+        {"atan2(1, 1) * 4", M_PI},
+        {"sqrt(abs(y)) ^ 2", 2},
+        {"log(e) + ln(e^2) + log10(1000) + log2(8)", 9},
+        {"hypot(x, 4) + mod(7, x) + pow(2, 3)", 14},
+        {"floor(-1.5) + ceil(1.2) + round(2.5) + sign(y)", 2},
+        {"1.5e1 + .5", 15.5},
+        {"sin(pi / 2) + cos(0) + tanh(0)", 2},
+    };
+    for (const auto& c : values) {
+        SCOPED_TRACE(c.formula);
+        function_surface one;
+        one.formula = c.formula;
+        one.range[0][0] = 3, one.range[0][1] = 4;
+        one.range[1][0] = -2, one.range[1][1] = 0;
+        one.samples[0] = one.samples[1] = 2;
+        double first = NAN;
+        int n = 0;
+        ASSERT_TRUE(evaluate_surface(
+            one,
+            [&](double, double, double z, bool) {
+                if (n++ == 0) first = z;
+            },
+            error))
+            << error;
+        EXPECT_NEAR(first, c.value, 1e-12);
+    }
+
     // Formulas that cannot be read, or of the wrong shape, are refused
     // before any point is given.
     const struct {
@@ -124,7 +169,15 @@ TEST(Formulas, EvaluatedOnTheGridOrRefused) {
     } refused[] = {
         {"sin(x", false}, {"x +* y", false}, {"q*x", false}, {"u*v", false},
         {"x, y", false},  {"u, v", true},    {"", false},    {"system(1)", false},
+        {"2 x", false},   {"sin()", false},  {"min(x)", false}, {"x ? 1", false},
+        {"1..2", false},  {"x $ y", false},  {"(((((((((((((((((((((((((((((((((((((((((x", false},
     };
+    // Nesting deeper than the reader follows is refused, not a crash.
+    const std::string deep = std::string(100000, '(') + "x" + std::string(100000, ')');
+    function_surface nested = f;
+    nested.formula = deep;
+    EXPECT_FALSE(evaluate_surface(nested, [](double, double, double, bool) {}, error));
+    EXPECT_NE(error.find("nests too deeply"), std::string::npos) << error;
     for (const auto& r : refused) {
         SCOPED_TRACE(r.formula);
         function_surface bad = f;
