@@ -150,15 +150,21 @@ void hidden_surface::build(const std::vector<double>& x, const std::vector<doubl
         cells(triangles_[i], [&](int c) { members_[static_cast<size_t>(fill[static_cast<size_t>(c)]++)] = static_cast<int>(i); });
 }
 
+// The bucket of a position counted in cells, kept to 0..n-1 before it
+// becomes an int (a segment can reach far beyond the surface's picture).
+static int bucket(double cells, int n) {
+    if (!(cells > 0)) return 0;
+    if (cells >= n - 1) return n - 1;
+    return static_cast<int>(cells);
+}
+
 void hidden_surface::candidates(double u0, double v0, double u1, double v1, double w_min) {
     found_.clear();
     if (!nx_) return;
     const double ulo = std::min(u0, u1), uhi = std::max(u0, u1), vlo = std::min(v0, v1), vhi = std::max(v0, v1);
     if (uhi < lo_[0] || vhi < lo_[1] || ulo > lo_[0] + nx_ * cell_ || vlo > lo_[1] + ny_ * cell_) return;
-    const int x0 = std::clamp(static_cast<int>((ulo - lo_[0]) / cell_), 0, nx_ - 1);
-    const int x1 = std::clamp(static_cast<int>((uhi - lo_[0]) / cell_), 0, nx_ - 1);
-    const int y0 = std::clamp(static_cast<int>((vlo - lo_[1]) / cell_), 0, ny_ - 1);
-    const int y1 = std::clamp(static_cast<int>((vhi - lo_[1]) / cell_), 0, ny_ - 1);
+    const int x0 = bucket((ulo - lo_[0]) / cell_, nx_), x1 = bucket((uhi - lo_[0]) / cell_, nx_);
+    const int y0 = bucket((vlo - lo_[1]) / cell_, ny_), y1 = bucket((vhi - lo_[1]) / cell_, ny_);
     for (int cy = y0; cy <= y1; cy++)
         for (int cx = x0; cx <= x1; cx++) {
             const int c = cy * nx_ + cx;
@@ -260,8 +266,9 @@ bool hidden_surface::visible(const double p[3]) const {
     if (!view_point(p[0], p[1], p[2], q)) return true;
     if (screen_) return !map_hides(q[0], q[1], q[2]);
     if (!nx_) return true;
-    const int cx = static_cast<int>((q[0] - lo_[0]) / cell_), cy = static_cast<int>((q[1] - lo_[1]) / cell_);
-    if (cx < 0 || cy < 0 || cx >= nx_ || cy >= ny_) return true;
+    const double fx = (q[0] - lo_[0]) / cell_, fy = (q[1] - lo_[1]) / cell_;
+    if (!(fx >= 0 && fy >= 0 && fx < nx_ && fy < ny_)) return true;
+    const int cx = static_cast<int>(fx), cy = static_cast<int>(fy);
     const vertex point{q[0], q[1], q[2], true};
     const int c = cy * nx_ + cx;
     for (int k = start_[static_cast<size_t>(c)]; k < start_[static_cast<size_t>(c) + 1]; k++) {
