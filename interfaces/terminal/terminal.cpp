@@ -710,13 +710,26 @@ static void terminal_end_page(device& d) {
 // What reached standard error meanwhile, as the terminal is to show it:
 // lines and tabs, and no other control character (each a '?', as is each
 // byte that is no part of a valid UTF-8 character), so that a file's name
-// in a message can neither retitle the window nor clear the screen.
+// in a message can neither retitle the window nor clear the screen; of a
+// line written over after a carriage return, its last state.
 static std::string harmless_text(std::string text) {
     for (char& c : text)
         if (c == 0) c = '?';
     std::string out;
-    for (uint32_t cp : code_points(text.c_str()))
+    bool back_to_line_start = false;  // after a carriage return
+    for (uint32_t cp : code_points(text.c_str())) {
+        if (cp == '\r') {
+            back_to_line_start = true;
+            continue;
+        }
+        // A line written over (a progress line) shows what it ended as.
+        if (back_to_line_start && cp != '\n') {
+            const size_t line = out.rfind('\n');
+            out.resize(line == std::string::npos ? 0 : line + 1);
+        }
+        back_to_line_start = false;
         put_utf8(out, cp == '\n' || cp == '\t' || (cp >= 0x20 && cp < 0x7f) || cp >= 0xa0 ? cp : '?');
+    }
     return out;
 }
 

@@ -627,11 +627,13 @@ TEST_F(Screen, AViewThatCannotBeWrittenIsSaid) {
 
 // A data file's name holding escape sequences (a new window title, a
 // cleared screen) is shown with them made harmless and visible, wherever
-// the status line shows it.
+// the status line shows it; and what reached standard error meanwhile is
+// shown so when the screen is given back (a line written over after a
+// carriage return as it ended).
 TEST_F(Screen, ANameWithEscapesIsShownHarmlessly) {
     const std::string name = "a\033]0;pwned\007\033[2Jb.dat";
     write_file(name, read_file("helix.dat"));
-    tmux_session t(dir.path(), command("'" + name + "'"), 110, 30);
+    tmux_session t(dir.path(), command_then_shell("'" + name + "'"), 110, 30);
     ASSERT_TRUE(t.wait_for_frame(1)) << t.all_text();
     const std::string title = t.show("#{pane_title}");
     t.keys({"w"});
@@ -642,6 +644,18 @@ TEST_F(Screen, ANameWithEscapesIsShownHarmlessly) {
     EXPECT_EQ(t.show("#{pane_title}"), title) << "the window keeps its title";
     EXPECT_GT(braille_cells(t.all_text()), 200) << "the picture was not cleared";
     EXPECT_NE(t.all_text().find("top of helix"), std::string::npos);
+    {
+        FILE* err = fopen(("/proc/" + std::to_string(zelk_pid()) + "/fd/2").c_str(), "w");
+        ASSERT_NE(err, nullptr);
+        fputs("zelk: file \033]0;pwned too\007\033[2J x\n50%\r100%\ndone\r\n", err);
+        fclose(err);
+    }
+    t.keys({"q"});
+    ASSERT_TRUE(wait_for_zelk_end(t));
+    EXPECT_EQ(t.show("#{pane_title}"), title) << "the window keeps its title";
+    const std::string history = t.history();
+    EXPECT_NE(history.find("zelk: file ?]0;pwned too??[2J x\n100%\ndone\n"), std::string::npos) << history;
+    EXPECT_NE(history.find("last viewpoint was ("), std::string::npos) << "not cleared";
 }
 
 // A terminal without the SGR mouse form sends the X10 form (ESC [ M and
