@@ -475,14 +475,18 @@ static bool mouse_command() {
 void key_command() {
     viewer_state& v = viewer;
     const float step_factor = 4.0f;
+    // The view is drawn again once the mouse has said all it had to say: a
+    // storm of wheel steps or drag reports already waiting is one frame.
+    bool changed_by_mouse = false;
     for (;;) {
+        if (changed_by_mouse && !(v.dev->cls->key_waiting && v.dev->cls->key_waiting(*v.dev))) return;
         int k = read_key();
         v.dev->prompt = false;  // a message that came first has been seen
         // Input that has ended can give no more keys: it ends the program as Q would.
         if (k == KEY_INPUT_ENDED || k == 'Q' || k == 'q') quit_viewer();
         if (k == KEY_RESIZED) return;  // drawn again at the screen's new size
         if (k == KEY_MOUSE) {
-            if (mouse_command()) return;
+            if (mouse_command()) changed_by_mouse = true;
             continue;
         }
         if (k == 'r') {  // the view of the first frame again

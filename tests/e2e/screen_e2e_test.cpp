@@ -684,26 +684,25 @@ TEST_F(Screen, MouseReportsOfOlderTerminals) {
 
 // A storm of 6000 wheel steps each way keeps the observer between half the
 // data box's diagonal (4.12 for the helix) and a thousand diagonals from
-// its centre, and the view written then still shows the helix.
+// its centre, and the view written then still shows the helix.  (The steps
+// already waiting are drawn as one frame.)
 TEST_F(Screen, AWheelStormKeepsTheObserverInRange) {
     tmux_session t(dir.path(), command(), 110, 30);
     ASSERT_TRUE(t.wait_for_frame(1));
     const struct {
         const char* report;
         const char* viewpoint;
-        int frame;
     } storms[] = {
-        {"\033[<64;50;10M", "viewpoint (1.00, -1.73, 0.50)", 6001},
-        {"\033[<65;50;10M", "viewpoint (2000.00, -3464.10, 1000.00)", 12001},
+        {"\033[<64;50;10M", "viewpoint (1.00, -1.73, 0.50)"},
+        {"\033[<65;50;10M", "viewpoint (2000.00, -3464.10, 1000.00)"},
     };
     for (const auto& s : storms) {
         SCOPED_TRACE(s.viewpoint);
         std::string burst;
         for (int i = 0; i < 500; i++) burst += s.report;
         for (int i = 0; i < 12; i++) t.tmux({"send-keys", "-l", burst});
-        bool done = false;
-        for (int i = 0; i < 6 && !done; i++) done = t.wait_for_frame(s.frame);  // (a minute at most)
-        ASSERT_TRUE(done) << t.status();
+        t.keys({"k"});  // said once every step before it is taken
+        ASSERT_TRUE(wait_for_text(t, "key 'k' does nothing")) << t.status();
         EXPECT_NE(t.status().find(s.viewpoint), std::string::npos) << t.status();
         remove("helix-view.svg");
         t.keys({"w", "Enter"});

@@ -722,6 +722,19 @@ TEST_F(Keys, TheObserverStaysInItsRange) {
     EXPECT_TRUE(std::isfinite(viewer.window_scale) && viewer.window_scale > 0);
 }
 
+// Mouse reports already waiting are taken together: one frame for a storm
+// of them, drawn once the last is taken.
+TEST_F(Keys, MouseReportsWaitingAreOneFrame) {
+    start({}, "0 0 0\n3 4 12\n");
+    const double ox = viewer.ox;
+    std::string storm;
+    for (int i = 0; i < 3; i++) storm += "\x1b[<64;10;10M";
+    press(storm + "\x1b[<0;10;10M");
+    key_command();
+    EXPECT_EQ(rec.keys_at, rec.keys.size()) << "all of them before the frame";
+    EXPECT_DOUBLE_EQ(viewer.ox, ox / 1.414 / 1.414 / 1.414);
+}
+
 // A view given on the command line beyond a bound is kept; a step only
 // moves it towards the range.
 TEST_F(Keys, AViewGivenBeyondTheRangeIsNotMovedFurtherOut) {
