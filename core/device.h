@@ -185,7 +185,8 @@ struct device {
     const char* view_status = "";  // the view, briefly
     const char* view_report = "";  // the closing report as it would be now
     const char* message = "";      // what the viewer last said
-    bool prompt = false;           // the message is a question being answered: it comes first
+    bool prompt = false;           // the message comes first (a question being answered, or
+                                   // what became of a file), the view only if there is room
     bool bell = false;             // ring once with the next frame
 
     // Set by a screen when its size has changed (at end_page, with the new

@@ -1,9 +1,30 @@
 // The screen program without its terminal: the command line and data as in
 // fuzz_data, then frames drawn into the terminal interface's cells and
 // rendered, with fuzzed keys for the key commands (the status screen, steps,
-// turns, zooms, illegal keys) until they run out.  Input: arguments (one per
-// line), NUL, the data file, NUL, the key bytes.
+// turns, zooms, mouse reports of every form, illegal keys, views written to
+// files) until they run out.  Input: arguments (one per line), NUL, the
+// data file, NUL, the key bytes, and optionally NUL and the grid's size
+// ("COLS ROWS", as a terminal of that size would report it).
+//
+// Beyond crashes it checks what must hold whatever the input:
+// - every frame written to the terminal is valid UTF-8 with no control
+//   character but the line ends and the escape sequences of its own (ESC [),
+//   whatever the labels, names and messages hold;
+// - the observer and the scale stay finite and in their range (between half
+//   the data box's diagonal and a thousand diagonals from its centre, or no
+//   further out than the view given on the command line);
+// - after the run, however many views were written, a signal that ends the
+//   run (SIGTERM, SIGINT, SIGHUP) still reaches the screen's handler (here a
+//   stand-in that notes it), and every process that wrote a view has been
+//   waited for.
+#include <signal.h>
+
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core.h"
@@ -15,6 +36,8 @@
 #include "viewer.h"
 #include "viewer_testing.h"
 
+extern const device_kind device_list[];
+
 static std::string key_bytes;
 static size_t key_at;
 static int key_byte(device&) { return key_at < key_bytes.size() ? static_cast<unsigned char>(key_bytes[key_at++]) : -1; }
@@ -25,29 +48,124 @@ static bool key_waiting(device&) { return key_at < key_bytes.size(); }
 static const device_class screen_class = terminal_grid_class(key_byte, key_waiting);
 static const device_kind screen_kind = {"zelk", nullptr, "VORAMTE.CFG", &screen_class};
 
+[[noreturn]] static void broken(const char* what) {
+    fprintf(stderr, "fuzz_screen: %s\n", what);
+    abort();
+}
+
+// What the terminal is sent: valid UTF-8, and no control character but CR,
+// LF and the ESC of a CSI sequence.
+static void check_frame(const std::string& out) {
+    for (size_t i = 0; i < out.size(); i++) {
+        const unsigned char c = static_cast<unsigned char>(out[i]);
+        if (c == 0x1b) {
+            if (i + 1 >= out.size() || out[i + 1] != '[') broken("an escape sequence not our own reached the terminal");
+            continue;
+        }
+        if ((c < 0x20 && c != '\r' && c != '\n') || c == 0x7f) broken("a control character reached the terminal");
+        if (c < 0x80) continue;
+        const int extra = c >= 0xf0 && c < 0xf5 ? 3 : c >= 0xe0 && c < 0xf0 ? 2 : c >= 0xc2 && c < 0xe0 ? 1 : -1;
+        if (extra < 0 || i + extra >= out.size()) broken("no UTF-8 reached the terminal");
+        uint32_t cp = c & (0x3f >> extra);
+        for (int k = 1; k <= extra; k++) {
+            const unsigned char n = static_cast<unsigned char>(out[i + k]);
+            if ((n & 0xc0) != 0x80) broken("broken UTF-8 reached the terminal");
+            cp = (cp << 6) | (n & 0x3f);
+        }
+        if (cp >= 0x80 && cp < 0xa0) broken("a C1 control character reached the terminal");
+        i += extra;
+    }
+}
+
+// The view as the keys may leave it, against the view of the first frame.
+static void check_view(double first_distance, double first_scale) {
+    const viewer_state& v = viewer;
+    for (double x : {v.ox, v.oy, v.oz, v.scale_factor, v.height_step, v.zoom_factor, v.angle_step})
+        if (!std::isfinite(x)) broken("the view is not finite");
+    const double d = std::hypot(std::hypot(v.ox, v.oy), v.oz), diagonal = v.box_diagonal;
+    const double lo = std::fmin(NEAREST * diagonal, first_distance), hi = std::fmax(FARTHEST * diagonal, first_distance);
+    if (!(d >= lo * (1 - 1e-9) && d <= hi * (1 + 1e-9))) broken("the observer left its range");
+    const double s = v.scale_factor;
+    if (!(s >= std::fmin(SMALLEST_SCALE, first_scale) && s <= std::fmax(LARGEST_SCALE, first_scale)))
+        broken("the scale left its range");
+}
+
+// Whether a child of this process runs this program (a writer of a view).
+static bool writers_left() {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream children(task.path() / "children");
+        for (long pid; children >> pid;)
+            if (std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec) == self) return true;
+    }
+    return false;
+}
+
+// A stand-in for the screen's handler of the signals that end the run.
+static volatile sig_atomic_t handled = 0;
+static void screen_handler(int sig) { handled = sig; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     enter_fuzz_dir();
-    auto part = sections(data, size, 3);
+    auto part = sections(data, size, 4);
     for (char& c : part[0]) c = c == '/' ? '_' : c;  // names stay in the fuzzer's directory
     write_text("d.dat", part[1]);
     key_bytes = part[2];
+    for (char& c : key_bytes) c = c == '/' ? '_' : c;  // (views are written there too)
     key_at = 0;
     arguments args(part[0], {"d.dat"});
+    // (Up to 300 by 120 cells: the largest grid, 2000 by 1000, takes a
+    // second a frame here, and its bound is the terminal's tests' own.)
+    int cols = 40, rows = 11;
+    if (sscanf(part[3].c_str(), "%d %d", &cols, &rows) != 2) cols = 40, rows = 11;
+    cols = cols < 1 ? 1 : cols > 300 ? 300 : cols;
+    rows = rows < 1 ? 1 : rows > 120 ? 120 : rows;
+
+    const int ending[] = {SIGTERM, SIGINT, SIGHUP};
+    struct sigaction before[3];
+    for (int i = 0; i < 3; i++) {
+        struct sigaction sa {};
+        sa.sa_handler = screen_handler;
+        sigemptyset(&sa.sa_mask);
+        sigaction(ending[i], &sa, &before[i]);
+    }
 
     device screen(screen_kind);
     viewer_reset();
     core_reset();
     viewer_use_device(screen);
+    viewer.exports = device_list;
     run_to_end([&] {
         read_data(args.argc(), args.argv.data());
         start_core();
+        remember_first_view();
+        terminal_set_grid(screen, cols, rows);  // as a terminal of that size gives it
+        fit_view_to_device();
+        const double first_distance = std::hypot(std::hypot(viewer.ox, viewer.oy), viewer.oz);
+        const double first_scale = viewer.scale_factor;
+        // (A view the program refuses to start from is not checked.)
+        const bool sound = std::isfinite(first_distance) && first_distance > 0 && first_scale > 0 &&
+                           std::isfinite(first_scale);
         for (int frame = 0; frame < 64; frame++) {
             new_frame();
             draw_picture();
-            terminal_render(screen, frame == 0);
+            check_frame(terminal_render(screen, frame == 0));
             key_command();
+            if (sound) check_view(first_distance, first_scale);
         }
     });
     viewer.dev = nullptr;  // (the device dies here: the next reset must not reach it)
+
+    // Every writer was waited for: no child of ours is a fork of ours (the
+    // sanitizers' symbolizer may be a child, a program of its own).
+    if (writers_left()) broken("a process that wrote a view was left");
+    // The signals that end the run still reach the screen.
+    for (int i = 0; i < 3; i++) {
+        handled = 0;
+        raise(ending[i]);
+        if (handled != ending[i]) broken("a signal after the run did not reach the screen's handler");
+        sigaction(ending[i], &before[i], nullptr);
+    }
     return 0;
 }

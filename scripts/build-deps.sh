@@ -1,6 +1,7 @@
 #!/bin/sh
 # Makes sure this machine has what building the programs needs, from
 # Debian's packages: the compiler and CMake, the fast_float number parser,
+# utf8proc (zelk's text in terminal cells),
 # cairo with FreeType, fontconfig and zlib (zelkpdf and zelkpng), and the
 # fonts their labels are drawn in.
 #
@@ -26,6 +27,7 @@ command -v g++ >/dev/null 2>&1 || need g++
 command -v make >/dev/null 2>&1 || need make
 command -v pkg-config >/dev/null 2>&1 || need pkg-config
 [ -f /usr/include/fast_float/fast_float.h ] || need libfast-float-dev
+[ -f /usr/include/utf8proc.h ] || need libutf8proc-dev
 if [ "$cairo" = 1 ]; then
     pkg-config --exists cairo 2>/dev/null || need libcairo2-dev
     pkg-config --exists freetype2 2>/dev/null || need libfreetype-dev

@@ -1,6 +1,7 @@
 // Interactive viewpoint control: the key commands of a screen device, the
 // status and help screen, decoding the keys the device gives, and the
 // program's normal end.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -164,6 +165,14 @@ static int pick(const key_codes& k, int modifier) {
     return scan ? scan_code_key(scan) : -1;
 }
 
+// A mouse report of the X10 and urxvt forms: the button's low two bits 3
+// for a release (of whichever button), as SGR's m says it.  A column or
+// row the report could not hold (0 or less) is no place: 0.
+static mouse_event legacy_mouse(int button, int col, int row) {
+    const bool release = (button & 3) == 3 && !(button & 64);
+    return {release ? 0 : button, col > 0 ? col : 0, row > 0 ? row : 0, release};
+}
+
 // The rest of an escape sequence may come a moment after its ESC.
 static bool rest_of_key_soon(device& d) {
     if (d.cls->byte_soon) return d.cls->byte_soon(d);
@@ -199,15 +208,33 @@ int decode_key(device& d) {
         last_mouse = {n[0], n[1], n[2], ch == 'm'};
         return KEY_MOUSE;
     }
-    int params[2] = {0, 0}, count = 0;
+    if (ch0 == 'M') {
+        // A mouse report in the X10 form, from a terminal without the SGR
+        // form: ESC [ M and three bytes, the button, the column and the row
+        // each plus 32 (any byte at all: none of them is a key).
+        int b[3];
+        for (int& v : b)
+            if ((v = next_byte()) < 0) {
+                last_mouse = {3, 0, 0, true};  // cut short: taken as a release
+                return KEY_MOUSE;
+            }
+        last_mouse = legacy_mouse(b[0] - 32, b[1] - 32, b[2] - 32);
+        return KEY_MOUSE;
+    }
+    int params[3] = {0, 0, 0}, count = 0;
     int ch = ch0;
     while (ch >= 0 && ((ch >= '0' && ch <= '9') || ch == ';')) {
         if (ch == ';') {
-            if (count < 1) count++;
-        } else if (params[count] < 1000) {
+            if (count < 2) count++;
+        } else if (params[count] < 100000) {
             params[count] = params[count] * 10 + (ch - '0');
         }
         ch = next_byte();
+    }
+    if (ch == 'M' && count == 2) {
+        // A mouse report in the urxvt form: ESC [ button+32 ; column ; row M.
+        last_mouse = legacy_mouse(params[0] - 32, params[1], params[2]);
+        return KEY_MOUSE;
     }
     const int modifier = count ? params[1] : 1;
     if (ch == '~') return pick(tilde_key(params[0]), modifier);
@@ -289,9 +316,17 @@ void remember_first_view() {
 }
 
 static void say(const char* message) {
-    static char said[256];
+    static char said[512];
     snprintf(said, sizeof said, "%s", message);
     viewer.dev->message = said;
+}
+
+void show_status(const char* message) {
+    say(message);
+    device& d = *viewer.dev;
+    if (d.cls->hardcopy) return;
+    describe_view();
+    if (d.cls->flush) d.cls->flush(d);
 }
 
 // The observer turned around the vertical through the view reference
@@ -326,6 +361,86 @@ static bool ask_name(const std::string& prompt, std::string& name) {
     }
 }
 
+// ---- the observer's range ---------------------------------------------------
+
+// However many keys or wheel steps come, the observer stays at a distance
+// from the centre of the data box of at least half the box's diagonal (it
+// never enters the sphere around the box, where the picture would be the
+// inside of a few lines, or reaches the centre, where it has no direction)
+// and at most a thousand diagonals (beyond which the perspective changes
+// nothing a screen can show).  The scale stays between 1/1000 and 1000.  A
+// step that would go past a bound stops at it; a view given on the command
+// line beyond a bound is not moved further out.
+// (The bounds are in viewer.h.)
+
+static double observer_distance() {
+    const viewer_state& v = viewer;
+    return std::hypot(std::hypot(v.ox, v.oy), v.oz);
+}
+
+// The distances a step may reach from distance d.
+static void distance_range(double d, double& lo, double& hi) {
+    const double diagonal = viewer.box_diagonal;
+    lo = std::min(NEAREST * diagonal, d);
+    hi = std::max(FARTHEST * diagonal, d);
+}
+
+// Closer by the zoom factor, or back (Page Up, Page Down, the wheel in
+// perspective); the height step with it.
+static void move_closer(bool closer) {
+    viewer_state& v = viewer;
+    const double z = v.zoom_factor, d = observer_distance();
+    if (!(d > 0) || !std::isfinite(d)) return;  // no direction to move along
+    double lo, hi;
+    distance_range(d, lo, hi);
+    const double want = closer ? d / z : d * z;
+    if (want >= lo && want <= hi) {
+        if (closer) {
+            v.ox /= z, v.oy /= z, v.oz /= z;
+            v.height_step /= z;
+        } else {
+            v.ox *= z, v.oy *= z, v.oz *= z;
+            v.height_step *= z;
+        }
+        return;
+    }
+    const double k = std::clamp(want, lo, hi) / d;
+    v.ox *= k, v.oy *= k, v.oz *= k;
+    v.height_step *= k;
+}
+
+// Enlarged by the zoom factor, or shrunk (Home, End; Page Up, Page Down
+// and the wheel in parallel projection).
+static void enlarge(bool larger) {
+    viewer_state& v = viewer;
+    const double s = v.scale_factor;
+    const double lo = std::min(SMALLEST_SCALE, s), hi = std::max(LARGEST_SCALE, s);
+    v.scale_factor = larger ? s * v.zoom_factor : s / v.zoom_factor;
+    v.scale_factor = std::clamp(v.scale_factor, lo, hi);
+    fit_window();
+}
+
+// Higher by dz (lower when negative), on the cylinder around the vertical
+// through the centre; where that would leave the range, as far as it goes.
+static void move_higher(double dz) {
+    viewer_state& v = viewer;
+    const double d = observer_distance();
+    double oz = v.oz + dz;
+    if (!std::isfinite(d)) return;
+    double lo, hi;
+    distance_range(d, lo, hi);
+    const double across = std::hypot(v.ox, v.oy);
+    // The height at which the distance is r (r at least `across`), without
+    // overflow for any finite r.
+    auto height_at = [across](double r) { return std::sqrt(std::max(r - across, 0.0)) * std::sqrt(r + across); };
+    const double to = std::hypot(across, oz);
+    if (!(to <= hi))
+        oz = std::copysign(height_at(hi), oz);
+    else if (to < lo)  // (not through the sphere: it stays on its side)
+        oz = std::copysign(height_at(lo), v.oz);
+    v.oz = oz;
+}
+
 // The mouse: a drag turns the view (across) and raises or lowers the
 // observer (up and down), the wheel moves it closer or back.  True when the
 // view changed.
@@ -335,17 +450,13 @@ static bool mouse_command() {
     const mouse_event m = last_mouse;
     const int button = m.button & ~(4 | 8 | 16);  // without shift, alt, ctrl
     if (button == 64 || button == 65) {  // the wheel
-        const double f = button == 64 ? 1 / v.zoom_factor : v.zoom_factor;
-        if (v.perspective) {
-            v.ox *= f, v.oy *= f, v.oz *= f;
-            v.height_step *= f;
-        } else {
-            v.scale_factor /= f;
-            fit_window();
-        }
+        if (v.perspective)
+            move_closer(button == 64);
+        else
+            enlarge(button == 64);
         return true;
     }
-    if (m.release || (button != 0 && button != 32)) {
+    if (m.release || (button != 0 && button != 32) || m.col < 1 || m.row < 1) {
         drag_col = drag_row = -1;
         return false;
     }
@@ -357,20 +468,25 @@ static bool mouse_command() {
     drag_col = m.col, drag_row = m.row;
     if (dx == 0 && dy == 0) return false;
     turn(-dx * 3.14159 / 60);  // three degrees a column: the data follow the mouse
-    v.oz += dy * v.height_step / 8;
+    if (dy) move_higher(dy * v.height_step / 8);
     return true;
 }
 
 void key_command() {
     viewer_state& v = viewer;
     const float step_factor = 4.0f;
+    // The view is drawn again once the mouse has said all it had to say: a
+    // storm of wheel steps or drag reports already waiting is one frame.
+    bool changed_by_mouse = false;
     for (;;) {
+        if (changed_by_mouse && !(v.dev->cls->key_waiting && v.dev->cls->key_waiting(*v.dev))) return;
         int k = read_key();
+        v.dev->prompt = false;  // a message that came first has been seen
         // Input that has ended can give no more keys: it ends the program as Q would.
         if (k == KEY_INPUT_ENDED || k == 'Q' || k == 'q') quit_viewer();
         if (k == KEY_RESIZED) return;  // drawn again at the screen's new size
         if (k == KEY_MOUSE) {
-            if (mouse_command()) return;
+            if (mouse_command()) changed_by_mouse = true;
             continue;
         }
         if (k == 'r') {  // the view of the first frame again
@@ -406,8 +522,19 @@ void key_command() {
                 continue;
             }
             if (name.empty()) name = fallback;
+            // What happens to the file comes first on the status line
+            // (before the view) until the next key.
+            v.dev->prompt = true;
             write_view(name, said);
             say(said.c_str());
+            continue;
+        }
+        if (k == '+' && v.step_multiplier * step_factor > LARGEST_STEPS) {
+            say("the steps are at their largest");
+            continue;
+        }
+        if (k == '-' && v.step_multiplier / step_factor < SMALLEST_STEPS) {
+            say("the steps are at their smallest");
             continue;
         }
         if (k == '+') {
@@ -436,8 +563,8 @@ void key_command() {
         const int c = k & 255;
         const double cs = v.angle_cos, sn = v.angle_sin;
         switch (c) {
-            case KEY_UP: case KEY_CTRL_E: v.oz += v.height_step; return;        // higher
-            case KEY_DOWN: case KEY_CTRL_X: v.oz -= v.height_step; return;      // lower
+            case KEY_UP: case KEY_CTRL_E: move_higher(v.height_step); return;    // higher
+            case KEY_DOWN: case KEY_CTRL_X: move_higher(-v.height_step); return; // lower
             case KEY_RIGHT: case KEY_CTRL_D: {                                  // around to right
                 double ox = v.ox * cs - v.oy * sn, oy = v.ox * sn + v.oy * cs;
                 v.ox = ox, v.oy = oy;
@@ -450,25 +577,21 @@ void key_command() {
             }
             case KEY_PAGE_UP:  // move closer; in parallel projection enlarge
                 if (v.perspective) {
-                    v.ox /= v.zoom_factor, v.oy /= v.zoom_factor, v.oz /= v.zoom_factor;
-                    v.height_step /= v.zoom_factor;
+                    move_closer(true);
                     return;
                 }
                 [[fallthrough]];
             case KEY_HOME:  // enlarge
-                v.scale_factor *= v.zoom_factor;
-                fit_window();
+                enlarge(true);
                 return;
             case KEY_PAGE_DOWN:  // move back; in parallel projection shrink
                 if (v.perspective) {
-                    v.ox *= v.zoom_factor, v.oy *= v.zoom_factor, v.oz *= v.zoom_factor;
-                    v.height_step *= v.zoom_factor;
+                    move_closer(false);
                     return;
                 }
                 [[fallthrough]];
             case KEY_END:  // shrink
-                v.scale_factor /= v.zoom_factor;
-                fit_window();
+                enlarge(false);
                 return;
             default: illegal_key(c);
         }

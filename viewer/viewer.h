@@ -242,9 +242,20 @@ void report_numbers(double view[4]);
 
 // Viewpoint control.
 [[noreturn]] void quit_viewer();
+// Says `message` on a screen's status line and shows it at once (before
+// work that takes a while).
+void show_status(const char* message);
 void key_command();
 void show_help();
 int read_key();
+
+// The range the keys and the mouse keep the view in: the observer's
+// distance from the centre of the data box in diagonals of the box, the
+// scale, and the steps' multiplier (+ and -; 4^5 makes the zoom factor
+// 1.414^1024, about 1e154, and once more it would have no finite value).
+constexpr double NEAREST = 0.5, FARTHEST = 1000.0;
+constexpr double SMALLEST_SCALE = 1e-3, LARGEST_SCALE = 1e3;
+constexpr double LARGEST_STEPS = 1024.0, SMALLEST_STEPS = 1.0 / 65536;
 
 // Codes read_key gives: an ordinary key is its character code (1..255); an
 // extended key is mapped through its PC scan code to one of these (or -1).

@@ -337,9 +337,6 @@ enum class font_face { dejavu_sans_bold, helvetica_bold };
 double text_width_em(const char* s, font_face f);
 double cap_height_em(font_face f);
 double descent_em(font_face f);
-// The cells a label takes on a terminal (two for a wide character, none
-// for a combining one).
-int text_cells(const char* s);
 // A character a terminal shows in two cells (East Asian wide and emoji).
 bool wide_code_point(uint32_t cp);
 // The box of a label in the vector formats' font (DejaVu Sans Bold, 54.3

@@ -52,10 +52,21 @@ static void drop_temp() {
     }
 }
 
+// The signals that end a run, and what handled each before the guard took
+// it: a screen's handler, which gives the terminal back, must still run.
+static const int fatal_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
+static struct sigaction before_guard[sizeof fatal_signals / sizeof fatal_signals[0]];
+
 static void on_fatal_signal(int sig) {
+    const int saved_errno = errno;
     if (have_temp) unlink(temp_path);
-    // The handler was reset on entry: the signal ends the run as it would
-    // have, once this returns.
+    // The handler the guard replaced takes the signal now (it was reset to
+    // the default on entry here when there was none): raised again, it
+    // reaches that handler, or ends the run as it would have, once this
+    // returns.
+    for (size_t i = 0; i < sizeof fatal_signals / sizeof fatal_signals[0]; i++)
+        if (fatal_signals[i] == sig) sigaction(sig, &before_guard[i], nullptr);
+    errno = saved_errno;
     raise(sig);
 }
 
@@ -64,9 +75,10 @@ static void guard_against_signals() {
     if (guarded) return;
     guarded = true;
     atexit(drop_temp);  // every exit before the rename leaves the old file
-    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE}) {
-        struct sigaction old;
-        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;  // nohup
+    for (size_t i = 0; i < sizeof fatal_signals / sizeof fatal_signals[0]; i++) {
+        const int sig = fatal_signals[i];
+        struct sigaction& old = before_guard[i];
+        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;  // nohup
         struct sigaction sa {};
         sa.sa_handler = on_fatal_signal;
         sa.sa_flags = SA_RESETHAND;

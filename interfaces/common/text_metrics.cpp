@@ -84,15 +84,6 @@ bool wide_code_point(uint32_t cp) {
            (cp >= 0xffe0 && cp <= 0xffe6) || (cp >= 0x1f300 && cp <= 0x1faff) || (cp >= 0x20000 && cp <= 0x3fffd);
 }
 
-int text_cells(const char* s) {
-    int cells = 0;
-    for (uint32_t cp : label_code_points(s)) {
-        const bool combining = (cp >= 0x300 && cp <= 0x36f) || (cp >= 0x200b && cp <= 0x200f);
-        cells += combining ? 0 : wide_code_point(cp) ? 2 : 1;
-    }
-    return cells;
-}
-
 void vector_text_box(const char* s, int box[3]) {
     const double size = 54.3;
     box[0] = static_cast<int>(std::ceil(text_width_em(s, font_face::dejavu_sans_bold) * size));

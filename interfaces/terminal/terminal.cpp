@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <langinfo.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -19,8 +20,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
+
+#include <utf8proc.h>
 
 #include "common.h"
 #include "device.h"
@@ -28,22 +32,37 @@
 
 // ---- state ------------------------------------------------------------------
 
-// The picture off screen, and what the screen shows.
+// The picture off screen, and what the screen shows.  A cell holds its
+// braille dots, or a character of a text over them with up to two
+// combining marks drawn with it (accents that take no cell of their own).
+constexpr int MARKS = 2;
 struct cell {
     uint8_t dots;   // braille dots: bit 0-2 and 6 the left column top down, 3-5 and 7 the right
     uint8_t pen;
-    uint32_t text;  // a character written there (a code point), 0 for none
     int16_t back;   // a filled face's colour behind it: 1 + an xterm 256-colour index, or 0 for none
+    uint32_t text;  // a character written there (a code point), 0 for none
+    uint32_t marks[MARKS];  // its combining marks, 0 for none
 };
 // The text of the cell a wide character's right half covers.
 constexpr uint32_t wide_tail = 0xffffffffu;
+// What a cell of the screen shows when we do not know.
+constexpr uint32_t unknown_glyph = 0xfffffffeu;
 
-static bool wide_character(uint32_t cp) { return wide_code_point(cp); }
+// A character the screen shows in two cells (East Asian wide, emoji).
+static bool wide_character(uint32_t cp) {
+    return cp >= 0x1100 && cp <= 0x10ffff && utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp)) == 2;
+}
 struct shown_cell {
     uint32_t glyph;
     int pen;       // -1: unknown
     int back = 0;  // as cell::back
+    uint32_t marks[MARKS] = {0, 0};
 };
+
+// The largest picture drawn: a terminal larger than this (a window of
+// 20000 by 20000 cells) gets a picture of this size in its top left
+// corner, and is told so.  Two million cells are a few tens of megabytes.
+constexpr int MAX_COLS = 2000, MAX_ROWS = 1000;
 
 struct terminal_state {
     // Set-up, from the configuration file.
@@ -56,7 +75,10 @@ struct terminal_state {
     int saved_err = -1;    // standard error as it was
     int capture_out = -1;  // where standard output and error go meanwhile
     int capture_err = -1;
-    int cols = 80, rows = 24;  // the terminal's size in cells; the picture has rows - 1
+    int cols = 80, rows = 24;  // the grid's size in cells (the terminal's, up to MAX_COLS by
+                               // MAX_ROWS); the picture has rows - 1, the status row is the last
+    bool clear = false;        // the terminal is cleared before the next frame (a new grid)
+    char size_note[160] = {};  // what is said of a terminal larger than the largest grid
     int colour = 1, braille = 1;
     int pen = 0;                  // 0..15
     int text_x = 0, text_y = 0;   // where move left the text position (device dots)
@@ -68,7 +90,7 @@ struct terminal_state {
     int pending_at = 0, pending_end = 0;
     std::vector<cell> picture;
     std::vector<shown_cell> screen;
-    std::string shown_status;
+    std::vector<shown_cell> shown_status;  // the status row as shown (empty: unknown)
     const config_param config[4] = {
         {'a', CFG_DOUBLE, nullptr, &cell_aspect, 1},
         {'c', CFG_INT, nullptr, &colour_mode, 1},
@@ -93,8 +115,8 @@ static volatile sig_atomic_t repaint_all = 0;   // the screen shows nothing we k
 // The extents of a grid of cols by rows cells, the last row for the status.
 static void set_grid(device& d, int cols, int rows) {
     terminal_state& st = state(d);
-    st.cols = cols < 1 ? 1 : cols;
-    st.rows = rows < 2 ? 2 : rows;
+    st.cols = std::clamp(cols, 1, MAX_COLS);
+    st.rows = std::clamp(rows, 2, MAX_ROWS);
     d.x_pixels = 2 * st.cols;
     d.y_pixels = 4 * (st.rows - 1);
     // The NDC extents follow the picture's true shape, cells being
@@ -104,8 +126,16 @@ static void set_grid(device& d, int cols, int rows) {
     d.ndc_width = width >= height ? 1.0 : width / height;
     d.ndc_height = width >= height ? height / width : 1.0;
     st.picture.assign(static_cast<size_t>(st.cols) * (st.rows - 1), cell{});
-    st.screen.assign(static_cast<size_t>(st.cols) * st.rows, shown_cell{0xffffffffu, -1});
+    st.screen.assign(static_cast<size_t>(st.cols) * st.rows, shown_cell{unknown_glyph, -1});
     st.shown_status.clear();
+    st.clear = true;  // (the terminal may be larger than the grid: nothing old stays beside it)
+    // Beyond the largest grid the picture keeps to its corner, and says so.
+    if (cols > MAX_COLS || rows > MAX_ROWS) {
+        snprintf(st.size_note, sizeof st.size_note,
+                 "the terminal is %d by %d cells; the picture takes at most %d by %d of them", cols, rows,
+                 MAX_COLS, MAX_ROWS);
+        d.message = st.size_note;
+    }
 }
 
 void terminal_attach(device& d) { set_grid(d, 40, 11); }
@@ -157,23 +187,186 @@ static uint32_t glyph_of(const terminal_state& st, const cell& c) {
     return st.braille ? 0x2800u + c.dots : ascii_for(c.dots);
 }
 
+// ---- text ---------------------------------------------------------------------
+
+// A character of a text as the screen shows it: in one cell or two, with
+// the combining marks drawn over it.
+struct screen_char {
+    uint32_t glyph;
+    uint32_t marks[MARKS];
+    int width;
+};
+
+// The code points of a text; a byte that is no part of a valid UTF-8
+// character (a broken, overlong or surrogate sequence) is a '?'.
+static std::vector<uint32_t> code_points(const char* s) {
+    std::vector<uint32_t> out;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p;) {
+        const unsigned char c = *p++;
+        if (c < 0x80) {
+            out.push_back(c);
+            continue;
+        }
+        const int extra = c >= 0xf0 && c < 0xf5 ? 3 : c >= 0xe0 && c < 0xf0 ? 2 : c >= 0xc2 && c < 0xe0 ? 1 : -1;
+        uint32_t cp = c & (0x3f >> (extra < 0 ? 0 : extra));
+        int taken = 0;
+        while (taken < extra && (*p & 0xc0) == 0x80) {
+            cp = (cp << 6) | (*p++ & 0x3f);
+            taken++;
+        }
+        const bool overlong = (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000);
+        out.push_back(extra < 0 || taken < extra || overlong || (cp >= 0xd800 && cp <= 0xdfff) || cp > 0x10ffff
+                          ? '?'
+                          : cp);
+    }
+    return out;
+}
+
+// Accents written after their letters joined with them where Unicode has
+// the composed character (NFC): one cell and no mark for the terminal to
+// place.
+static std::vector<uint32_t> composed(const std::vector<uint32_t>& cps) {
+    std::string text;
+    for (uint32_t cp : cps) put_utf8(text, cp);
+    utf8proc_uint8_t* out = nullptr;
+    const utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                                            static_cast<utf8proc_ssize_t>(text.size()), &out,
+                                            static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+    if (n < 0) return cps;  // (only when memory runs out) as they are
+    std::vector<uint32_t> result = code_points(reinterpret_cast<const char*>(out));
+    free(out);
+    return result;
+}
+
+// Text as the screen shows it, whatever it holds (a label, a file's name,
+// a message).  No control character reaches the terminal: each is a '?',
+// as is each byte that is no part of a valid UTF-8 character, so that an
+// escape sequence in a name is seen and does nothing.  A character takes
+// the cells a terminal gives it (utf8proc's widths): two for a wide one,
+// none for a combining mark, which is drawn with the character before it
+// (at most MARKS of them; more are left out).  Format characters (zero
+// width spaces and joiners, direction marks and overrides) and variation
+// selectors are left out: they take no cell, and terminals do not agree
+// on what they do.  Characters whose width terminals do not agree on (not
+// yet assigned, or symbols beyond U+1F000 that are not wide) are a '?'.
+// On a plain ASCII screen every other character is a '?' for each cell it
+// takes (so that a text is as wide on either screen).  With
+// `line_ends` false a line end is a '?' too; else it takes no cell.
+static std::vector<screen_char> screen_text(const char* s, bool unicode, bool line_ends) {
+    std::vector<uint32_t> cps;
+    for (uint32_t cp : code_points(s)) {
+        if (line_ends && (cp == '\n' || cp == '\r')) continue;
+        cps.push_back(cp < 0x20 || (cp >= 0x7f && cp < 0xa0) ? '?' : cp);
+    }
+    std::vector<screen_char> out;
+    bool any_beyond_ascii = false;
+    for (uint32_t cp : cps) any_beyond_ascii |= cp >= 0x80;
+    if (any_beyond_ascii) cps = composed(cps);  // (on an ASCII screen: one '?' for a letter and its accent)
+    for (uint32_t cp : cps) {
+        if (cp < 0x80) {
+            out.push_back({cp, {0, 0}, 1});
+            continue;
+        }
+        const auto c = static_cast<utf8proc_int32_t>(cp);
+        const utf8proc_category_t category = utf8proc_category(c);
+        const int width = utf8proc_charwidth(c);
+        const bool variation_selector = (cp >= 0xfe00 && cp <= 0xfe0f) || (cp >= 0xe0100 && cp <= 0xe01ef);
+        if (category == UTF8PROC_CATEGORY_CF || variation_selector) continue;
+        const bool unknown = category == UTF8PROC_CATEGORY_CN || category == UTF8PROC_CATEGORY_CC ||
+                             category == UTF8PROC_CATEGORY_CS || category == UTF8PROC_CATEGORY_ZL ||
+                             category == UTF8PROC_CATEGORY_ZP || (cp >= 0x1f000 && width != 2);
+        if (width == 0 && !unknown) {
+            if (!unicode || out.empty()) continue;
+            uint32_t* marks = out.back().marks;
+            for (int k = 0; k < MARKS; k++)
+                if (!marks[k]) {
+                    marks[k] = cp;
+                    break;
+                }
+            continue;
+        }
+        if (unknown) {
+            out.push_back({'?', {0, 0}, 1});
+        } else if (!unicode) {
+            // As many '?' as the character takes cells: the text is as
+            // wide on either screen.
+            for (int k = 0; k < (width == 2 ? 2 : 1); k++) out.push_back({'?', {0, 0}, 1});
+        } else {
+            out.push_back({cp, {0, 0}, width == 2 ? 2 : 1});
+        }
+    }
+    return out;
+}
+
+static int cells_of(const std::vector<screen_char>& text) {
+    int n = 0;
+    for (const screen_char& c : text) n += c.width;
+    return n;
+}
+
+// ---- rendering ---------------------------------------------------------------
+
 // Terminal colours by pen: 0 the terminal's own, then the eight colours and
 // their bright forms.  The axes are pen 1, the frame pen 5.
 static const int pen_colours[16] = {39, 36, 31, 32, 33, 34, 35, 37, 90, 91, 92, 93, 94, 95, 96, 97};
 
+static bool same_marks(const uint32_t a[MARKS], const uint32_t b[MARKS]) {
+    for (int k = 0; k < MARKS; k++)
+        if (a[k] != b[k]) return false;
+    return true;
+}
+
+static void put_character(std::string& out, uint32_t glyph, const uint32_t marks[MARKS]) {
+    put_utf8(out, glyph);
+    for (int k = 0; k < MARKS && marks[k]; k++) put_utf8(out, marks[k]);
+}
+
+// The status row: what the viewer last said, the view when there is room
+// beside it, and the frame count, in cells (a wide character's right half
+// as wide_tail).  It never reaches the last cell (no scrolling).
+static std::vector<shown_cell> status_row(const device& d, const terminal_state& st) {
+    const int width = st.cols - 1;
+    const std::vector<screen_char> message = screen_text(d.message ? d.message : "", st.braille, false);
+    const std::string frame = "frame " + std::to_string(st.frames);
+    std::vector<screen_char> right =
+        screen_text((std::string(d.view_status ? d.view_status : "") + "  " + frame).c_str(), st.braille, false);
+    if (d.prompt && cells_of(message) + 2 + cells_of(right) > width)
+        right = screen_text(frame.c_str(), st.braille, false);
+    // The end of it where it is too long: the frame count stays.
+    while (cells_of(right) > width) right.erase(right.begin());
+    const int room = width - cells_of(right);
+    std::vector<shown_cell> row;
+    for (const screen_char& c : message) {
+        if (static_cast<int>(row.size()) + c.width > room - 2) break;
+        row.push_back({c.glyph, 0, 0, {c.marks[0], c.marks[1]}});
+        if (c.width == 2) row.push_back({wide_tail, 0, 0});
+    }
+    while (static_cast<int>(row.size()) < room) row.push_back({' ', 0, 0});
+    for (const screen_char& c : right) {
+        row.push_back({c.glyph, 0, 0, {c.marks[0], c.marks[1]}});
+        if (c.width == 2) row.push_back({wide_tail, 0, 0});
+    }
+    return row;
+}
+
 std::string terminal_render(device& d, bool full) {
     terminal_state& st = state(d);
     std::vector<shown_cell>& screen = st.screen;
-    std::string& shown_status = st.shown_status;
     std::string out = "\033[?2026h";  // synchronized output: the frame appears at once
-    if (full || repaint_all) {
+    if (full || repaint_all || st.clear) {
         repaint_all = 0;
-        for (auto& s : screen) s = {0xffffffffu, -1};
-        shown_status.clear();
+        for (auto& s : screen) s = {unknown_glyph, -1};
+        st.shown_status.clear();
+    }
+    if (st.clear) {
+        // A new grid: the terminal may hold what an earlier size left
+        // beside it.
+        out += "\033[0m\033[2J";
+        st.clear = false;
     }
     int cursor_row = -1, cursor_col = -1, sgr_pen = -1;
     int sgr_back = 0;  // the background colour set (as cell::back): none at a frame's start
-    auto digits = [](int v) { return v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : 4; };
+    auto digits = [](int v) { return v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : v < 10000 ? 4 : 5; };
     // The cheapest way to the cell: a full cursor position, a move right
     // along the row, the next row's start (and a move right), or, over a
     // short gap of plain characters the screen already shows as they must
@@ -189,7 +382,9 @@ std::string terminal_render(device& d, bool full) {
             for (int k = cursor_col; k < col && cost <= forward; k++) {
                 const shown_cell& g = screen[static_cast<size_t>(row) * st.cols + k];
                 const bool same_colour = !st.colour || ((g.glyph == ' ' || g.pen == sgr_pen) && g.back == sgr_back);
-                cost += same_colour ? (g.glyph < 0x80 ? 1 : g.glyph < 0x800 ? 2 : 3) : forward + 1;
+                const bool plain =
+                    g.glyph != wide_tail && g.glyph != unknown_glyph && !wide_character(g.glyph) && !g.marks[0];
+                cost += same_colour && plain ? (g.glyph < 0x80 ? 1 : g.glyph < 0x800 ? 2 : 3) : forward + 1;
             }
             if (cost <= forward) {
                 for (int k = cursor_col; k < col; k++)
@@ -212,7 +407,7 @@ std::string terminal_render(device& d, bool full) {
         snprintf(seq, sizeof seq, "\033[%d;%dH", row + 1, col + 1);
         out += seq;
     };
-    auto put = [&](int row, int col, uint32_t glyph, int pen, int back) {
+    auto put = [&](int row, int col, uint32_t glyph, const uint32_t marks[MARKS], int pen, int back) {
         move_to(row, col);
         // A face's colour behind the cell (a blank too), or none.
         if (st.colour && back != sgr_back) {
@@ -231,7 +426,7 @@ std::string terminal_render(device& d, bool full) {
             out += sgr;
             sgr_pen = pen;
         }
-        put_utf8(out, glyph);
+        put_character(out, glyph, marks);
         cursor_row = row;
         cursor_col = col + (wide_character(glyph) ? 2 : 1);
     };
@@ -239,70 +434,51 @@ std::string terminal_render(device& d, bool full) {
         for (int col = 0, before = ' '; col < st.cols; col++) {
             const cell& c = st.picture[static_cast<size_t>(row) * st.cols + col];
             uint32_t glyph = glyph_of(st, c);
+            static const uint32_t no_marks[MARKS] = {0, 0};
+            const uint32_t* marks = c.text ? c.marks : no_marks;
             // A right half whose wide character was written over: a blank.
             if (glyph == wide_tail && !wide_character(static_cast<uint32_t>(before))) glyph = ' ';
             before = static_cast<int>(glyph);
             const int pen = st.colour && glyph != ' ' ? c.pen : 0;
             const int back = st.colour ? c.back : 0;
             shown_cell& s = screen[static_cast<size_t>(row) * st.cols + col];
-            if (s.glyph == glyph && s.pen == pen && s.back == back) continue;
+            if (s.glyph == glyph && s.pen == pen && s.back == back && same_marks(s.marks, marks)) continue;
             if (glyph == wide_tail) {
                 // Covered by the wide character before it, which is written
                 // (with its two cells) whenever it changes.
                 s = {glyph, pen, back};
                 continue;
             }
-            put(row, col, glyph, pen, back);
-            s = {glyph, pen, back};
+            put(row, col, glyph, marks, pen, back);
+            s = {glyph, pen, back, {marks[0], marks[1]}};
             // A wide character written anew covers its right half's cell.
             if (wide_character(glyph) && col + 1 < st.cols)
                 screen[static_cast<size_t>(row) * st.cols + col + 1] = {wide_tail, pen, back};
         }
-    // The status row: what the viewer last said, the view when there is
-    // room beside it, and the frame count.  Columns are counted in
-    // characters (UTF-8 sequences), the row never reaches the last cell
-    // (no scrolling).
-    const size_t width = static_cast<size_t>(st.cols) - 1;
-    auto columns = [](const std::string& t) {
-        size_t n = 0;
-        for (unsigned char c : t) n += (c & 0xc0) != 0x80;
-        return n;
+    // The status row, in reverse video: only the part that changed (the
+    // frame count, mostly).
+    const std::vector<shown_cell> status = status_row(d, st);
+    std::vector<shown_cell>& shown = st.shown_status;
+    if (shown.size() != status.size()) shown.assign(status.size(), shown_cell{unknown_glyph, -1});
+    auto differs = [&](size_t k) {
+        return status[k].glyph != shown[k].glyph || !same_marks(status[k].marks, shown[k].marks);
     };
-    auto first_columns = [](const std::string& t, size_t n) {  // at most n characters
-        size_t at = 0, taken = 0;
-        while (at < t.size() && (taken < n || (static_cast<unsigned char>(t[at]) & 0xc0) == 0x80)) {
-            if ((static_cast<unsigned char>(t[at]) & 0xc0) != 0x80) taken++;
-            if (taken > n) break;
-            at++;
-        }
-        return t.substr(0, at);
-    };
-    const std::string message = d.message ? d.message : "";
-    const std::string frame = "frame " + std::to_string(st.frames);
-    std::string right = std::string(d.view_status ? d.view_status : "") + "  " + frame;
-    if (d.prompt && columns(message) + 2 + columns(right) > width) right = frame;
-    if (right.size() > width) right = right.substr(right.size() - width);  // the frame count stays
-    const size_t room = width - right.size();
-    std::string status = first_columns(message, room >= 2 ? room - 2 : 0);
-    status.append(room - columns(status), ' ');
-    status += right;
-    if (status != shown_status) {
-        // Only the part that changed (the frame count, mostly), in reverse video.
-        size_t first = 0, last = status.size();
-        // (By bytes, which are columns while both rows are plain ASCII.)
-        const bool ascii = columns(status) == status.size() && columns(shown_status) == shown_status.size();
-        if (ascii && shown_status.size() == status.size()) {
-            while (status[first] == shown_status[first]) first++;
-            while (status[last - 1] == shown_status[last - 1]) last--;
-        }
+    size_t first = 0, last = status.size();
+    while (first < last && !differs(first)) first++;
+    while (last > first && !differs(last - 1)) last--;
+    if (first < last) {
+        // Whole characters: a wide one's two halves together.
+        if (status[first].glyph == wide_tail || shown[first].glyph == wide_tail) first--;
+        if (last < status.size() && (status[last].glyph == wide_tail || shown[last].glyph == wide_tail)) last++;
         char at[48];
         snprintf(at, sizeof at, "\033[%d;%zuH\033[0;7m", st.rows, first + 1);
         out += at;
-        out.append(status, first, last - first);
+        for (size_t k = first; k < last; k++)
+            if (status[k].glyph != wide_tail) put_character(out, status[k].glyph, status[k].marks);
         out += "\033[0m";
         sgr_pen = -1;
         sgr_back = 0;
-        shown_status = status;
+        shown = status;
     }
     if (st.colour && (sgr_pen != -1 || sgr_back != 0)) out += "\033[0m";
     out += "\033[?2026l";
@@ -324,9 +500,11 @@ static void write_all(int fd, const char* s, size_t n) {
 static void write_text(int fd, const char* s) { write_all(fd, s, strlen(s)); }
 
 // The alternate screen without a cursor, and mouse reports (buttons, drags
-// and the wheel, in the SGR form); and all of it back.
-static const char enter_screen[] = "\033[?1049h\033[?25l\033[?1002h\033[?1006h";
-static const char leave_screen[] = "\033[?1006l\033[?1002l\033[0m\033[?1049l\033[?25h";
+// and the wheel) in the SGR form, or where the terminal has none the urxvt
+// form, or else the original X10 form (all three are decoded); and all of
+// it back.  (Of the forms asked for, a terminal takes the last it knows.)
+static const char enter_screen[] = "\033[?1049h\033[?25l\033[?1002h\033[?1015h\033[?1006h";
+static const char leave_screen[] = "\033[?1006l\033[?1015l\033[?1002l\033[0m\033[?1049l\033[?25h";
 
 // The terminal as it was: safe in a signal handler.
 static void give_back_terminal(terminal_state& st) {
@@ -347,16 +525,28 @@ static void take_terminal(terminal_state& st) {
     write_text(st.tty, enter_screen);
 }
 
-// A signal that ends the run: the terminal back, the closing report on the
-// normal screen (where it stays in the scrollback), then the signal's end.
+// A signal that ends the run: the terminal back, the process writing the
+// view to a file (if one is) ended with its temporary file, the closing
+// report on the normal screen (where it stays in the scrollback), then the
+// signal's end.
 static void on_end_signal(int sig) {
-    if (session) {
-        give_back_terminal(*session);
-        if (session->open && session_report) write_text(session->tty, session_report);
+    const bool shown = session && session->open;
+    if (session) give_back_terminal(*session);
+    end_writer_process(sig);
+    if (shown) {
+        if (session_report) write_text(session->tty, session_report);
         session->open = 0;
     }
     signal(sig, SIG_DFL);
     raise(sig);
+}
+
+// A process forked from the screen's (the one that writes the view to a
+// file) has none of its handlers, and leaves the terminal alone when it
+// ends.
+static void forget_screen_in_child() {
+    session = nullptr;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH}) signal(sig, SIG_DFL);
 }
 
 static void on_suspend(int) {
@@ -482,6 +672,11 @@ static int terminal_init(device& d) {
         catch_signal(SIGTSTP, on_suspend);
         catch_signal(SIGCONT, on_continue);
         catch_signal(SIGWINCH, on_resize);
+        // Past a file size limit (ulimit -f) a write fails instead of
+        // killing the program with the terminal still ours: the captured
+        // output stops growing, a view written to a file is said to fail.
+        signal(SIGXFSZ, SIG_IGN);
+        pthread_atfork(nullptr, nullptr, forget_screen_in_child);
     }
     take_terminal(st);
     return 0;
@@ -512,6 +707,32 @@ static void terminal_end_page(device& d) {
     for (auto& c : st.picture) c = cell{};
 }
 
+// What reached standard error meanwhile, as the terminal is to show it:
+// lines and tabs, and no other control character (each a '?', as is each
+// byte that is no part of a valid UTF-8 character), so that a file's name
+// in a message can neither retitle the window nor clear the screen; of a
+// line written over after a carriage return, its last state.
+static std::string harmless_text(std::string text) {
+    for (char& c : text)
+        if (c == 0) c = '?';
+    std::string out;
+    bool back_to_line_start = false;  // after a carriage return
+    for (uint32_t cp : code_points(text.c_str())) {
+        if (cp == '\r') {
+            back_to_line_start = true;
+            continue;
+        }
+        // A line written over (a progress line) shows what it ended as.
+        if (back_to_line_start && cp != '\n') {
+            const size_t line = out.rfind('\n');
+            out.resize(line == std::string::npos ? 0 : line + 1);
+        }
+        back_to_line_start = false;
+        put_utf8(out, cp == '\n' || cp == '\t' || (cp >= 0x20 && cp < 0x7f) || cp >= 0xa0 ? cp : '?');
+    }
+    return out;
+}
+
 static void terminal_close(device& d) {
     terminal_state& st = state(d);
     if (!st.open) return;
@@ -530,7 +751,11 @@ static void terminal_close(device& d) {
             const off_t keep = sb.st_size < CAPTURE_KEEP ? sb.st_size : CAPTURE_KEEP;
             std::string tail(static_cast<size_t>(keep), '\0');
             const ssize_t n = pread(st.capture_err, tail.data(), tail.size(), sb.st_size - keep);
-            if (n > 0) write_all(2, tail.data(), static_cast<size_t>(n));
+            if (n > 0) {
+                tail.resize(static_cast<size_t>(n));
+                const std::string shown = harmless_text(tail);
+                write_all(2, shown.data(), shown.size());
+            }
         }
     }
     for (int* fd : {&st.tty, &st.saved_err, &st.capture_out, &st.capture_err}) {
@@ -560,15 +785,30 @@ static bool terminal_ready(int timeout_ms) {
     return ready;
 }
 
+// Whether the terminal has bytes within timeout_ms, whatever else is
+// going on (a pending resize, a signal meanwhile).
+static bool input_within(int timeout_ms) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long end = now.tv_sec * 1000LL + now.tv_nsec / 1000000 + timeout_ms;
+    for (;;) {
+        struct pollfd p = {0, POLLIN, 0};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long long left = end - (now.tv_sec * 1000LL + now.tv_nsec / 1000000);
+        const int r = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
+        if (r >= 0 || errno != EINTR) return r > 0;
+    }
+}
+
 static int terminal_next_byte(device& d) {
     terminal_state& st = state(d);
     for (;;) {
         if (st.pending_at < st.pending_end) return st.pending[st.pending_at++];
-        if (size_changed) return BYTE_RESIZED;
-        if (!terminal_ready(-1)) {
-            if (size_changed) return BYTE_RESIZED;
-            continue;  // another signal
-        }
+        // A resize is told once the bytes already typed are read: the rest
+        // of a key's sequence or a mouse report is never taken for keys of
+        // its own.
+        if (size_changed && !input_within(0)) return BYTE_RESIZED;
+        if (!size_changed && !terminal_ready(-1)) continue;  // a signal: look again
         ssize_t r = read(0, st.pending, sizeof st.pending);
         if (r > 0) {
             st.pending_at = 0;
@@ -584,10 +824,11 @@ static bool terminal_key_waiting(device& d) {
     return st.pending_at < st.pending_end || terminal_ready(0);
 }
 
-// The rest of an escape sequence may come a moment after its ESC.
+// The rest of an escape sequence may come a moment after its ESC (a
+// resize meanwhile does not cut the wait short).
 static bool terminal_byte_soon(device& d) {
     const terminal_state& st = state(d);
-    return st.pending_at < st.pending_end || terminal_ready(50);
+    return st.pending_at < st.pending_end || input_within(50);
 }
 
 // ---- drawing ----------------------------------------------------------------
@@ -666,62 +907,43 @@ static void term_move(device& d, int x, int y) {
     st.text_y = y;
 }
 
-// The next character of a text: a code point one cell wide, or '?' for
-// anything else (a control, a broken or wide UTF-8 sequence, or any
-// non-ASCII byte on a plain ASCII screen).
-static uint32_t next_character(const terminal_state& st, const unsigned char*& p) {
-    const unsigned char c = *p++;
-    if (c < 0x80) return c >= 0x20 && c != 0x7f ? c : '?';
-    const int extra = c >= 0xf0 && c < 0xf5 ? 3 : c >= 0xe0 && c < 0xf0 ? 2 : c >= 0xc2 && c < 0xe0 ? 1 : -1;
-    if (extra < 0) return '?';
-    uint32_t cp = c & (0x3f >> extra);
-    for (int i = 0; i < extra; i++) {
-        if ((*p & 0xc0) != 0x80) return '?';
-        cp = (cp << 6) | (*p++ & 0x3f);
-    }
-    if (!st.braille) return '?';  // one '?' for the whole character
-    const bool overlong = (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000);
-    const bool zero_width = (cp >= 0x300 && cp <= 0x36f) || (cp >= 0x200b && cp <= 0x200f);
-    // (A wide character takes two cells: term_text gives it them.)
-    const bool unknown_width = cp >= 0x1f000 && !wide_character(cp);
-    if (overlong || unknown_width || zero_width || cp < 0xa0 || (cp >= 0xd800 && cp <= 0xdfff) || cp > 0x10ffff)
-        return '?';
-    return cp;
-}
-
 // Text goes into the cells from the text position to the right, as
-// ordinary characters over the dots.
+// ordinary characters over the dots (a line end, the status screen's,
+// takes none).
 static void term_text(device& d, const char* s) {
     terminal_state& st = state(d);
     int col = st.text_x / 2;
     const int row = st.text_y / 4;
     if (st.text_x < 0 || row < 0 || row >= st.rows - 1) return;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p && col < st.cols; col++) {
-        if (*p == '\n' || *p == '\r') {  // a line end (the status screen's) takes no cell
-            p++;
-            col--;
-            continue;
-        }
+    for (const screen_char& ch : screen_text(s, st.braille, true)) {
+        if (col >= st.cols) break;
         cell& c = st.picture[static_cast<size_t>(row) * st.cols + col];
-        c.text = next_character(st, p);
+        c.text = ch.glyph;
+        c.marks[0] = ch.marks[0], c.marks[1] = ch.marks[1];
         c.pen = static_cast<uint8_t>(st.pen);
-        if (wide_character(c.text)) {
+        if (ch.width == 2) {
             if (col + 1 >= st.cols) {
                 c.text = '?';  // no room for its right half
+                c.marks[0] = c.marks[1] = 0;
             } else {
                 col++;
                 cell& tail = st.picture[static_cast<size_t>(row) * st.cols + col];
                 tail.text = wide_tail;
+                tail.marks[0] = tail.marks[1] = 0;
                 tail.pen = c.pen;
             }
         }
+        col++;
     }
 }
 
 // The cells from the point's on, in the cell row the point lies in: two
 // dots a cell across and four down, wherever in its cell the point is.
+// (The same on either screen; and the entry may be called for a device
+// that is not a terminal but has its extents, the closing report's probe:
+// it reads no state.)
 static void term_text_box(device&, const char* s, int box[3]) {
-    box[0] = 2 * text_cells(s) + 1;
+    box[0] = 2 * cells_of(screen_text(s, true, true)) + 1;
     box[1] = 3;
     box[2] = 3;
 }

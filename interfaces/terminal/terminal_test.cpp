@@ -15,18 +15,39 @@
 namespace {
 
 // A terminal of 40 by 11 cells that understands what the interface writes:
-// cursor positions, colours, synchronized output, UTF-8 characters.
+// cursor positions, colours, synchronized output, UTF-8 characters, wide
+// characters (two cells) and combining marks (none: drawn in the cell
+// before).  Any other control character, or any escape sequence it does
+// not know, is a failure: the screen would do something else.
 struct model_terminal {
-    std::vector<std::u32string> cells = std::vector<std::u32string>(11, std::u32string(40, U' '));
-    std::vector<std::vector<int>> colours = std::vector<std::vector<int>>(11, std::vector<int>(40, 39));
+    int rows = 11, cols = 40;
+    std::vector<std::vector<std::u32string>> cells;
+    std::vector<std::vector<int>> colours;
     int row = 0, col = 0, colour = 39, written = 0;
+    model_terminal(int r = 11, int c = 40) : rows(r), cols(c) { clear(); }
+    void clear() {
+        cells.assign(rows, std::vector<std::u32string>(cols, U" "));
+        colours.assign(rows, std::vector<int>(cols, 39));
+    }
+
+    // The widths a terminal's wcwidth gives the characters of these tests.
+    static int width(char32_t cp) {
+        if ((cp >= 0x300 && cp <= 0x36f) || (cp >= 0x20d0 && cp <= 0x20ff)) return 0;
+        if ((cp >= 0x1100 && cp <= 0x115f) || (cp >= 0x2e80 && cp <= 0xa4cf) || (cp >= 0xac00 && cp <= 0xd7a3) ||
+            (cp >= 0xf900 && cp <= 0xfaff) || (cp >= 0xff00 && cp <= 0xff60) || (cp >= 0x1f300 && cp <= 0x1faff))
+            return 2;
+        return 1;
+    }
 
     void play(const std::string& s) {
         for (size_t i = 0; i < s.size();) {
             if (s[i] == '\033') {
+                ASSERT_LT(i + 1, s.size());
+                ASSERT_EQ(s[i + 1], '[') << "only CSI sequences: " << s.substr(i, 12);
                 size_t end = s.find_first_of("HhlmJC", i);
                 ASSERT_NE(end, std::string::npos);
                 const std::string args = s.substr(i + 2, end - i - 2);
+                for (char c : args) ASSERT_TRUE(isdigit(static_cast<unsigned char>(c)) || c == ';' || c == '?') << args;
                 if (s[end] == 'H') {
                     sscanf(args.c_str(), "%d;%d", &row, &col);
                     row--, col--;
@@ -35,6 +56,9 @@ struct model_terminal {
                 } else if (s[end] == 'm') {
                     const int v = atoi(args.c_str());
                     colour = v == 0 ? 39 : v;
+                } else if (s[end] == 'J') {
+                    EXPECT_EQ(args, "2");
+                    clear();
                 }
                 i = end + 1;
                 continue;
@@ -49,21 +73,40 @@ struct model_terminal {
                 i++;
                 continue;
             }
+            ASSERT_FALSE(static_cast<unsigned char>(s[i]) < 0x20 || s[i] == 0x7f) << "a control character";
             char32_t cp = static_cast<unsigned char>(s[i]);
             int extra = cp >= 0xf0 ? 3 : cp >= 0xe0 ? 2 : cp >= 0xc0 ? 1 : 0;
             if (extra) cp &= 0x3f >> extra;
             for (int k = 1; k <= extra; k++) cp = (cp << 6) | (s[i + k] & 0x3f);
             i += extra + 1;
-            ASSERT_TRUE(row >= 0 && row < 11 && col >= 0 && col < 40) << row << "," << col;
+            ASSERT_FALSE(cp >= 0x80 && cp < 0xa0) << "a C1 control character";
+            if (width(cp) == 0) {
+                ASSERT_GT(col, 0) << "a mark with no character before it";
+                cells[row][col - 1] += cp;
+                continue;
+            }
+            ASSERT_TRUE(row >= 0 && row < rows && col >= 0 && col + width(cp) <= cols) << row << "," << col;
             cells[row][col] = cp;
             colours[row][col] = colour;
             col++;
+            if (width(cp) == 2) cells[row][col++] = U"";
             written++;
         }
     }
-    // A row's characters from a column on (ASCII ones as they are).
-    std::u32string at(int r, int c, size_t n = std::u32string::npos) const { return cells[r].substr(c, n); }
-    std::string ascii(int r) const { return std::string(cells[r].begin(), cells[r].end()); }
+    // A row's characters from a column on, n cells of it (ASCII ones as
+    // they are; a wide character's right half adds nothing).
+    std::u32string at(int r, int c, size_t n = std::string::npos) const {
+        std::u32string text;
+        for (int k = c; k < cols && (n == std::string::npos || static_cast<size_t>(k - c) < n); k++) text += cells[r][k];
+        return text;
+    }
+    // A row, a character a cell: ASCII as it is, anything else (a wide
+    // character's right half too) a '#'; marks left out.
+    std::string ascii(int r) const {
+        std::string text;
+        for (const auto& cell : cells[r]) text += !cell.empty() && cell[0] < 0x80 ? static_cast<char>(cell[0]) : '#';
+        return text;
+    }
 };
 
 class Terminal : public InterfaceTest {
@@ -119,7 +162,8 @@ TEST_F(Terminal, AsciiWhereBrailleCannotBeShown) {
     EXPECT_EQ(screen.ascii(1).substr(4, 2), "\\\\");
     EXPECT_EQ(screen.ascii(5).substr(10, 5), "caf? ");
     for (int r = 0; r < 11; r++)
-        for (char32_t c : screen.cells[r]) EXPECT_LT(c, 0x80u);
+        for (const auto& cell : screen.cells[r])
+            for (char32_t c : cell) EXPECT_LT(c, 0x80u);
 }
 
 TEST_F(Terminal, EachCellHasTheColourOfTheLastPenToTouchIt) {
@@ -176,6 +220,170 @@ TEST_F(Terminal, TextKeepsToItsRowAndShowsNoControls) {
     screen.play(terminal_render(tested(), true));
     EXPECT_EQ(screen.at(2, 38), U"ab");
     EXPECT_EQ(screen.at(3, 0, 5), U"?x?\u20ac\u4e2d");
+}
+
+// Every text the screen shows is filtered as labels are: a control
+// character or a byte of no UTF-8 character is a '?', so that a file's
+// name holding an escape sequence neither retitles the window nor clears
+// the screen, and the user sees that something was there.  (The model
+// terminal fails on any control character or sequence it does not know.)
+TEST_F(Terminal, NoTextReachesTheTerminalAsControls) {
+    const struct {
+        const char* text;
+        const char* shown;  // its first cells
+    } cases[] = {
+        {"a\033]0;pwned\007b", "a?]0;pwned?b"},       // OSC: the window's title
+        {"a\033[2J\033[Hb", "a?[2J?[Hb"},             // CSI: clear the screen
+        {"a\xc2\x9b" "2Jb", "a?2Jb"},                 // CSI as the C1 character U+009B
+        {"a\x9b" "2Jb", "a?2Jb"},                     // as the byte alone
+        {"a\x7f\x08\x0d\x0a\x09z", "a?????z"},        // DEL, backspace, CR, LF, tab
+        {"a\xe2\x80\xa8z", "a?z"},                    // U+2028, a line separator
+        {"\xc0\xaf\xed\xa0\x80z", "???z"},            // an overlong '/' (two bytes), a surrogate
+    };
+    tested().view_status = "";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        tested().message = c.text;
+        model_terminal status_screen;
+        status_screen.play(terminal_render(tested(), true));
+        EXPECT_EQ(status_screen.ascii(10).substr(0, strlen(c.shown)), c.shown);
+        // As a label (where a line end takes no cell), the same.
+        end_page();
+        move_to(0, 8);
+        draw_text(c.text);
+        model_terminal label_screen;
+        label_screen.play(terminal_render(tested(), true));
+        std::string shown = c.shown;
+        if (std::string(c.text).find('\n') != std::string::npos) shown = "a???z";
+        EXPECT_EQ(label_screen.ascii(2).substr(0, shown.size()), shown);
+    }
+}
+
+// A character takes the cells a terminal gives it: a combining mark none
+// (drawn with the letter before it, or composed with it), a format
+// character none (left out), a wide one two.  Where the text ends the
+// next cell is free, and the label's box is as wide as the cells it takes.
+TEST_F(Terminal, CharactersTakeTheCellsATerminalGivesThem) {
+    const struct {
+        const char* text;
+        std::u32string cells;  // as shown, a wide character's right half adding nothing
+        int width;             // in cells
+    } cases[] = {
+        {"Zu\xcc\x88rich|", U"Z\u00fcrich|", 7},                  // u + diaeresis: composed
+        {"a\xe2\x80\x8b" "b\xe2\x80\x8d" "c\xe2\x81\xa0" "d|", U"abcd|", 5},  // zero width space, joiner, word joiner
+        {"x\xcc\x81\xcc\x82\xcc\x83y|", U"x\u0301\u0302y|", 3},  // two marks kept, a third left out
+        {"e\xe2\x83\x97|", U"e\u20d7|", 2},                        // a mark with no composed form
+        {"\xcc\x81" "a|", U"a|", 2},                               // a mark with nothing before it
+        {"\xe4\xb8\xad\xe6\x96\x87|", U"\u4e2d\u6587|", 5},        // two wide characters
+        {"a\xef\xb8\x8f" "b|", U"ab|", 3},                         // a variation selector
+        {"\xe2\x80\xae" "abc|", U"abc|", 4},                       // right-to-left override
+        {"a\xcd\xb8" "b|", U"a?b|", 4},                            // U+0378, not assigned
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        int box[3];
+        tested().cls->text_box(tested(), c.text, box);
+        EXPECT_EQ(box[0], 2 * c.width + 1) << "two dots a cell, and one";
+        end_page();
+        move_to(0, 8);
+        draw_text(c.text);
+        move_to(2 * c.width, 12);  // a text on the next row, right where the first ends
+        draw_text("#");
+        screen.clear();
+        screen.play(terminal_render(tested(), true));
+        EXPECT_EQ(screen.at(2, 0, c.width), c.cells);
+        EXPECT_EQ(screen.at(2, c.width, 1), U" ") << "the text takes no more cells";
+        EXPECT_EQ(screen.at(3, c.width, 1), U"#");
+    }
+    // On a plain ASCII screen: a letter and its accent one '?', a wide
+    // character two, a format character nothing: as wide as on a UTF-8
+    // screen.
+    terminal_set_modes(tested(), false, false);
+    int box[3];
+    tested().cls->text_box(tested(), "Zu\xcc\x88rich\xe4\xb8\xad\xe2\x80\x8b|", box);
+    EXPECT_EQ(box[0], 2 * 9 + 1);
+    end_page();
+    move_to(0, 8);
+    draw_text("Zu\xcc\x88rich\xe4\xb8\xad\xe2\x80\x8b|");
+    screen.clear();
+    screen.play(terminal_render(tested(), true));
+    EXPECT_EQ(screen.ascii(2).substr(0, 10), "Z?rich??| ");
+}
+
+// The closing report's probe takes the terminal's entries for a device of
+// its own state: a text's box reads nothing of the terminal's.
+TEST_F(Terminal, ATextsBoxNeedsNoTerminal) {
+    device_class probe_like = terminal_device;
+    probe_like.create = nullptr;
+    probe_like.destroy = nullptr;
+    const device_kind kind = {"probe", nullptr, "VORAMTE.CFG", &probe_like};
+    device probe(kind);
+    ASSERT_EQ(probe.state, nullptr);
+    int box[3];
+    probe_like.text_box(probe, "ab\xe4\xb8\xad", box);
+    EXPECT_EQ(box[0], 2 * 4 + 1);
+}
+
+// The status row in cells: a wide character takes two, a mark none; the
+// frame count stays at its end, the last cell stays free; and however the
+// message changes, a frame that writes only what changed shows what a
+// frame written whole shows.
+TEST_F(Terminal, TheStatusRowInCells) {
+    tested().view_status = "";
+    const char* const messages[] = {
+        "plain",   "\xe4\xb8\xad\xe6\x96\x87 wide",  "x\xcc\x81\xcc\x82 marks", "plain again",
+        "\xe4\xb8\xad" "a\xe6\x96\x87" "b",          "a\xe4\xb8\xad" "b\xe6\x96\x87",
+        "\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87"
+        "\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87",
+        "",
+    };
+    model_terminal incremental;
+    incremental.play(terminal_render(tested(), true));
+    for (const char* m : messages) {
+        SCOPED_TRACE(m);
+        tested().message = m;
+        end_page();
+        incremental.play(terminal_render(tested(), false));
+        model_terminal whole;
+        whole.play(terminal_render(tested(), true));
+        EXPECT_EQ(incremental.at(10, 0), whole.at(10, 0));
+        const std::string row = whole.ascii(10);
+        const std::string frame = "frame " + std::to_string(terminal_frames(tested()));
+        EXPECT_EQ(row.substr(39 - frame.size()), frame + " ") << row;
+    }
+    tested().message = "\xe4\xb8\xad\xe6\x96\x87 wide";
+    model_terminal shown;
+    shown.play(terminal_render(tested(), true));
+    EXPECT_EQ(shown.at(10, 0, 9), U"\u4e2d\u6587 wide");
+}
+
+// A terminal larger than the largest grid (a window of 20000 by 20000
+// cells) gets a picture of 2000 by 1000 cells in its corner, and is told
+// so; nothing is ever written beyond it.
+TEST_F(Terminal, AHugeTerminalGetsTheLargestGrid) {
+    terminal_set_grid(tested(), 20000, 20000);
+    EXPECT_EQ(tested().x_pixels, 2 * 2000);
+    EXPECT_EQ(tested().y_pixels, 4 * 999);
+    EXPECT_NE(std::string(tested().message).find("the terminal is 20000 by 20000 cells; the picture takes at most "
+                                                 "2000 by 1000 of them"),
+              std::string::npos)
+        << tested().message;
+    draw_line(0, 0, 1000000, 1000000);
+    const std::string frame = terminal_render(tested(), true);
+    int most_row = 0, most_col = 0;
+    for (size_t at = frame.find("\033["); at != std::string::npos; at = frame.find("\033[", at + 1)) {
+        int r = 0, c = 0;
+        char end = 0;
+        if (sscanf(frame.c_str() + at, "\033[%d;%d%c", &r, &c, &end) == 3 && end == 'H')
+            most_row = std::max(most_row, r), most_col = std::max(most_col, c);
+    }
+    EXPECT_EQ(most_row, 1000) << "the status row";
+    EXPECT_LE(most_col, 2000);
+    // And back to a size that fits: no word of it.
+    tested().message = "";
+    terminal_set_grid(tested(), 120, 40);
+    EXPECT_EQ(tested().x_pixels, 240);
+    EXPECT_STREQ(tested().message, "");
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 // and text.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -10,6 +14,7 @@
 #include "core.h"
 #include "core_state.h"
 #include "device.h"
+#include "program_exit.h"
 #include "recording_device.h"
 
 namespace {
@@ -588,6 +593,34 @@ TEST_F(Core, TextKeepsCurrentPosition) {
     line_abs_3(0.5, 0.25, 0);
     ASSERT_EQ(rec.count("line"), 1);
     EXPECT_EQ(drawn()[0].x0, 593);
+}
+
+// The process writing a screen's view is ended with the run: sent the
+// signal (and woken, if it was stopped), and waited for, so that it is gone
+// when the run ends; with none, nothing happens.
+TEST(WriterProcess, EndsWithTheRun) {
+    end_writer_process(SIGTERM);  // none: nothing
+    for (bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "running");
+        const pid_t writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            for (;;) pause();
+        }
+        if (stopped) {
+            kill(writer, SIGSTOP);
+            int status;
+            ASSERT_EQ(waitpid(writer, &status, WUNTRACED), writer);
+            ASSERT_TRUE(WIFSTOPPED(status));
+        }
+        set_writer_process(writer);
+        end_writer_process(SIGHUP);
+        // Already waited for: no such child any more.
+        errno = 0;
+        EXPECT_EQ(waitpid(writer, nullptr, WNOHANG), -1);
+        EXPECT_EQ(errno, ECHILD);
+        end_writer_process(SIGHUP);  // (forgotten: nothing)
+    }
 }
 
 }  // namespace

@@ -5,8 +5,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -112,11 +116,17 @@ protected:
         return "LANG=C.UTF-8 exec '" + zelk + "' " + args;
     }
     // zelk with a shell left after it (so that the terminal's state can be
-    // seen after zelk ends), writing its process id to zelk.pid.
-    std::string command_then_shell() {
-        return "stty -a > stty.before; sh -c 'echo $$ > zelk.pid; LANG=C.UTF-8 exec \"" + zelk +
-               "\" helix.dat'; stty -a > stty.after; sleep 60";
+    // seen after zelk ends, and Ctrl-C typed at zelk does not end it),
+    // writing zelk's process id to zelk.pid and its status to zelk.status.
+    // `inner` runs in the shell that becomes zelk (ulimit), `outer` in the
+    // one left after it, before the terminal's modes are noted.
+    std::string command_then_shell(const std::string& args = "helix.dat", const std::string& inner = "",
+                                   const std::string& outer = "") {
+        write_file("zelk.sh", "echo $$ > zelk.pid\n" + inner + "\nLANG=C.UTF-8 exec '" + zelk + "' " + args + "\n");
+        return "trap : INT; " + outer + "stty -a > stty.before; sh zelk.sh; echo $? > zelk.status; "
+               "stty -a > stty.after; sleep 60";
     }
+    int zelk_pid() { return std::stoi(read_file("zelk.pid")); }
     // Waits until the zelk of command_then_shell has ended, and checks
     // that the terminal's modes are as they were before it.
     bool wait_for_zelk_end(tmux_session& t) {
@@ -433,6 +443,308 @@ TEST_F(Screen, FacesColouredByHeight) {
     tmux_session plain(dir.path(), "NO_COLOR=1 " + command(surface), 100, 30);
     ASSERT_TRUE(plain.wait_for_frame(1)) << plain.all_text();
     EXPECT_EQ(plain.tmux({"capture-pane", "-e", "-p"}).out.find("48;5;"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The files of a directory, sorted.
+std::vector<std::string> files_in(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The terminal as it was before zelk: the main screen, its cursor, no mouse
+// reports, and (wait_for_zelk_end) the same modes.
+void expect_terminal_given_back(tmux_session& t) {
+    EXPECT_EQ(t.show("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0\n")
+        << "the main screen, its cursor, no mouse reports";
+}
+
+// A signal typed (Ctrl-C) or sent (kill) to zelk.
+struct ending {
+    const char* name;
+    int sig;  // 0: Ctrl-C typed at the terminal
+};
+const ending endings[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}, {"Ctrl-C", 0}};
+
+void end_with(tmux_session& t, const ending& e, int pid) {
+    if (e.sig)
+        kill(pid, e.sig);
+    else
+        t.keys({"C-c"});
+}
+
+bool wait_for_text(tmux_session& t, const std::string& text) {
+    return t.wait_for([&](const std::string& s) { return s.find(text) != std::string::npos; });
+}
+
+// After any number of views written to files, every signal that ends zelk
+// still gives the terminal back as it was, with the closing report.
+TEST_F(Screen, SignalsAfterWritingTheViewGiveTheScreenBack) {
+    for (const ending& e : endings) {
+        SCOPED_TRACE(e.name);
+        for (const char* f : {"zelk.pid", "stty.before", "stty.after", "zelk.status"}) remove(f);
+        tmux_session t(dir.path(), command_then_shell(), 100, 30);
+        ASSERT_TRUE(t.wait_for_frame(1));
+        t.keys({"w", "Enter"});
+        ASSERT_TRUE(wait_for_text(t, "the view was written to helix-view.svg")) << t.all_text();
+        t.keys({"w"});
+        t.tmux({"send-keys", "-l", "second.ps"});
+        t.keys({"Enter"});
+        ASSERT_TRUE(wait_for_text(t, "the view was written to second.ps")) << t.all_text();
+        end_with(t, e, zelk_pid());
+        ASSERT_TRUE(wait_for_zelk_end(t));
+        expect_terminal_given_back(t);
+        EXPECT_NE(t.history().find("last viewpoint was (7.170618, -12.419876, 3.585309),\nscale factor 1.000000\n"),
+                  std::string::npos)
+            << t.history();
+    }
+}
+
+// A signal while the view is being written (here the writer is held
+// still once it has its file open, as a large picture would hold it):
+// the status line said so, the terminal is given back, the writer ends
+// with the run, and nothing of the file is left.
+TEST_F(Screen, ASignalWhileWritingLeavesNoFile) {
+    const std::string surface = "--function 'sin(x)*cos(y)' --x-range -3,3 --y-range -3,3 --samples 150,150 --hidden";
+    for (const ending& e : endings) {
+        SCOPED_TRACE(e.name);
+        for (const char* f : {"zelk.pid", "stty.before", "stty.after", "zelk.status"}) remove(f);
+        tmux_session t(dir.path(), command_then_shell(surface), 100, 30);
+        ASSERT_TRUE(t.wait_for_frame(1)) << t.all_text();
+        const std::vector<std::string> before = files_in(dir.path());
+        const int pid = zelk_pid();
+        t.keys({"w"});
+        t.tmux({"send-keys", "-l", "big.svg"});
+        t.keys({"Enter"});
+        // The writer, held still as soon as it has its file open.
+        int writer = 0;
+        for (int i = 0; i < 10000 && !writer; i++) {
+            const std::string children = read_file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+            const int child = children.empty() ? 0 : std::stoi(children);
+            if (child) {
+                std::error_code ec;
+                for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(child) + "/fd", ec))
+                    if (std::filesystem::read_symlink(fd.path(), ec).string().rfind(dir.path(), 0) == 0) {
+                        kill(child, SIGSTOP);
+                        writer = child;
+                        break;
+                    }
+            }
+            if (!writer) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_NE(writer, 0) << "no writer with its file open";
+        ASSERT_FALSE(file_exists("big.svg")) << "the writer was done before it could be held";
+        ASSERT_TRUE(wait_for_text(t, "writing big.svg... ")) << t.all_text();
+        end_with(t, e, pid);
+        ASSERT_TRUE(wait_for_zelk_end(t));
+        expect_terminal_given_back(t);
+        EXPECT_NE(t.history().find("last viewpoint was ("), std::string::npos) << t.history();
+        EXPECT_NE(kill(writer, 0), 0) << "the writer ended with zelk";
+        std::vector<std::string> after = files_in(dir.path());
+        std::erase_if(after, [](const std::string& f) { return f == "stty.after" || f == "zelk.status"; });
+        EXPECT_EQ(after, before) << "no file, no part of one";
+    }
+}
+
+// Escape stops a view being written; the session goes on.
+TEST_F(Screen, EscapeStopsWritingTheView) {
+    const std::string surface = "--function 'sin(x)*cos(y)' --x-range -3,3 --y-range -3,3 --samples 150,150 --hidden";
+    tmux_session t(dir.path(), command_then_shell(surface), 100, 30);
+    ASSERT_TRUE(t.wait_for_frame(1)) << t.all_text();
+    const std::vector<std::string> before = files_in(dir.path());
+    const int pid = zelk_pid();
+    t.keys({"w"});
+    t.tmux({"send-keys", "-l", "big.svg"});
+    t.keys({"Enter"});
+    int writer = 0;
+    for (int i = 0; i < 10000 && !writer; i++) {
+        const std::string children = read_file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+        if (!children.empty() && kill(writer = std::stoi(children), SIGSTOP) != 0) writer = 0;
+        if (!writer) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_NE(writer, 0);
+    ASSERT_TRUE(wait_for_text(t, "writing big.svg... (Escape stops it)")) << t.all_text();
+    t.keys({"Escape"});
+    ASSERT_TRUE(wait_for_text(t, "not written: stopped")) << t.all_text();
+    t.keys({"Right"});
+    ASSERT_TRUE(t.wait_for_frame(2)) << "the session goes on";
+    EXPECT_EQ(files_in(dir.path()), before);
+    t.keys({"q"});
+    ASSERT_TRUE(wait_for_zelk_end(t));
+    EXPECT_EQ(read_file("zelk.status"), "0\n");
+}
+
+// A view that fails inside its writer (the file size limit; a symbolic
+// link another user planted in a folder anyone may write to) is said on
+// the status line; the session goes on, nothing is written, and q ends it
+// as ever.
+TEST_F(Screen, AViewThatCannotBeWrittenIsSaid) {
+    struct {
+        const char* name;
+        const char* inner;
+        const char* file;
+        const char* said;
+    } cases[] = {
+        {"file size limit", "ulimit -f 2", "helix-view.svg",
+         "not written: error writing output file helix-view.svg: File too large"},
+        {"planted link", "", "shared/view.svg",
+         "not written: output file shared/view.svg is a symbolic link (shared/view.svg) that another user made"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "planted link") {
+            if (geteuid() != 0) continue;  // (another user's link: made as root)
+            std::filesystem::create_directory("shared");
+            chmod("shared", 01777);
+            ASSERT_EQ(symlink("../victim.svg", "shared/view.svg"), 0);
+            ASSERT_EQ(lchown("shared/view.svg", 65534, 65534), 0);
+        }
+        for (const char* f : {"zelk.pid", "stty.before", "stty.after", "zelk.status"}) remove(f);
+        tmux_session t(dir.path(), command_then_shell("helix.dat", c.inner), 120, 30);
+        ASSERT_TRUE(t.wait_for_frame(1));
+        const std::vector<std::string> before = files_in(dir.path());
+        t.keys({"w"});
+        if (std::string(c.file) != "helix-view.svg") t.tmux({"send-keys", "-l", c.file});
+        t.keys({"Enter"});
+        ASSERT_TRUE(wait_for_text(t, c.said)) << t.all_text();
+        t.keys({"Right"});
+        ASSERT_TRUE(t.wait_for_frame(2)) << "the session goes on\n" << t.all_text();
+        t.keys({"q"});
+        ASSERT_TRUE(wait_for_zelk_end(t));
+        expect_terminal_given_back(t);
+        EXPECT_EQ(read_file("zelk.status"), "0\n");
+        std::vector<std::string> after = files_in(dir.path());
+        std::erase_if(after, [](const std::string& f) { return f == "stty.after" || f == "zelk.status"; });
+        EXPECT_EQ(after, before) << "nothing written";
+        EXPECT_FALSE(file_exists("victim.svg"));
+    }
+}
+
+// A data file's name holding escape sequences (a new window title, a
+// cleared screen) is shown with them made harmless and visible, wherever
+// the status line shows it; and what reached standard error meanwhile is
+// shown so when the screen is given back (a line written over after a
+// carriage return as it ended).
+TEST_F(Screen, ANameWithEscapesIsShownHarmlessly) {
+    const std::string name = "a\033]0;pwned\007\033[2Jb.dat";
+    write_file(name, read_file("helix.dat"));
+    tmux_session t(dir.path(), command_then_shell("'" + name + "'"), 110, 30);
+    ASSERT_TRUE(t.wait_for_frame(1)) << t.all_text();
+    const std::string title = t.show("#{pane_title}");
+    t.keys({"w"});
+    ASSERT_TRUE(wait_for_text(t, "write to (Enter: a?]0;pwned??[2Jb-view.svg): _")) << t.all_text();
+    t.keys({"Enter"});
+    ASSERT_TRUE(wait_for_text(t, "the view was written to a?]0;pwned??[2Jb-view.svg")) << t.all_text();
+    EXPECT_TRUE(file_exists("a\033]0;pwned\007\033[2Jb-view.svg"));
+    EXPECT_EQ(t.show("#{pane_title}"), title) << "the window keeps its title";
+    EXPECT_GT(braille_cells(t.all_text()), 200) << "the picture was not cleared";
+    EXPECT_NE(t.all_text().find("top of helix"), std::string::npos);
+    {
+        FILE* err = fopen(("/proc/" + std::to_string(zelk_pid()) + "/fd/2").c_str(), "w");
+        ASSERT_NE(err, nullptr);
+        fputs("zelk: file \033]0;pwned too\007\033[2J x\n50%\r100%\ndone\r\n", err);
+        fclose(err);
+    }
+    t.keys({"q"});
+    ASSERT_TRUE(wait_for_zelk_end(t));
+    EXPECT_EQ(t.show("#{pane_title}"), title) << "the window keeps its title";
+    const std::string history = t.history();
+    EXPECT_NE(history.find("zelk: file ?]0;pwned too??[2J x\n100%\ndone\n"), std::string::npos) << history;
+    EXPECT_NE(history.find("last viewpoint was ("), std::string::npos) << "not cleared";
+}
+
+// A terminal without the SGR mouse form sends the X10 form (ESC [ M and
+// three bytes) or the urxvt one: both are mouse reports, a click at
+// column 81 (whose byte is 'q') does not quit, and drags and the wheel do
+// what they do in the SGR form.
+TEST_F(Screen, MouseReportsOfOlderTerminals) {
+    tmux_session t(dir.path(), command_then_shell(), 100, 30);
+    ASSERT_TRUE(t.wait_for_frame(1));
+    auto send = [&](const std::string& bytes) { t.tmux({"send-keys", "-l", bytes}); };
+    send("\033[M q/\033[M#q/");  // press and release at column 81, row 15
+    send("\033[M R/");           // press at column 50
+    send("\033[M@\\/");          // drag to column 60: thirty degrees
+    ASSERT_TRUE(t.wait_for_frame(2)) << t.all_text();
+    EXPECT_NE(t.status().find("viewpoint (0.00, -14.34, 3.59)"), std::string::npos) << t.status();
+    send("\033[64;60;19M");      // urxvt: a drag four rows down
+    ASSERT_TRUE(t.wait_for_frame(3));
+    EXPECT_NE(t.status().find("viewpoint (0.00, -14.34, 5.38)"), std::string::npos) << t.status();
+    send("\033[35;60;19M\033[96;60;19M");  // release; the wheel
+    ASSERT_TRUE(t.wait_for_frame(4));
+    EXPECT_NE(t.status().find("viewpoint (0.00, -10.14, 3.80)"), std::string::npos) << t.status();
+    t.keys({"q"});
+    ASSERT_TRUE(wait_for_zelk_end(t));
+    EXPECT_EQ(read_file("zelk.status"), "0\n");
+}
+
+// A storm of 6000 wheel steps each way keeps the observer between half the
+// data box's diagonal (4.12 for the helix) and a thousand diagonals from
+// its centre, and the view written then still shows the helix.  (The steps
+// already waiting are drawn as one frame.)
+TEST_F(Screen, AWheelStormKeepsTheObserverInRange) {
+    tmux_session t(dir.path(), command(), 110, 30);
+    ASSERT_TRUE(t.wait_for_frame(1));
+    const struct {
+        const char* report;
+        const char* viewpoint;
+    } storms[] = {
+        {"\033[<64;50;10M", "viewpoint (1.00, -1.73, 0.50)"},
+        {"\033[<65;50;10M", "viewpoint (2000.00, -3464.10, 1000.00)"},
+    };
+    for (const auto& s : storms) {
+        SCOPED_TRACE(s.viewpoint);
+        std::string burst;
+        for (int i = 0; i < 500; i++) burst += s.report;
+        for (int i = 0; i < 12; i++) t.tmux({"send-keys", "-l", burst});
+        t.keys({"k"});  // said once every step before it is taken
+        ASSERT_TRUE(wait_for_text(t, "key 'k' does nothing")) << t.status();
+        EXPECT_NE(t.status().find(s.viewpoint), std::string::npos) << t.status();
+        remove("helix-view.svg");
+        t.keys({"w", "Enter"});
+        ASSERT_TRUE(wait_for_text(t, "the view was written to helix-view.svg")) << t.all_text();
+        EXPECT_GT(svg_segments(read_file("helix-view.svg")).size(), 100u) << "the helix is drawn";
+    }
+}
+
+// Characters of no width (combining marks, zero width spaces and joiners,
+// variation selectors) take no cell: a label holding them is laid out as
+// the same label without them.
+TEST_F(Screen, ZeroWidthCharactersTakeNoCell) {
+    write_file("plain.dat", "0 0 0 Z\xc3\xbcrich|\n0.5 0 1 ab|\n1 1 1 \xe6\x9d\xb1\xe4\xba\xac|\n");
+    write_file("marked.dat",
+               "0 0 0 Zu\xcc\x88rich|\n0.5 0 1 a\xe2\x80\x8b\xe2\x80\x8d" "b\xef\xb8\x8f|\n1 1 1 \xe6\x9d\xb1\xe4\xba\xac|\n");
+    tmux_session plain(dir.path(), command("plain.dat"), 100, 30);
+    tmux_session marked(dir.path(), command("marked.dat"), 100, 30);
+    ASSERT_TRUE(plain.wait_for_frame(1));
+    ASSERT_TRUE(marked.wait_for_frame(1));
+    const auto shown = picture(plain.screen());
+    EXPECT_NE(plain.all_text().find("Z\xc3\xbcrich|"), std::string::npos);
+    EXPECT_NE(plain.all_text().find("\xe6\x9d\xb1\xe4\xba\xac|"), std::string::npos);
+    EXPECT_EQ(picture(marked.screen()), shown);
+}
+
+// A window of 20000 by 20000 cells (as the terminal reports it) gets a
+// picture of at most 2000 by 1000 cells; zelk neither aborts nor takes
+// more than a little memory, and the session goes on.
+TEST_F(Screen, AHugeWindowIsBounded) {
+    tmux_session t(dir.path(), command_then_shell("helix.dat", "", "stty rows 20000 cols 20000; "), 100, 30);
+    ASSERT_TRUE(wait_for_text(t, "frame 1")) << t.all_text();
+    t.keys({"Right"});
+    ASSERT_TRUE(wait_for_text(t, "frame 2")) << t.all_text();
+    const std::string status = read_file("/proc/" + std::to_string(zelk_pid()) + "/status");
+    const size_t at = status.find("VmHWM:");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_LT(std::stol(status.substr(at + 6)), 400 * 1024) << "kB at most";
+    t.keys({"q"});
+    ASSERT_TRUE(wait_for_zelk_end(t));
+    EXPECT_EQ(read_file("zelk.status"), "0\n");
+    EXPECT_NE(t.history().find("last viewpoint was (10.140784, -10.140788, 3.585309),"), std::string::npos)
+        << t.history();
 }
 
 }  // namespace

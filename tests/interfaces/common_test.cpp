@@ -1,6 +1,7 @@
 // What the interfaces share: escapes, conversions, the nearer-end rule,
 // output files and the console dialogue.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -221,6 +222,51 @@ TEST(Output, WriteErrorIsNotSuccess) {
             close_output(f);
         },
         ::testing::ExitedWithCode(1), "error writing output file /dev/full");
+}
+
+// A signal that ends the run while a plot is being written (or after one
+// was) removes what was written and then reaches whatever handled it
+// before the writer's guard: the screen's handler, which gives the
+// terminal back.  Without such a handler it ends the run as it would have.
+TEST(Output, ASignalReachesTheHandlerBeforeTheGuard) {
+    scratch_dir dir;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        EXPECT_EXIT(
+            {
+                struct sigaction sa {};
+                sa.sa_handler = [](int s) {
+                    const std::string said = "the screen's handler took " + std::to_string(s) + "\n";
+                    if (write(2, said.data(), said.size()) < 0) _exit(8);
+                    _exit(7);
+                };
+                sigemptyset(&sa.sa_mask);
+                sigaction(sig, &sa, nullptr);
+                // One plot written whole, then one being written.
+                FILE* f = open_output(plain, "first.ps");
+                fputs("complete", f);
+                close_output(f);
+                f = open_output(plain, "half.ps");
+                fputs("half", f);
+                fflush(f);
+                raise(sig);
+            },
+            ::testing::ExitedWithCode(7), "the screen's handler took " + std::to_string(sig));
+        EXPECT_EQ(read_file("first.ps"), "complete");
+        EXPECT_FALSE(file_exists("half.ps"));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1) << "nothing left beside it";
+        remove("first.ps");
+    }
+    EXPECT_EXIT(
+        {
+            signal(SIGTERM, SIG_DFL);
+            FILE* f = open_output(plain, "half.ps");
+            fputs("half", f);
+            fflush(f);
+            raise(SIGTERM);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_FALSE(file_exists("half.ps"));
 }
 
 TEST(Console, AnswersAreLinesInBoundedPieces) {

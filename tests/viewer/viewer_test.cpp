@@ -589,6 +589,164 @@ TEST_F(Keys, BurstsAreSeveralKeys) {
     for (int code : want) EXPECT_EQ(decode_key(recording()), code);
 }
 
+// Mouse reports in the three forms a terminal may send (SGR; the X10 form
+// of a terminal without it, any byte after ESC [ M; the urxvt form) are
+// mouse reports, and no byte of one is ever a key.
+TEST_F(Keys, DecodesMouseReportsOfEveryForm) {
+    const struct {
+        std::string bytes;
+        mouse_event want;
+    } cases[] = {
+        {"\x1b[<0;81;5M", {0, 81, 5, false}},
+        {"\x1b[<0;81;5m", {0, 81, 5, true}},
+        {"\x1b[<64;10;3M", {64, 10, 3, false}},
+        // X10: button, column and row each plus 32.  Column 81 is the byte 'q'.
+        {"\x1b[M q%", {0, 81, 5, false}},
+        {"\x1b[M@{%", {32, 91, 5, false}},  // a drag with the left button
+        {"\x1b[M#q%", {0, 81, 5, true}},    // a release
+        {"\x1b[M`(%", {64, 8, 5, false}},   // the wheel, up
+        {"\x1b[Ma(%", {65, 8, 5, false}},   // and down
+        {"\x1b[M0q%", {16, 81, 5, false}},  // a press with Ctrl
+        {std::string("\x1b[M \xff\xfe", 6), {0, 223, 222, false}},  // as far as the form reaches
+        {std::string("\x1b[M \x00\x1b", 6), {0, 0, 0, false}},       // no place: 0
+        // urxvt: ESC [ button+32 ; column ; row M.
+        {"\x1b[32;81;5M", {0, 81, 5, false}},
+        {"\x1b[96;300;200M", {64, 300, 200, false}},
+        {"\x1b[35;7;7M", {0, 7, 7, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.substr(1));
+        press(c.bytes + "x");
+        last_mouse = {-1, -1, -1, false};
+        EXPECT_EQ(decode_key(recording()), KEY_MOUSE);
+        EXPECT_EQ(last_mouse.button, c.want.button);
+        EXPECT_EQ(last_mouse.col, c.want.col);
+        EXPECT_EQ(last_mouse.row, c.want.row);
+        EXPECT_EQ(last_mouse.release, c.want.release);
+        EXPECT_EQ(decode_key(recording()), 'x') << "the report is read whole, and no more";
+    }
+}
+
+// A click at column 81 in the X10 form holds the byte 'q': the program goes
+// on, and a drag in that form turns the view as one in the SGR form does.
+TEST_F(Keys, NoByteOfAMouseReportIsACommand) {
+    start({}, "0 0 0\n3 4 12\n");
+    const double oz = viewer.oz, h = viewer.height_step;
+    press("\x1b[M q%\x1b[M#q%\x1b[A");  // press and release at column 81, then Up
+    key_command();
+    EXPECT_EQ(viewer.oz, oz + h) << "Up was the first key";
+    EXPECT_EQ(rec.keys_at, rec.keys.size());
+}
+
+TEST_F(Keys, ADragInTheX10FormTurnsTheView) {
+    start({}, "0 0 0\n3 4 12\n");
+    const double r = std::hypot(viewer.ox, viewer.oy), angle = std::atan2(viewer.oy, viewer.ox);
+    press("\x1b[M q%\x1b[M@{%");  // press at column 81, drag to 91: thirty degrees
+    key_command();
+    EXPECT_NEAR(std::atan2(viewer.oy, viewer.ox), angle - 10 * 3.14159 / 60, 1e-9);
+    EXPECT_NEAR(std::hypot(viewer.ox, viewer.oy), r, 1e-9 * r);
+}
+
+// However many steps come, closer or back, by the keys or the wheel, the
+// observer stays between half the data box's diagonal and a thousand
+// diagonals from its centre, and the scale between 1/1000 and 1000; the
+// + key stops where the zoom factor would have no finite value.  Nothing
+// becomes zero, infinite or NaN.
+TEST_F(Keys, TheObserverStaysInItsRange) {
+    start({}, "0 0 0\n3 4 12\n");  // a diagonal of 13
+    const double diagonal = viewer.box_diagonal;
+    ASSERT_DOUBLE_EQ(diagonal, 13);
+    auto distance = [] { return std::sqrt(viewer.ox * viewer.ox + viewer.oy * viewer.oy + viewer.oz * viewer.oz); };
+    auto storm = [&](const std::string& keys, int times) {
+        for (int i = 0; i < times; i++) {
+            press(keys);
+            key_command();
+        }
+    };
+    const double direction[3] = {viewer.ox / distance(), viewer.oy / distance(), viewer.oz / distance()};
+    const struct {
+        const char* name;
+        std::string keys;
+        double want;  // the distance, in diagonals
+    } cases[] = {
+        {"Page Up", "\x1b[5~", 0.5},
+        {"Page Down", "\x1b[6~", 1000},
+        {"the wheel, closer", "\x1b[<64;10;10M", 0.5},
+        {"the wheel, back", "\x1b[<65;10;10M", 1000},
+        {"X10 wheel, closer", "\x1b[M`**", 0.5},
+        {"urxvt wheel, back", "\x1b[97;10;10M", 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storm(c.keys, 6000);
+        EXPECT_NEAR(distance(), c.want * diagonal, 1e-9 * c.want * diagonal);
+        // Along the same line through the centre.
+        EXPECT_NEAR(viewer.ox / distance(), direction[0], 1e-9);
+        EXPECT_NEAR(viewer.oz / distance(), direction[2], 1e-9);
+        EXPECT_GT(viewer.height_step, 0);
+        EXPECT_TRUE(std::isfinite(viewer.height_step));
+    }
+    // Up and down with the largest steps: the observer goes no farther,
+    // and never through the sphere around the box.
+    // (+ and - wait for the next key: f, the frame on and off, returns.)
+    storm("+f", 100);
+    EXPECT_EQ(viewer.step_multiplier, 1024);
+    EXPECT_TRUE(std::isfinite(viewer.zoom_factor));
+    rec.calls.clear();
+    storm("+f", 1);
+    const auto flushes = of("flush");  // one before each key: the second says what + did
+    ASSERT_EQ(flushes.size(), 2u);
+    EXPECT_EQ(flushes[1].text, "the steps are at their largest");
+    for (const char* keys : {"\x1b[A", "\x1b[B", "\x1b[6~", "\x1b[5~", "\x1b[<0;10;10M\x1b[<32;10;90M"}) {
+        SCOPED_TRACE(keys + 1);
+        storm(keys, 100);
+        EXPECT_LE(distance(), 1000 * diagonal * (1 + 1e-12));
+        EXPECT_GE(distance(), 0.5 * diagonal * (1 - 1e-12));
+        EXPECT_TRUE(std::isfinite(viewer.ox) && std::isfinite(viewer.oy) && std::isfinite(viewer.oz));
+    }
+    storm("-f", 100);
+    EXPECT_EQ(viewer.step_multiplier, 1.0 / 65536);
+    EXPECT_GT(viewer.zoom_factor, 1);
+    storm("+f", 8);
+    EXPECT_EQ(viewer.step_multiplier, 1);
+    EXPECT_NEAR(viewer.zoom_factor, 1.414, 1e-9) << "the steps come back";
+    // In parallel projection the same keys and the wheel scale the picture.
+    press("p");
+    key_command();
+    storm("\x1b[5~", 6000);
+    EXPECT_EQ(viewer.scale_factor, 1000);
+    storm("\x1b[<65;10;10M", 6000);
+    EXPECT_EQ(viewer.scale_factor, 0.001);
+    storm("\x1b[H", 50);
+    EXPECT_EQ(viewer.scale_factor, 1000);
+    EXPECT_TRUE(std::isfinite(viewer.window_scale) && viewer.window_scale > 0);
+}
+
+// Mouse reports already waiting are taken together: one frame for a storm
+// of them, drawn once the last is taken.
+TEST_F(Keys, MouseReportsWaitingAreOneFrame) {
+    start({}, "0 0 0\n3 4 12\n");
+    const double ox = viewer.ox;
+    std::string storm;
+    for (int i = 0; i < 3; i++) storm += "\x1b[<64;10;10M";
+    press(storm + "\x1b[<0;10;10M");
+    key_command();
+    EXPECT_EQ(rec.keys_at, rec.keys.size()) << "all of them before the frame";
+    EXPECT_DOUBLE_EQ(viewer.ox, ox / 1.414 / 1.414 / 1.414);
+}
+
+// A view given on the command line beyond a bound is kept; a step only
+// moves it towards the range.
+TEST_F(Keys, AViewGivenBeyondTheRangeIsNotMovedFurtherOut) {
+    start({"-o", "1e6", "0", "0"}, "0 0 0\n3 4 12\n");
+    press("\x1b[6~");
+    key_command();
+    EXPECT_EQ(viewer.ox, 1e6);
+    press("\x1b[5~");
+    key_command();
+    EXPECT_DOUBLE_EQ(viewer.ox, 1e6 / 1.414);
+}
+
 TEST_F(Keys, TwelveRightStepsReachTheOppositeSide) {
     start({}, "0 0 0\n3 4 12\n");
     const double ox = viewer.ox, oy = viewer.oy, oz = viewer.oz;
