@@ -445,9 +445,7 @@ void draw_table_data() {
     table_drawer drawer;
     if (v.streamed) {
         // Read again, as the first reading read them (warnings said then).
-        table_summary summary;
-        summary.abscissa = v.abscissa_start;
-        read_tables_alongside(v.files, table_reading(), summary, drawer);
+        read_tables_again(drawer);
     } else {
         const double *x = v.x, *y = v.y, *z = v.z;
         const uint8_t* marks = v.marks;

@@ -9,3 +9,6 @@
 void viewer_reset();
 // Frees what read_data allocated (tests read many times).
 void release_data();
+// Tables from this many bytes on are read in halves (8 MB; tests and
+// fuzzers make it small).
+void set_halves_from(int64_t bytes);
