@@ -39,15 +39,20 @@ public:
     static constexpr size_t PADDING = 16;
     // From `start` in a regular file (-1: where the descriptor is), or on
     // from where the stream is.  `line_end` the file's, when known.
-    explicit line_source(FILE* f, int64_t start = -1, char line_end = 0)
-        : file_(f), block_((1 << 20) + PADDING), eol_(line_end) {
+    explicit line_source(FILE* f, int64_t start = -1, char line_end = 0) : file_(f), eol_(line_end) {
         const int fd = fileno(f);
         struct stat st;
+        // Blocks of a megabyte, or the whole of a smaller file (a small
+        // file costs no megabyte); from a stream what a pipe holds.
+        size_t block = size_t(64) << 10;
         if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
             size_ = static_cast<uint64_t>(st.st_size);
             const off_t here = start >= 0 ? static_cast<off_t>(start) : lseek(fd, 0, SEEK_CUR);
-            if (here >= 0) fd_ = fd, offset_ = here;
+            if (here >= 0) fd_ = fd, offset_ = static_cast<uint64_t>(here);
+            at_file_start = here == 0;
+            block = static_cast<size_t>(std::min<uint64_t>(uint64_t(1) << 20, std::max<uint64_t>(size_, 4096)));
         }
+        block_.resize(block + PADDING);
     }
     // The next line without its line end (and without a \r before it);
     // false at the end of the source, or at a read error.
@@ -111,6 +116,9 @@ public:
     char line_end() const { return eol_; }
     bool endless = false;
     int error = 0;  // the errno of a failed read
+    // The lines start at the file's start (a byte-order mark can be there
+    // only); a stream is taken to start there.
+    bool at_file_start = true;
 
 private:
     bool fill() {
@@ -136,15 +144,33 @@ private:
     // A file's line end from its first one: a \r that comes before any \n
     // and is not followed by one makes \r the line end (a file of old Mac
     // line ends); else \n (with \r\n taken as it comes).  0 while the
-    // block holds neither.
+    // block holds neither.  (What follows a \r at the block's end is looked
+    // at, so that the choice depends on the file alone, not on its blocks.)
     char decide_line_end() {
         const char* start = block_.data() + at_;
         const size_t n = end_ - at_;
         const char* lf = static_cast<const char*>(memchr(start, '\n', n));
         const char* cr = static_cast<const char*>(memchr(start, '\r', lf ? static_cast<size_t>(lf - start) : n));
-        if (cr && cr + 1 != lf) return eol_ = '\r';
+        if (cr) {
+            const int after = cr + 1 < block_.data() + end_ ? static_cast<unsigned char>(cr[1]) : peek();
+            return eol_ = after == '\n' ? '\n' : '\r';
+        }
         if (lf) return eol_ = '\n';
         return 0;
+    }
+    // The byte after the block, left to be read; -1 at the end (or at an
+    // error, which the next block meets).
+    int peek() {
+        if (fd_ >= 0) {
+            unsigned char c;
+            ssize_t got;
+            do got = pread(fd_, &c, 1, static_cast<off_t>(offset_));
+            while (got < 0 && errno == EINTR);
+            return got == 1 ? c : -1;
+        }
+        const int c = getc_unlocked(file_);
+        if (c != EOF) ungetc(c, file_);
+        return c == EOF ? -1 : c;
     }
     static std::string_view trimmed(std::string_view s) {
         if (!s.empty() && s.back() == '\r') s.remove_suffix(1);
@@ -535,7 +561,8 @@ void read_lines(line_source& lines, const char* name, const table_options& optio
             if (shown) shown->at(lines.done(), lines.size());
             if (sink.stop()) break;
         }
-        if (lines.number() == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);  // a byte-order mark
+        if (lines.number() == 1 && lines.at_file_start && line.substr(0, 3) == "\xEF\xBB\xBF")
+            line.remove_prefix(3);  // a byte-order mark
         std::string_view content = trim(line);
         if (content.empty()) {
             blank_run++;
@@ -704,7 +731,9 @@ long second_half(int fd, uint64_t size, char line_end) {
         const size_t from = past(at);
         const size_t next = window.find(line_end, from);
         if (next == std::string::npos) return -1;
-        const std::string_view line = trim(std::string_view(window).substr(from, next - from));
+        std::string_view line = std::string_view(window).substr(from, next - from);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // (as the lines are read: \r\n)
+        line = trim(line);
         if (!line.empty() && line.front() != '#' && line.front() != ';' && past(next) < window.size())
             return middle + static_cast<long>(past(next));
         at = next;

@@ -239,50 +239,58 @@ TEST(Table, AReadErrorIsNoEnd) {
 // points (in two sinks), its holes, and its grid's scans joined across the
 // cut, wherever the cut falls.
 TEST(Table, TwoHalvesReadAsOne) {
-    std::string text;
-    for (int r = 0; r < 40; r++) {
-        for (int c = 0; c < 9; c++) {
-            if (r == 20 && c == 4)
-                text += "20 4 NaN\n";
-            else
-                text += std::to_string(r) + " " + std::to_string(c) + " " + std::to_string(r * c) + "\n";
+    // (A comment of every length first, so that the middle, where the
+    // second half starts, falls on every line of a scan.)
+    for (const std::string end : {"\n", "\r\n", "\r"})
+    for (int pad = 0; pad < 80; pad++) {
+        SCOPED_TRACE((end == "\n" ? "LF" : end == "\r" ? "CR" : "CRLF") + std::string(" pad ") + std::to_string(pad));
+        std::string text = "#" + std::string(static_cast<size_t>(pad), '-') + end;
+        for (int r = 0; r < 12; r++) {
+            for (int c = 0; c < 9; c++) {
+                if (r == 6 && c == 4)
+                    text += "6 4 NaN" + end;
+                else
+                    text += std::to_string(r) + " " + std::to_string(c) + " " + std::to_string(r * c) + end;
+            }
+            text += end;
         }
-        text += "\n";
+        FILE* f = tmpfile();
+        ASSERT_TRUE(f);
+        fwrite(text.data(), 1, text.size(), f);
+        fflush(f);
+        rewind(f);
+        table_options o;
+        o.halves_from = 1;
+        struct runs_sink : collect {
+            scan_runs runs;
+            void point(const table_point& p) override {
+                collect::point(p);
+                runs.add(p.marks);
+            }
+        } first, second;
+        table_summary summary;
+        ASSERT_TRUE(read_table_in_halves(f, "t.dat", o, first, second, summary));
+        EXPECT_EQ(summary.read_error, 0);
+        EXPECT_GT(first.points.size(), 0u);
+        EXPECT_GT(second.points.size(), 0u);
+        EXPECT_EQ(first.points.size() + second.points.size(), 12u * 9);
+        EXPECT_EQ(summary.points, 12 * 9 - 1);
+        EXPECT_EQ(summary.holes, 1);
+        first.runs.join(second.runs);
+        int64_t rows = 0, cols = 0;
+        EXPECT_TRUE(first.runs.grid(rows, cols));
+        EXPECT_EQ(rows, 12);
+        EXPECT_EQ(cols, 9);
+        // The one reading, from the same FILE again (its descriptor's place
+        // left where it was), gives the same points.
+        collect whole;
+        table_summary one;
+        ASSERT_TRUE(read_table(f, "t.dat", o, whole, one, true));
+        std::vector<got_point> joined = first.points;
+        joined.insert(joined.end(), second.points.begin(), second.points.end());
+        EXPECT_EQ(shape(reading{joined, summary, true}), shape(reading{whole.points, one, true}));
+        fclose(f);
     }
-    FILE* f = tmpfile();
-    ASSERT_TRUE(f);
-    fwrite(text.data(), 1, text.size(), f);
-    fflush(f);
-    rewind(f);
-    table_options o;
-    o.halves_from = 1000;
-    struct runs_sink : collect {
-        scan_runs runs;
-        void point(const table_point& p) override {
-            collect::point(p);
-            runs.add(p.marks);
-        }
-    } first, second;
-    table_summary summary;
-    ASSERT_TRUE(read_table_in_halves(f, "t.dat", o, first, second, summary));
-    EXPECT_EQ(summary.read_error, 0);
-    EXPECT_GT(first.points.size(), 0u);
-    EXPECT_GT(second.points.size(), 0u);
-    EXPECT_EQ(first.points.size() + second.points.size(), 40u * 9);
-    EXPECT_EQ(summary.points, 40 * 9 - 1);
-    EXPECT_EQ(summary.holes, 1);
-    first.runs.join(second.runs);
-    int64_t rows = 0, cols = 0;
-    EXPECT_TRUE(first.runs.grid(rows, cols));
-    EXPECT_EQ(rows, 40);
-    EXPECT_EQ(cols, 9);
-    // The one reading, from the same FILE again (its descriptor's place
-    // left where it was).
-    collect whole;
-    table_summary one;
-    ASSERT_TRUE(read_table(f, "t.dat", o, whole, one, true));
-    EXPECT_EQ(whole.points.size(), 40u * 9);
-    fclose(f);
 }
 
 // Scans of one length joined across any cut make the grid; anything else
