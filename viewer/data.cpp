@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cfloat>
+#include <climits>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -808,7 +809,8 @@ void read_tables_again(table_sink& sink) {
 // Points past this many are not read a second time to be held for a
 // grid's lines across its scans (a hard copy reads a large file twice
 // rather than hold it).
-constexpr int64_t HOLD_BUDGET = 4000000;
+static int64_t hold_budget = 4000000;
+void set_hold_budget(int64_t points) { hold_budget = points; }
 
 static void read_table_files(const std::vector<const char*>& files, running_ranges& ranges, int64_t& inside) {
     viewer_state& v = viewer;
@@ -928,7 +930,7 @@ static void read_table_files(const std::vector<const char*>& files, running_rang
     v.points = collect.points;
     int64_t rows = 0, cols = 0;
     if (v.streamed && collect.scans.grid(rows, cols)) {
-        if (collect.points + collect.holes <= HOLD_BUDGET) {
+        if (collect.points + collect.holes <= hold_budget) {
             // A grid found while streaming: read again and held, for the
             // mesh's lines across the scans (quietly: the first reading
             // said it all).
@@ -954,13 +956,13 @@ static void read_table_files(const std::vector<const char*>& files, running_rang
                     "%s: %s: a grid of %lld by %lld points, more than %lld to hold: its scans are drawn without the "
                     "lines across them\n",
                     program_invocation_short_name, files[0], static_cast<long long>(rows),
-                    static_cast<long long>(cols), static_cast<long long>(HOLD_BUDGET));
+                    static_cast<long long>(cols), static_cast<long long>(hold_budget));
         }
     }
     if (!v.streamed) close_held_files();
     v.files = files;
     v.last = v.n - 1;
-    v.data_sets = summary.data_sets;
+    v.data_sets = static_cast<int>(std::min<int64_t>(summary.data_sets, INT_MAX));
     for (int k = 0; k < 3; k++) v.axis_names[k] = summary.axis_names[k];
     inside = collect.inside;
 }

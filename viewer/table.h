@@ -65,7 +65,7 @@ struct table_summary {
     std::string axis_names[3];
     int64_t points = 0;  // with values
     int64_t holes = 0;
-    int data_sets = 0;
+    int64_t data_sets = 0;
     double abscissa = 0;  // the next automatic abscissa: files continue each other's
     int read_error = 0;   // the errno of a read that failed (the reading stopped there), else 0
     long error_line = 0;  // the lines read before it
