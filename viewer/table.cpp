@@ -306,19 +306,24 @@ const char* read_number(const char* p, const char* end, double& value, bool term
 // `decimal_comma`: the file's fields are not separated by commas (tabs or
 // semicolons), so a comma in a number is a decimal comma, as European
 // spreadsheets write 1,5 for 1.5.
+// A field with one comma and no point, read with the comma as the point.
+// (Out of line: the common reading stays small enough to be inlined.)
+[[gnu::noinline, gnu::cold]] bool read_decimal_comma(std::string_view field, double& value) {
+    const size_t comma = field.find(',');
+    char text[80];
+    if (comma == std::string_view::npos || field.size() >= sizeof text ||
+        field.find(',', comma + 1) != std::string_view::npos || field.find('.') != std::string_view::npos)
+        return false;
+    memcpy(text, field.data(), field.size());
+    text[comma] = '.';
+    return read_number(text, text + field.size(), value) == text + field.size();
+}
+
 value_kind parse_value(std::string_view field, double& value, bool decimal_comma = false) {
     if (field.empty()) return value_kind::missing;
     const char* e = field.data() + field.size();
-    if (read_number(field.data(), e, value) != e) {
-        const size_t comma = field.find(',');
-        char text[80];
-        if (!decimal_comma || comma == std::string_view::npos || field.size() >= sizeof text ||
-            field.find(',', comma + 1) != std::string_view::npos || field.find('.') != std::string_view::npos)
-            return value_kind::not_a_number;
-        memcpy(text, field.data(), field.size());
-        text[comma] = '.';
-        if (read_number(text, text + field.size(), value) != text + field.size()) return value_kind::not_a_number;
-    }
+    if (read_number(field.data(), e, value) != e && !(decimal_comma && read_decimal_comma(field, value)))
+        return value_kind::not_a_number;
     return std::isfinite(value) ? value_kind::number : value_kind::missing;
 }
 
