@@ -16,7 +16,7 @@
 // The order of calls over a run
 // -----------------------------
 //   1. The viewer reads ndc_width/ndc_height (the class's static values)
-//      and may preset config_name, output_name and data_names.
+//      and may preset config_name, output_name and data_files.
 //   2. init, once per open: the core calls it lazily, on its first
 //      operation that needs the device.  The device reads its configuration
 //      file, asks its questions (unless its options say it asks nothing),
@@ -149,6 +149,14 @@ struct device_class {
 constexpr int BYTE_RESIZED = -3;
 
 // A line of the device list: a program and its device.
+// A data file the run reads: the file itself (its device and inode, as the
+// run opened it) and its name as the user gave it, for messages.  No
+// output may replace it, whatever name reaches it.
+struct data_file {
+    unsigned long long dev, ino;
+    const char* name;
+};
+
 struct device_kind {
     const char* program;      // "zelkps"
     const char* extension;    // of its default output name, ".ps"; null for a screen
@@ -176,7 +184,7 @@ struct device {
     const char* output_name = "";       // the first data file's name cut at its first "."
                                         // of the file name, ".f" appended; "stdin" for
                                         // standard input
-    const char* const* data_names = nullptr;  // never written over (null-ended)
+    const data_file* data_files = nullptr;  // never written over (ended by a null name)
     const device_options* options = nullptr;  // null: every question is asked
     const device_kind* peers = nullptr;  // the whole device list, if the program has it
                                          // (ended by a null program)

@@ -3,10 +3,12 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio_ext.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cfloat>
+#include <climits>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -26,7 +28,28 @@
 #include "viewer.h"
 #include "viewer_testing.h"
 
-static std::vector<const char*> data_names;
+// The data files the run reads, as the files themselves: the device
+// refuses an output that would replace one (ended by a null name once the
+// reading is done).
+static std::vector<data_file> data_ids;
+
+// A file the run reads data from: a regular file (only such a file can be
+// replaced by a plot) is noted once.
+static void note_data_file(const char* name, int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    for (const data_file& d : data_ids)
+        if (d.name && d.dev == static_cast<unsigned long long>(st.st_dev) &&
+            d.ino == static_cast<unsigned long long>(st.st_ino))
+            return;
+    data_ids.push_back({static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino), name});
+}
+
+// The device learns the data files once they are all open.
+static void give_device_the_data_files() {
+    data_ids.push_back({0, 0, nullptr});
+    viewer.dev->data_files = data_ids.data();
+}
 
 static char empty_label[1] = "";     // the text of every break marker
 static char* made_output_name = nullptr;
@@ -51,6 +74,8 @@ static char* keep_label(const char* s, size_t n) {
     return kept;
 }
 
+static void close_held_files();
+
 void release_data() {
     viewer_state& v = viewer;
     free(v.x);
@@ -70,9 +95,10 @@ void release_data() {
     v.capacity = 0;
     if (v.dev) {
         v.dev->output_name = "";
-        v.dev->data_names = nullptr;
+        v.dev->data_files = nullptr;
     }
-    data_names.clear();
+    data_ids.clear();
+    close_held_files();
     free(made_output_name);
     made_output_name = nullptr;
 }
@@ -85,9 +111,12 @@ static float to_float(double v) {
     return static_cast<float>(v);
 }
 
+// The data's ranges as the points come: no point yet is an empty range
+// (from +infinity down to -infinity), so that any finite value, however
+// large, takes its place in it.
 struct running_ranges {
-    double min[3] = {1e100, 1e100, 1e100};
-    double max[3] = {-1e100, -1e100, -1e100};
+    double min[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    double max[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     // Values that are not finite are stored but take no part in the ranges.
     void merge(const running_ranges& o) {
         for (int k = 0; k < 3; k++) {
@@ -231,26 +260,54 @@ constexpr long MAX_LINES_PAST_LIMITS = 1000000;
 
 struct piece_reader {
     FILE* file = nullptr;
+    int fd = -1;          // a regular file: read at offsets, its position left alone
+    uint64_t offset = 0;
     char block[1 << 16];
     size_t at = 0, end = 0;
     size_t since_line_end = 0;  // bytes given since the last line end
     bool endless = false;       // stopped at MAX_LINE_BYTES
+    int error = 0;              // a read failed: its errno
 
     void start(FILE* f) {
         file = f;
         at = end = 0;
         since_line_end = 0;
         endless = false;
+        error = 0;
+        fd = -1;
+        struct stat st;
+        const int n = fileno(f);
+        if (n >= 0 && fstat(n, &st) == 0 && S_ISREG(st.st_mode)) {
+            const off_t here = lseek(n, 0, SEEK_CUR);
+            if (here >= 0) fd = n, offset = static_cast<uint64_t>(here);
+        }
+    }
+
+    // A block; false at the end or at a read error (kept in `error`: a
+    // file that cannot be read on is not at its end).
+    bool fill() {
+        at = 0;
+        ssize_t got;
+        if (fd >= 0) {
+            do got = pread(fd, block, sizeof block, static_cast<off_t>(offset));
+            while (got < 0 && errno == EINTR);
+            if (got < 0) error = errno ? errno : EIO;
+            end = got > 0 ? static_cast<size_t>(got) : 0;
+            offset += end;
+        } else {
+            end = fread_unlocked(block, 1, sizeof block, file);
+            if (end == 0 && ferror_unlocked(file)) error = errno ? errno : EIO;
+        }
+        return end > 0;
     }
 
     // The next piece in `out` (NUL-terminated); its length, or -1 at the end.
     int next(char* out, int size) {
         int n = 0;
         while (n < size - 1) {
-            if (at == end) {
-                at = 0;
-                end = fread_unlocked(block, 1, sizeof block, file);
-                if (end == 0) break;
+            if (at == end && !fill()) {
+                if (error) return -1;
+                break;
             }
             const size_t room = std::min(static_cast<size_t>(size - 1 - n), end - at);
             const char* newline = static_cast<const char*>(memchr(block + at, '\n', room));
@@ -277,10 +334,20 @@ static void read_lines(FILE* f, const char* name, running_ranges& ranges);
 static piece_reader reader;  // 64 KB, for every file in turn
 static long lines_read;      // of the file being read, at its end
 
+// A read that failed ends the run: a file that cannot be read to its end
+// would make a plot of part of it, with nothing to tell it from the whole.
+[[noreturn]] static void read_failed(const char* name, long lines, int err) {
+    flush_stdout();
+    fprintf(stderr, "%s: %s: read error after line %ld: %s; nothing was plotted\n", program_invocation_short_name,
+            name, lines, strerror(err));
+    zelk_exit(EXIT_FAILED);
+}
+
 static void read_stream(FILE* f, const char* name, running_ranges& ranges) {
     no_numbers = few_numbers = not_positive = data_loss{};
     reader.start(f);
     read_lines(f, name, ranges);
+    if (reader.error) read_failed(name, lines_read - 1, reader.error);
     if (reader.endless)
         fprintf(stderr, "%s: %s, line %ld: more than %zu bytes without a line end; the rest was not read\n",
                 program_invocation_short_name, name, lines_read, MAX_LINE_BYTES);
@@ -351,9 +418,13 @@ static void read_lines(FILE* f, const char* name, running_ranges& ranges) {
         }
         v.n++;
     }
-    if (v.n < MAX_POINTS || lost_points.file) return;
+    if (reader.error || v.n < MAX_POINTS || lost_points.file) return;
     // The points are full: is there a data line that will not be read?  Only
     // as far as the first one, so that an endless input does not hang here.
+    // (A read error there costs nothing that would have been drawn.)
+    struct forget_error {
+        ~forget_error() { reader.error = 0; }
+    } forget;
     for (long past = 0; (got = reader.next(line, LINE_BUFFER)) >= 0; past++) {
         if (line[0] != ';' && !blank_line(line)) {
             lost_points.note(name, line_no);
@@ -447,6 +518,7 @@ static FILE* open_data_file(const char* name) {
     }
     if (!f) failed("file %s not found\n", name, errno);
     if (!readable_kind(fileno(f))) not_a_data_file(name);
+    note_data_file(name, fileno(f));
     return f;
 }
 
@@ -575,59 +647,41 @@ static void add_table_label(int point, const char* s, size_t n) {
 }
 
 // The first reading of a table: the ranges, the points inside the given
-// ends, and (unless the points are read again for each frame) the points.
+// ends, the first data set's scans, and (unless the points are read again
+// for each frame) the points.  A hole (a point with no value) keeps its
+// place among the held points as NaN, so that a grid keeps its shape and
+// its quadrilaterals there are left out.
 class table_collector : public table_sink {
 public:
     table_collector(running_ranges& ranges, bool hold) : ranges_(ranges), hold_(hold) {}
     void point(const table_point& p) override {
         viewer_state& v = viewer;
-        ranges_.update(p.x, p.y, p.z);
-        inside += inside_given(p.x, p.y, p.z);
-        note_scan(p.marks);
-        if (!hold_) {
-            counted++;  // (summed into viewer.n when the reading is done)
+        scans.add(p.marks);
+        if (p.marks & MARK_HOLE) {
+            holes++;
+            if (!hold_) return;
+            room_for_point();
+            v.x[v.n] = v.y[v.n] = v.z[v.n] = NAN;
+            v.marks[v.n] = p.marks;
+            v.n++;
             return;
         }
+        ranges_.update(p.x, p.y, p.z);
+        inside += inside_given(p.x, p.y, p.z);
+        points++;
+        if (!hold_) return;
         room_for_point();
         v.x[v.n] = p.x, v.y[v.n] = p.y, v.z[v.n] = p.z;
         v.marks[v.n] = p.marks;
         if (p.label) add_table_label(v.n, p.label, p.label_length);
         v.n++;
     }
-    // A grid point with no value (a formula's pole): held as NaN, so that
-    // the grid keeps its shape and its quadrilaterals there are left out.
-    void hole(uint8_t marks) {
-        viewer_state& v = viewer;
-        note_scan(marks);
-        room_for_point();
-        v.x[v.n] = v.y[v.n] = v.z[v.n] = NAN;
-        v.marks[v.n] = marks;
-        v.n++;
-    }
-    long inside = 0, counted = 0;
-    // Whether the first data set is a grid (scans of one length between
-    // single blank lines), as far as the points seen tell.
-    bool grid_seen() const {
-        const bool last_fits = run_ == length_ || length_ < 0;
-        return uniform_ && last_fits && scans_ + 1 >= 2 && (length_ < 0 ? run_ : length_) >= 2;
-    }
+    int64_t inside = 0, points = 0, holes = 0;
+    scan_runs scans;
 
 private:
-    void note_scan(uint8_t marks) {
-        if (seen_++ > 0 && (marks & MARK_SET)) first_set_over_ = true;
-        if (first_set_over_) return;
-        if (seen_ > 1 && (marks & MARK_BREAK)) {
-            if (length_ < 0) length_ = run_;
-            uniform_ = uniform_ && run_ == length_;
-            scans_++;
-            run_ = 0;
-        }
-        run_++;
-    }
     running_ranges& ranges_;
     bool hold_;
-    long seen_ = 0, scans_ = 0, length_ = -1, run_ = 0;
-    bool uniform_ = true, first_set_over_ = false;
 };
 
 // Whether the points may be read again for each frame instead of held: a
@@ -641,14 +695,124 @@ static bool can_stream(const std::vector<const char*>& files) {
     return true;
 }
 
+static int64_t halves_from = int64_t(8) << 20;
+void set_halves_from(int64_t bytes) { halves_from = bytes; }
+
 table_options table_reading() {
     const viewer_state& v = viewer;
     table_options o{v.columns, v.max_points, v.auto_abscissa != 0, v.abscissa_step};
     for (int k = 0; k < 3; k++) o.log[k] = v.log_axis[k];
+    o.halves_from = halves_from;
     return o;
 }
 
-static long read_table_files(const std::vector<const char*>& files, running_ranges& ranges) {
+// ---- tables read twice ----------------------------------------------------------
+
+// A table file that a hard copy reads twice (once for the ranges, once
+// while drawing) rather than hold its points: kept open, so that the second
+// reading reads the same file whatever has become of its name, with what
+// the file was when first opened, to see a change in between.  Beyond a
+// share of the process's open files a file is closed, and opened again by
+// its name for the second reading: it must then be the same file, unchanged.
+struct held_file {
+    const char* name;
+    FILE* file;           // null: closed (opened again by name)
+    FILE* reopened;       // the second reading's, while it lasts
+    struct stat first;    // when first opened
+    int64_t points, holes;  // the counts as they stood after its first reading (all files so far)
+    bool changed;         // seen by the second reading
+};
+static std::vector<held_file> held_files;
+
+static void close_held_files() {
+    for (held_file& h : held_files) {
+        if (h.file) fclose(h.file);
+        if (h.reopened) fclose(h.reopened);
+    }
+    held_files.clear();
+}
+
+static size_t most_held() {
+    struct rlimit r;
+    if (getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return 512;
+    return std::max<size_t>(8, static_cast<size_t>(r.rlim_cur / 2));
+}
+
+// The same file, as it was: its size and modification time.  (Not its
+// change time: moving a file, or another file taking its name, changes
+// that, and the open file still holds the data as they were read.)
+static bool unchanged(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+static bool still_as_first(const held_file& h, FILE* f) {
+    struct stat now;
+    return fstat(fileno(f), &now) == 0 && unchanged(now, h.first);
+}
+
+[[noreturn]] static void changed_meanwhile(const char* name) {
+    flush_stdout();
+    fprintf(stderr,
+            "%s: %s changed (or was replaced) after it was first read, and is read again to be drawn; nothing was "
+            "plotted\n",
+            program_invocation_short_name, name);
+    zelk_exit(EXIT_FAILED);
+}
+
+// The held files, opened for their second reading.
+class held_table_files : public table_files {
+public:
+    size_t count() const override { return held_files.size(); }
+    const char* name(size_t k) const override { return held_files[k].name; }
+    FILE* open(size_t k) override {
+        held_file& h = held_files[k];
+        FILE* f = h.file;
+        if (!f) {
+            f = fopen(h.name, "r");
+            if (!f) return nullptr;
+            h.reopened = f;
+        }
+        if (!still_as_first(h, f)) return h.changed = true, nullptr;
+        if (h.file) clearerr(h.file);
+        return f;
+    }
+    void done(size_t k) override {
+        held_file& h = held_files[k];
+        FILE* f = h.file ? h.file : h.reopened;
+        if (f && !still_as_first(h, f)) h.changed = true;
+        if (h.reopened) fclose(h.reopened);
+        h.reopened = nullptr;
+    }
+};
+
+// What the second reading found against the first: a read error, a file
+// that is not what it was, or other counts, end the run.
+static void check_second_reading(const std::vector<table_summary>& found, bool complete) {
+    for (size_t k = 0; k < found.size(); k++) {
+        const held_file& h = held_files[k];
+        if (found[k].read_error) read_failed(h.name, found[k].error_line, found[k].read_error);
+        if (h.changed || (complete && (found[k].points != h.points || found[k].holes != h.holes)))
+            changed_meanwhile(h.name);
+    }
+    if (found.size() < held_files.size() && complete) changed_meanwhile(held_files[found.size()].name);
+}
+
+void read_tables_again(table_sink& sink) {
+    held_table_files files;
+    table_summary start;
+    start.abscissa = viewer.abscissa_start;
+    const std::vector<table_summary> found = read_tables_alongside(files, table_reading(), start, sink);
+    check_second_reading(found, !sink.stop());  // (a screen's key stops a frame early)
+}
+
+// Points past this many are not read a second time to be held for a
+// grid's lines across its scans (a hard copy reads a large file twice
+// rather than hold it).
+static int64_t hold_budget = 4000000;
+void set_hold_budget(int64_t points) { hold_budget = points; }
+
+static void read_table_files(const std::vector<const char*>& files, running_ranges& ranges, int64_t& inside) {
     viewer_state& v = viewer;
     device& d = *v.dev;
     free(v.x), free(v.y), free(v.z), free(v.labels);
@@ -670,6 +834,9 @@ static long read_table_files(const std::vector<const char*>& files, running_rang
             for (int e = 0; e < 2; e++) v.function.range[k][e] = v.function_ranges[first_range + k][e];
         bool first = true;
         std::string error;
+        int64_t finite = 0, not_positive = 0;
+        double first_not_positive[3] = {0, 0, 0};  // the point's x and y, and the value
+        int not_positive_axis = 2;
         const bool ok = evaluate_surface(
             v.function,
             [&](double x, double y, double z, bool row_start) {
@@ -677,67 +844,127 @@ static long read_table_files(const std::vector<const char*>& files, running_rang
                 first = false;
                 double* c[3] = {&p.x, &p.y, &p.z};
                 bool usable = true;
-                for (int k = 0; k < 3; k++) {
-                    if (options.log[k]) *c[k] = *c[k] > 0 ? std::log10(*c[k]) : NAN;
-                    usable = usable && std::isfinite(*c[k]);
+                for (int k = 0; k < 3; k++) usable = usable && std::isfinite(*c[k]);
+                if (usable) {
+                    finite++;
+                    for (int k = 0; k < 3; k++) {
+                        if (!options.log[k]) continue;
+                        if (!(*c[k] > 0)) {
+                            // Said as a table's are: where first, and how many.
+                            if (!not_positive++) {
+                                first_not_positive[0] = x, first_not_positive[1] = y;
+                                first_not_positive[2] = *c[k], not_positive_axis = k;
+                            }
+                            usable = false;
+                            break;
+                        }
+                        *c[k] = std::log10(*c[k]);
+                    }
                 }
-                if (usable)
-                    collect.point(p);
-                else
-                    collect.hole(p.marks);
+                if (!usable) {
+                    p.x = p.y = p.z = NAN;
+                    p.marks |= MARK_HOLE;
+                }
+                collect.point(p);
             },
             error);
+        const char* option = v.function.parametric ? "--parametric" : "--function";
         if (!ok) {
-            fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name,
-                    v.function.parametric ? "--parametric" : "--function", error.c_str());
+            fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, option, error.c_str());
             zelk_exit(EXIT_USAGE);
         }
+        if (!finite) {
+            const double(&r)[2][2] = v.function.range;
+            const char* a = v.function.parametric ? "u" : "x";
+            const char* b = v.function.parametric ? "v" : "y";
+            fprintf(stderr, "%s: %s: the formula has no finite value for %s in %g..%g and %s in %g..%g; nothing was plotted\n",
+                    program_invocation_short_name, option, a, r[0][0], r[0][1], b, r[1][0], r[1][1]);
+            zelk_exit(EXIT_FAILED);
+        }
+        if (not_positive)
+            fprintf(stderr,
+                    "%s: %s, at x=%g y=%g: %c=%g is not above 0, on a logarithmic axis; its point was left out "
+                    "(%lld point%s left out in all)\n",
+                    program_invocation_short_name, option, first_not_positive[0], first_not_positive[1],
+                    'x' + not_positive_axis, first_not_positive[2], static_cast<long long>(not_positive),
+                    not_positive == 1 ? "" : "s");
         summary.data_sets = 1;
     } else if (files.empty()) {
         if (d.output_name[0] == 0) d.output_name = stdin_output_name;
         if (!readable_kind(0)) not_a_data_file("standard input");
-        read_table(stdin, "standard input", options, collect, summary, false);
+        note_data_file("standard input", 0);
+        if (!read_table(stdin, "standard input", options, collect, summary, false))
+            read_failed("standard input", summary.error_line, summary.read_error);
         reattach_console();
     }
-    long inside = 0;
-    bool halves = false;  // (the first set's scans are then not followed)
+    const size_t hold_open = most_held();
     for (const char* name : files) {
         FILE* f = open_data_file(name);
         if (d.output_name[0] == 0) set_output_name(name);
+        held_file h{name, f, nullptr, {}, 0, 0, false};
+        if (v.streamed && fstat(fileno(f), &h.first) != 0) h.first = {};
         // A large file not held: its halves read side by side.
         running_ranges later_ranges;
         table_collector later(later_ranges, false);
         if (v.streamed && read_table_in_halves(f, name, options, collect, later, summary)) {
             ranges.merge(later_ranges);
-            halves = true;
-            inside += later.inside;
-            v.n += static_cast<int>(later.counted);
-        } else {
-            read_table(f, name, options, collect, summary, false);
+            collect.scans.join(later.scans);
+            collect.inside += later.inside;
+            collect.points += later.points;
+            collect.holes += later.holes;
+            if (summary.read_error) read_failed(name, summary.error_line, summary.read_error);
+        } else if (!read_table(f, name, options, collect, summary, false)) {
+            read_failed(name, summary.error_line, summary.read_error);
         }
-        fclose(f);
-    }
-    v.n += static_cast<int>(collect.counted);
-    if (v.streamed && collect.grid_seen() && v.n <= 4000000 && !halves) {
-        // A grid found while streaming: read again and held, for the mesh's
-        // lines across the scans (quietly: the first reading said it all).
-        v.streamed = false;
-        v.n = 0;
-        running_ranges again;
-        table_collector held(again, true);
-        table_summary ignored;
-        ignored.abscissa = v.abscissa_start;
-        for (const char* name : files) {
-            FILE* f = open_data_file(name);
-            read_table(f, name, options, held, ignored, true);
+        if (!v.streamed) {
             fclose(f);
+            continue;
+        }
+        h.points = summary.points, h.holes = summary.holes;
+        if (held_files.size() >= hold_open) {
+            fclose(f);
+            h.file = nullptr;
+        }
+        held_files.push_back(h);
+    }
+    v.points = collect.points;
+    int64_t rows = 0, cols = 0;
+    if (v.streamed && collect.scans.grid(rows, cols)) {
+        if (collect.points + collect.holes <= hold_budget) {
+            // A grid found while streaming: read again and held, for the
+            // mesh's lines across the scans (quietly: the first reading
+            // said it all).
+            v.streamed = false;
+            v.n = 0;
+            running_ranges again;
+            table_collector held(again, true);
+            table_summary running;
+            running.abscissa = v.abscissa_start;
+            held_table_files reading;
+            std::vector<table_summary> found;
+            for (size_t k = 0; k < reading.count(); k++) {
+                FILE* f = reading.open(k);
+                if (!f) break;
+                const bool ok = read_table(f, reading.name(k), options, held, running, true);
+                reading.done(k);
+                found.push_back(running);
+                if (!ok) break;
+            }
+            check_second_reading(found, true);
+        } else {
+            fprintf(stderr,
+                    "%s: %s: a grid of %lld by %lld points, more than %lld to hold: its scans are drawn without the "
+                    "lines across them\n",
+                    program_invocation_short_name, files[0], static_cast<long long>(rows),
+                    static_cast<long long>(cols), static_cast<long long>(hold_budget));
         }
     }
+    if (!v.streamed) close_held_files();
     v.files = files;
     v.last = v.n - 1;
-    v.data_sets = summary.data_sets;
+    v.data_sets = static_cast<int>(std::min<int64_t>(summary.data_sets, INT_MAX));
     for (int k = 0; k < 3; k++) v.axis_names[k] = summary.axis_names[k];
-    return collect.inside + inside;
+    inside = collect.inside;
 }
 
 // The data files in command-line order, or standard input.
@@ -749,6 +976,7 @@ static void read_files(const std::vector<const char*>& files, running_ranges& ra
     if (files.empty()) {
         if (d.output_name[0] == 0) d.output_name = stdin_output_name;
         if (!readable_kind(0)) not_a_data_file("standard input");
+        note_data_file("standard input", 0);
         v.file_starts.push_back(v.n);
         read_stream(stdin, "standard input", ranges);
         reattach_console();
@@ -762,11 +990,9 @@ static void read_files(const std::vector<const char*>& files, running_ranges& ra
         if (k + 1 < files.size()) break_after_file();
     }
     v.last = v.n - 1;
+    v.points = v.n;
     warn_losses();
     v.files = files;
-    data_names.assign(files.begin(), files.end());
-    data_names.push_back(nullptr);
-    d.data_names = data_names.data();
 }
 
 // The data box: each axis's ends from the command line, else from the data.
@@ -778,7 +1004,7 @@ static void fix_ranges(const running_ranges& ranges) {
     for (int k = 0; k < 3; k++) {
         if (given[k] == 0) *mins[k] = ranges.min[k];
         if (given[k] <= 1) *maxs[k] = ranges.max[k];
-        if (given[k] == 1 && v.n >= 2) refuse_inverted_range(k, *mins[k], *maxs[k], 1);
+        if (given[k] == 1 && v.points >= 2) refuse_inverted_range(k, *mins[k], *maxs[k], 1);
     }
 }
 
@@ -897,10 +1123,11 @@ void read_data(int argc, char** argv) {
     };
     if (!files.empty() && named_as_table(files[0])) v.table = true;
     running_ranges ranges;
-    long table_inside = 0;
+    int64_t table_inside = 0;
+    v.points = 0;
     if (v.table)
     {
-        table_inside = read_table_files(files, ranges);
+        read_table_files(files, ranges, table_inside);
         // A grid: asked for, or the first data set's scans of one length.
         // (--hidden asks for a grid as --grid does: with none it would draw
         // nothing different, in silence.)
@@ -916,13 +1143,19 @@ void read_data(int argc, char** argv) {
         v.grid_rows = g.rows, v.grid_cols = g.cols;
     } else
         read_files(files, ranges);
+    give_device_the_data_files();
+    // No point at all: no ranges to size anything by.
+    if (v.points == 0) {
+        puts("no data points found \n");
+        print_usage(EXIT_FAILED);
+    }
     fix_ranges(ranges);
     v.cube[0] = v.cube[1] = v.cube[2] = 1;
     if (v.table) set_inside_box();  // (on the values as read, before -s)
     if (v.fill_cube) scale_into_cube();
     view_from_box();
 
-    if (v.n < 2) {
+    if (v.points < 2) {
         puts("no data points found \n");
         print_usage(EXIT_FAILED);
     }
@@ -930,7 +1163,7 @@ void read_data(int argc, char** argv) {
     if (!(v.window_scale > 0 && std::isfinite(v.window_scale)))
         cannot_size("can't size the plot: the data box has no extent or is not finite");
 
-    long inside = table_inside;
+    int64_t inside = table_inside;
     if (!v.table) {
         set_inside_box();
         for (int i = 0; i < v.n && !inside; i++) inside = inside_box(i);

@@ -66,11 +66,9 @@ static bool usable(const std::string& name, std::string& why) {
         if (S_ISDIR(st.st_mode)) return why = name + " is a folder", false;
         if (!S_ISREG(st.st_mode)) return why = name + " is not a plain file", false;
         if (access(name.c_str(), W_OK) != 0) return why = name + " is write-protected", false;
-        for (const char* const* d = viewer.dev->data_names; d && *d; d++) {
-            struct stat data;
-            if (stat(*d, &data) == 0 && data.st_dev == st.st_dev && data.st_ino == st.st_ino)
-                return why = name + " is a data file", false;
-        }
+        for (const data_file* d = viewer.dev->data_files; d && d->name; d++)
+            if (d->dev == static_cast<unsigned long long>(st.st_dev) && d->ino == static_cast<unsigned long long>(st.st_ino))
+                return why = name + " is the data file " + d->name, false;
     }
     const std::string dir = directory_of(name);
     if (access(dir.c_str(), W_OK) != 0) return why = "the folder " + dir + " cannot be written", false;
@@ -86,7 +84,7 @@ static void write_in_this_process(const device_kind& kind, const std::string& na
     device d(kind);
     d.options = &options;
     d.output_name = viewer.dev->output_name;
-    d.data_names = viewer.dev->data_names;
+    d.data_files = viewer.dev->data_files;
     draw_view_on(d, view);
 }
 

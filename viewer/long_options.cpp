@@ -82,8 +82,11 @@ const long_option table[] = {
      }},
     {"max-points", "N", 0, "read at most N points of a table",
      [](const char* v) {
-         int n;
-         if (!whole_number(v, n) || n < 1) return false;
+         // (A count of points, in 64 bits: a file may hold more than an int counts.)
+         char* end = nullptr;
+         errno = 0;
+         const long long n = strtoll(v, &end, 10);
+         if (end == v || *end || errno || n < 1) return false;
          viewer.max_points = n;
          viewer.table = true;
          return true;

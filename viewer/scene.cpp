@@ -2,6 +2,7 @@
 // pieces in the styles of the -m table, with labels, breaks and drop lines.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 
 #include <cstring>
@@ -363,7 +364,8 @@ private:
         remaining_--;
         down_ = false;
         have_previous_ = false;
-        key_note_piece(set_++, code_);
+        key_note_piece(set_ < INT_MAX ? static_cast<int>(set_) : -1, code_);
+        set_++;
         if (code_ > 0) {
             const int S = code_ % 16, C = (code_ / 16) % 16, W = code_ / 256;
             set_linestyle(S >= 1 ? S - 1 : 0);
@@ -388,7 +390,7 @@ private:
     double previous_[3] = {0, 0, 0};
     bool have_previous_ = false, down_ = false, marker_ = false, interrupted_ = false;
     int entry_ = 0, remaining_ = 0, code_ = 1;
-    int set_ = 0;  // the data set drawn
+    int64_t set_ = 0;  // the data set drawn
     hidden_surface* hidden_ = nullptr;
     // A segment of the polyline, the current position left at its end
     // (a dot, from a point to itself, as the core draws one).
@@ -445,9 +447,7 @@ void draw_table_data() {
     table_drawer drawer;
     if (v.streamed) {
         // Read again, as the first reading read them (warnings said then).
-        table_summary summary;
-        summary.abscissa = v.abscissa_start;
-        read_tables_alongside(v.files, table_reading(), summary, drawer);
+        read_tables_again(drawer);
     } else {
         const double *x = v.x, *y = v.y, *z = v.z;
         const uint8_t* marks = v.marks;

@@ -27,36 +27,70 @@ constexpr size_t MAX_LINE_BYTES = size_t(16) << 20;
 
 // The lines of a source, read in large blocks; a line is handed out where it
 // lies in the block, and only one that crosses a block's end is copied.
+// A regular file is read through its descriptor at offsets (pread), so
+// that the file's halves can be read at once through one descriptor, and
+// the same file again later, whatever has become of its name; any other
+// source (a pipe, a terminal, a file in memory) through stdio.  A read
+// error ends the lines, and is kept in `error`.
 class line_source {
 public:
     // Every line handed out has PADDING readable bytes after it, the first
     // of them its line end (or a NUL).
     static constexpr size_t PADDING = 16;
-    explicit line_source(FILE* f) : file_(f), block_((1 << 20) + PADDING) {
+    // From `start` in a regular file (-1: where the descriptor is), or on
+    // from where the stream is.  `line_end` the file's, when known.
+    explicit line_source(FILE* f, int64_t start = -1, char line_end = 0) : file_(f), eol_(line_end) {
+        const int fd = fileno(f);
         struct stat st;
-        if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) size_ = static_cast<uint64_t>(st.st_size);
+        // Blocks of a megabyte, or the whole of a smaller file (a small
+        // file costs no megabyte); from a stream what a pipe holds.
+        size_t block = size_t(64) << 10;
+        if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            size_ = static_cast<uint64_t>(st.st_size);
+            const off_t here = start >= 0 ? static_cast<off_t>(start) : lseek(fd, 0, SEEK_CUR);
+            if (here >= 0) fd_ = fd, offset_ = static_cast<uint64_t>(here);
+            at_file_start = here == 0;
+            block = static_cast<size_t>(std::min<uint64_t>(uint64_t(1) << 20, std::max<uint64_t>(size_, 4096)));
+        }
+        block_.resize(block + PADDING);
     }
     // The next line without its line end (and without a \r before it);
-    // false at the end of the source.
+    // false at the end of the source, or at a read error.
     bool next(std::string_view& line) {
         joined_.clear();
+        if (skip_lf_) {
+            // A \r ended the last block's last line: a \n after it is part
+            // of that line end.
+            if (at_ == end_ && !fill()) return false;
+            skip_lf_ = false;
+            if (block_[at_] == '\n') at_++, given_++;
+        }
         if (limit_ >= 0 && given_ >= limit_) return false;
         for (;;) {
             if (at_ == end_) {
                 if (!fill()) {
-                    if (joined_.empty()) return false;
+                    if (error || joined_.empty()) return false;
                     line = padded(joined_);
                     number_++;
                     return true;
                 }
             }
             const char* start = block_.data() + at_;
-            const char* newline = static_cast<const char*>(memchr(start, '\n', end_ - at_));
+            const char eol = eol_ ? eol_ : decide_line_end();
+            const char* newline = eol ? static_cast<const char*>(memchr(start, eol, end_ - at_)) : nullptr;
             if (newline) {
                 const size_t n = static_cast<size_t>(newline - start);
                 at_ += n + 1;
                 number_++;
                 given_ += static_cast<long>(joined_.size() + n + 1);
+                if (eol == '\r') {
+                    // \r\n in a file of \r line ends: one line end.
+                    if (at_ < end_) {
+                        if (block_[at_] == '\n') at_++, given_++;
+                    } else {
+                        skip_lf_ = true;
+                    }
+                }
                 if (joined_.empty()) {
                     line = trimmed(std::string_view(start, n));
                 } else {
@@ -78,15 +112,65 @@ public:
     void stop_after(long bytes) { limit_ = bytes; }
     uint64_t done() const { return read_; }
     uint64_t size() const { return size_; }
+    // The file's line end, once a line has ended ('\n' or '\r'; 0 before).
+    char line_end() const { return eol_; }
     bool endless = false;
+    int error = 0;  // the errno of a failed read
+    // The lines start at the file's start (a byte-order mark can be there
+    // only); a stream is taken to start there.
+    bool at_file_start = true;
 
 private:
     bool fill() {
-        const size_t got = fread_unlocked(block_.data(), 1, block_.size() - PADDING, file_);
+        const size_t room = block_.size() - PADDING;
+        ssize_t got;
+        if (fd_ >= 0) {
+            do got = pread(fd_, block_.data(), room, static_cast<off_t>(offset_));
+            while (got < 0 && errno == EINTR);
+            if (got < 0) {
+                error = errno ? errno : EIO;
+                got = 0;
+            }
+            offset_ += static_cast<uint64_t>(got);
+        } else {
+            got = static_cast<ssize_t>(fread_unlocked(block_.data(), 1, room, file_));
+            if (got == 0 && ferror_unlocked(file_)) error = errno ? errno : EIO;
+        }
         at_ = 0;
-        end_ = got;
-        read_ += got;
+        end_ = static_cast<size_t>(got);
+        read_ += static_cast<uint64_t>(got);
         return got > 0;
+    }
+    // A file's line end from its first one: a \r that comes before any \n
+    // and is not followed by one makes \r the line end (a file of old Mac
+    // line ends); else \n (with \r\n taken as it comes).  0 while the
+    // block holds neither.  (What follows a \r at the block's end is looked
+    // at, so that the choice depends on the file alone, not on its blocks.)
+    char decide_line_end() {
+        const char* start = block_.data() + at_;
+        const size_t n = end_ - at_;
+        const char* lf = static_cast<const char*>(memchr(start, '\n', n));
+        const char* cr = static_cast<const char*>(memchr(start, '\r', lf ? static_cast<size_t>(lf - start) : n));
+        if (cr) {
+            const int after = cr + 1 < block_.data() + end_ ? static_cast<unsigned char>(cr[1]) : peek();
+            return eol_ = after == '\n' ? '\n' : '\r';
+        }
+        if (lf) return eol_ = '\n';
+        return 0;
+    }
+    // The byte after the block, left to be read; -1 at the end (or at an
+    // error, which the next block meets).
+    int peek() {
+        if (fd_ >= 0) {
+            unsigned char c;
+            ssize_t got;
+            do got = pread(fd_, &c, 1, static_cast<off_t>(offset_));
+            while (got < 0 && errno == EINTR);
+            return got == 1 ? c : -1;
+        }
+        const int c = getc_unlocked(file_);
+        if (c != EOF) ungetc(c, file_);
+        return c == EOF ? -1 : c;
     }
     static std::string_view trimmed(std::string_view s) {
         if (!s.empty() && s.back() == '\r') s.remove_suffix(1);
@@ -99,12 +183,16 @@ private:
         return trimmed(std::string_view(s.data(), n));
     }
     FILE* file_;
+    int fd_ = -1;
+    uint64_t offset_ = 0;
     std::vector<char> block_;
     size_t at_ = 0, end_ = 0;
     std::string joined_;
     long number_ = 0;
     long given_ = 0, limit_ = -1;
     uint64_t read_ = 0, size_ = 0;
+    char eol_;
+    bool skip_lf_ = false;
 };
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
@@ -215,12 +303,31 @@ const char* read_number(const char* p, const char* end, double& value, bool term
     return r.ec == std::errc() ? r.ptr : nullptr;
 }
 
-value_kind parse_value(std::string_view field, double& value) {
+// `decimal_comma`: the file's fields are not separated by commas (tabs or
+// semicolons), so a comma in a number is a decimal comma, as European
+// spreadsheets write 1,5 for 1.5.
+// A field with one comma and no point, read with the comma as the point.
+// (Out of line: the common reading stays small enough to be inlined.)
+[[gnu::noinline, gnu::cold]] bool read_decimal_comma(std::string_view field, double& value) {
+    const size_t comma = field.find(',');
+    char text[80];
+    if (comma == std::string_view::npos || field.size() >= sizeof text ||
+        field.find(',', comma + 1) != std::string_view::npos || field.find('.') != std::string_view::npos)
+        return false;
+    memcpy(text, field.data(), field.size());
+    text[comma] = '.';
+    return read_number(text, text + field.size(), value) == text + field.size();
+}
+
+value_kind parse_value(std::string_view field, double& value, bool decimal_comma = false) {
     if (field.empty()) return value_kind::missing;
     const char* e = field.data() + field.size();
-    if (read_number(field.data(), e, value) != e) return value_kind::not_a_number;
+    if (read_number(field.data(), e, value) != e && !(decimal_comma && read_decimal_comma(field, value)))
+        return value_kind::not_a_number;
     return std::isfinite(value) ? value_kind::number : value_kind::missing;
 }
+
+bool decimal_comma(char sep) { return sep == ';' || sep == '\t'; }
 
 // The common line, read without splitting it: white space between three
 // (two with automatic abscissas) finite numbers and nothing after them.
@@ -243,25 +350,28 @@ struct warning {
     long line = 0;
     int column = 0;
     std::string text;
-    int count = 0;
+    int64_t count = 0;
 };
 
-void say_warnings(const char* name, const warning& not_numbers, long stopped_at, long max_points, bool endless,
+void say_warnings(const char* name, const warning& not_numbers, long stopped_at, int64_t max_points, bool endless,
                   long endless_line, const warning& not_positive) {
     const char* me = program_invocation_short_name;
     if (not_positive.count)
         fprintf(stderr,
-                "%s: %s, line %ld: %s is not above 0, on a logarithmic axis; its point was left out (%d point%s left out "
-                "in all)\n",
-                me, name, not_positive.line, not_positive.text.c_str(), not_positive.count,
+                "%s: %s, line %ld: %s is not above 0, on a logarithmic axis; its point was left out (%lld point%s left "
+                "out in all)\n",
+                me, name, not_positive.line, not_positive.text.c_str(), static_cast<long long>(not_positive.count),
                 not_positive.count == 1 ? "" : "s");
     if (not_numbers.count)
-        fprintf(stderr, "%s: %s, line %ld, column %d: \"%s\" is not a number; its point was left out (%d point%s left out in all)\n",
-                me, name, not_numbers.line, not_numbers.column, not_numbers.text.c_str(), not_numbers.count,
-                not_numbers.count == 1 ? "" : "s");
+        fprintf(stderr,
+                "%s: %s, line %ld, column %d: \"%s\" is not a number; its point was left out (%lld point%s left out in "
+                "all)\n",
+                me, name, not_numbers.line, not_numbers.column, not_numbers.text.c_str(),
+                static_cast<long long>(not_numbers.count), not_numbers.count == 1 ? "" : "s");
     if (stopped_at)
-        fprintf(stderr, "%s: %s, line %ld: more than %ld point%s (--max-points); this point and all later ones were left out\n",
-                me, name, stopped_at, max_points, max_points == 1 ? "" : "s");
+        fprintf(stderr,
+                "%s: %s, line %ld: more than %lld point%s (--max-points); this point and all later ones were left out\n",
+                me, name, stopped_at, static_cast<long long>(max_points), max_points == 1 ? "" : "s");
     if (endless)
         fprintf(stderr, "%s: %s, line %ld: more than %zu bytes without a line end; the rest was not read\n", me, name,
                 endless_line, MAX_LINE_BYTES);
@@ -319,6 +429,43 @@ columns_t resolve_columns(const table_options& o, const std::vector<std::string>
     return c;
 }
 
+// Whether --columns names a column by the header's name (a whole number
+// counts from 1; anything else is a name).
+bool names_columns(const std::string& columns) {
+    size_t at = 0;
+    for (;;) {
+        const size_t comma = columns.find(',', at);
+        const std::string item = columns.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        char* end = nullptr;
+        strtol(item.c_str(), &end, 10);
+        if (item.empty() || *end) return true;
+        if (comma == std::string::npos) return false;
+        at = comma + 1;
+    }
+}
+
+// Whether a file's first data line is a header: more of the fields the
+// coordinates are read from are text than are numbers.  A line of numbers
+// with a typo is data, its typo said as any line's is, so that a data line
+// never becomes a header in silence; a header may still name a column by a
+// number (time,2019,level).  Columns chosen by name need a header: the
+// first line is one.
+bool is_header(const std::vector<std::string_view>& fields, const table_options& options, const char* name,
+               bool comma_decimal) {
+    if (!options.columns.empty() && names_columns(options.columns)) return true;
+    const columns_t c = resolve_columns(options, {}, name);
+    int numbers = 0, text = 0;
+    for (int k = 0; k < 3; k++) {
+        const int at = c.index[k];
+        if (at < 0 || at >= static_cast<int>(fields.size())) continue;
+        double value;
+        const value_kind kind = parse_value(fields[static_cast<size_t>(at)], value, comma_decimal);
+        numbers += kind == value_kind::number;
+        text += kind == value_kind::not_a_number;
+    }
+    return text > numbers;
+}
+
 // Progress on a terminal, when reading takes long.
 class progress {
 public:
@@ -356,6 +503,7 @@ struct file_format {
     columns_t columns;
     bool plain = false;  // the lines may take plain_line
     bool known = false;  // the first data line has been read
+    char line_end = 0;   // '\n' or '\r', once a line has ended
 };
 
 // What a reading found to say.
@@ -365,10 +513,11 @@ struct read_result {
     long stopped_at = 0;
     bool endless = false;
     long lines = 0;
+    int widest = 0;  // the most fields a data line had
 };
 
 // A point's coordinates on the logarithmic axes as their log10; false (the
-// point left out, and noted) when one is not above 0.
+// point a hole, and noted) when one is not above 0.
 bool take_logs(const table_options& o, table_point& p, long line, warning& not_positive) {
     double* c[3] = {&p.x, &p.y, &p.z};
     for (int k = 0; k < 3; k++) {
@@ -400,13 +549,25 @@ void read_lines(line_source& lines, const char* name, const table_options& optio
     double& abscissa = summary.abscissa;
     warning& not_numbers = result.not_numbers;
     const bool logs = options.log[0] || options.log[1] || options.log[2];
+    const int count = options.auto_abscissa ? 2 : 3;
+    auto full = [&] { return options.max_points && summary.points >= options.max_points; };
+    // A line with no value where a coordinate should be: a hole in its
+    // place (a grid keeps its shape; the polyline breaks there).
+    auto hole = [&] {
+        table_point h{NAN, NAN, NAN, static_cast<uint8_t>(next_marks | MARK_HOLE), nullptr, 0};
+        if (next_marks & MARK_SET) summary.data_sets++;
+        next_marks = 0;
+        summary.holes++;
+        sink.point(h);
+    };
     std::string_view line;
     while (lines.next(line)) {
         if ((lines.number() & 16383) == 0) {
             if (shown) shown->at(lines.done(), lines.size());
             if (sink.stop()) break;
         }
-        if (lines.number() == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);  // a byte-order mark
+        if (lines.number() == 1 && lines.at_file_start && line.substr(0, 3) == "\xEF\xBB\xBF")
+            line.remove_prefix(3);  // a byte-order mark
         std::string_view content = trim(line);
         if (content.empty()) {
             blank_run++;
@@ -419,8 +580,12 @@ void read_lines(line_source& lines, const char* name, const table_options& optio
             next_marks |= MARK_BREAK;
         blank_run = 0;
         if (!format.sep) format.sep = find_separator(content);
-        const int count = options.auto_abscissa ? 2 : 3;
         if (format.known && format.plain && plain_line(content, count, fast)) {
+            if (full()) {
+                result.stopped_at = lines.number();
+                break;
+            }
+            result.widest = std::max(result.widest, count);
             table_point p{0, 0, 0, next_marks, nullptr, 0};
             if (options.auto_abscissa) {
                 p.x = abscissa, p.y = fast[0], p.z = fast[1];
@@ -429,12 +594,8 @@ void read_lines(line_source& lines, const char* name, const table_options& optio
                 p.x = fast[0], p.y = fast[1], p.z = fast[2];
             }
             if (logs && !take_logs(options, p, lines.number(), result.not_positive)) {
-                next_marks |= MARK_BREAK;
+                hole();
                 continue;
-            }
-            if (options.max_points && summary.points >= options.max_points) {
-                result.stopped_at = lines.number();
-                break;
             }
             if (next_marks & MARK_SET) summary.data_sets++;
             next_marks = 0;
@@ -444,21 +605,12 @@ void read_lines(line_source& lines, const char* name, const table_options& optio
         }
         split(content, format.sep, fields, scratch);
         if (fields.empty()) continue;  // only a comment after all
+        const bool comma_decimal = decimal_comma(format.sep);
 
         if (!format.known) {
             format.known = true;
-            // A header: a coordinate field of the first line that is not a
-            // number (nor empty nor NaN).
-            columns_t defaults = resolve_columns(table_options{"", 0, options.auto_abscissa, 1}, {}, name);
-            bool is_header = false;
-            double value;
-            for (int k = 0; k < 3; k++) {
-                const int c = defaults.index[k];
-                if (c >= 0 && c < static_cast<int>(fields.size()) &&
-                    parse_value(fields[c], value) == value_kind::not_a_number)
-                    is_header = true;
-            }
-            if (is_header) header.assign(fields.begin(), fields.end());
+            const bool is_header_line = is_header(fields, options, name, comma_decimal);
+            if (is_header_line) header.assign(fields.begin(), fields.end());
             columns = resolve_columns(options, header, name);
             // The plain reading serves white space and the first columns in order.
             format.plain = format.sep == ' ' && columns.index[0] == (options.auto_abscissa ? -1 : 0) &&
@@ -467,9 +619,10 @@ void read_lines(line_source& lines, const char* name, const table_options& optio
             for (int k = 0; k < 3; k++)
                 if (columns.index[k] >= 0 && columns.index[k] < static_cast<int>(header.size()) &&
                     summary.axis_names[k].empty())
-                    summary.axis_names[k] = header[columns.index[k]];
-            if (is_header) continue;
+                    summary.axis_names[k] = header[static_cast<size_t>(columns.index[k])];
+            if (is_header_line) continue;
         }
+        result.widest = std::max(result.widest, static_cast<int>(fields.size()));
 
         double v[3] = {0, 0, 0};
         bool missing = false, bad = false;
@@ -480,30 +633,31 @@ void read_lines(line_source& lines, const char* name, const table_options& optio
         for (int k = 0; k < 3 && !bad; k++) {
             const int c = columns.index[k];
             if (c < 0) continue;
-            const value_kind kind =
-                c < static_cast<int>(fields.size()) ? parse_value(fields[c], v[k]) : value_kind::missing;
+            const value_kind kind = c < static_cast<int>(fields.size())
+                                        ? parse_value(fields[static_cast<size_t>(c)], v[k], comma_decimal)
+                                        : value_kind::missing;
             if (kind == value_kind::missing) missing = true;
             if (kind == value_kind::not_a_number) {
                 bad = true;
                 if (!not_numbers.count) {
                     not_numbers.line = lines.number();
                     not_numbers.column = c + 1;
-                    not_numbers.text.assign(fields[c].substr(0, 40));
+                    not_numbers.text.assign(fields[static_cast<size_t>(c)].substr(0, 40));
                 }
                 not_numbers.count++;
             }
         }
         if (missing || bad) {
-            next_marks |= MARK_BREAK;  // the polyline breaks here
+            hole();
             continue;
         }
-        if (options.max_points && summary.points >= options.max_points) {
+        if (full()) {
             result.stopped_at = lines.number();
             break;
         }
         table_point p{v[0], v[1], v[2], next_marks, nullptr, 0};
         if (logs && !take_logs(options, p, lines.number(), result.not_positive)) {
-            next_marks |= MARK_BREAK;
+            hole();
             continue;
         }
         // The label: the column given, else the field after the coordinates
@@ -512,12 +666,13 @@ void read_lines(line_source& lines, const char* name, const table_options& optio
         if (!columns.label_given) {
             const int after = std::max(std::max(columns.index[0], columns.index[1]), columns.index[2]) + 1;
             double ignored;
-            if (after < static_cast<int>(fields.size()) && parse_value(fields[after], ignored) == value_kind::not_a_number)
+            if (after < static_cast<int>(fields.size()) &&
+                parse_value(fields[static_cast<size_t>(after)], ignored, comma_decimal) == value_kind::not_a_number)
                 label = after;
         }
-        if (label >= 0 && label < static_cast<int>(fields.size()) && !fields[label].empty()) {
-            p.label = fields[label].data();
-            p.label_length = fields[label].size();
+        if (label >= 0 && label < static_cast<int>(fields.size()) && !fields[static_cast<size_t>(label)].empty()) {
+            p.label = fields[static_cast<size_t>(label)].data();
+            p.label_length = fields[static_cast<size_t>(label)].size();
         }
         if (next_marks & MARK_SET) summary.data_sets++;
         next_marks = 0;
@@ -526,10 +681,29 @@ void read_lines(line_source& lines, const char* name, const table_options& optio
     }
     result.endless = lines.endless;
     result.lines = lines.number();
+    if (!format.line_end) format.line_end = lines.line_end();
+    if (lines.error && !summary.read_error) {
+        summary.read_error = lines.error;
+        summary.error_line = lines.number();
+    }
 }
 
 void say(const char* name, const table_options& options, const read_result& r) {
     say_warnings(name, r.not_numbers, r.stopped_at, options.max_points, r.endless, r.lines + 1, r.not_positive);
+}
+
+// A coordinate column that no data line of the file reaches is a wrong
+// --columns (every point would be a hole): said with the column's number.
+void check_columns_reached(const char* name, const file_format& format, const read_result& r) {
+    if (!format.known || r.widest == 0) return;
+    for (int k = 0; k < 3; k++) {
+        const int c = format.columns.index[k];
+        if (c < r.widest) continue;
+        char why[160];
+        snprintf(why, sizeof why, "column %d is past the last field of every data line (%d field%s)", c + 1, r.widest,
+                 r.widest == 1 ? "" : "s");
+        columns_error(name, std::to_string(c + 1), why);
+    }
 }
 
 // A sink that takes nothing and stops at once: for reading a file's format.
@@ -543,18 +717,30 @@ public:
 // Where the second half of a file may start: the start of a line after a
 // data line near the middle (so that no run of blank lines, and no header,
 // is cut in two).  -1 when there is none near it.
-long second_half(FILE* f, uint64_t size) {
+long second_half(int fd, uint64_t size, char line_end) {
     const long middle = static_cast<long>(size / 2);
     std::string window(1 << 16, '\0');
-    if (fseeko(f, middle, SEEK_SET) != 0) return -1;
-    const size_t got = fread(window.data(), 1, window.size(), f);
-    window.resize(got);
-    size_t at = window.find('\n');
+    ssize_t got;
+    do got = pread(fd, window.data(), window.size(), middle);
+    while (got < 0 && errno == EINTR);
+    if (got <= 0) return -1;
+    window.resize(static_cast<size_t>(got));
+    // Just past the line end at `at` (\r\n is one line end in a file of \r's).
+    auto past = [&](size_t at) {
+        size_t p = at + 1;
+        if (line_end == '\r' && p < window.size() && window[p] == '\n') p++;
+        return p;
+    };
+    size_t at = window.find(line_end);
     while (at != std::string::npos) {
-        const size_t next = window.find('\n', at + 1);
+        const size_t from = past(at);
+        const size_t next = window.find(line_end, from);
         if (next == std::string::npos) return -1;
-        const std::string_view line = trim(std::string_view(window).substr(at + 1, next - at - 1));
-        if (!line.empty() && line.front() != '#' && line.front() != ';') return middle + static_cast<long>(next) + 1;
+        std::string_view line = std::string_view(window).substr(from, next - from);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // (as the lines are read: \r\n)
+        line = trim(line);
+        if (!line.empty() && line.front() != '#' && line.front() != ';' && past(next) < window.size())
+            return middle + static_cast<long>(past(next));
         at = next;
     }
     return -1;
@@ -569,45 +755,48 @@ bool read_table(FILE* f, const char* name, const table_options& options, table_s
     file_format format;
     read_result result;
     read_lines(lines, name, options, sink, summary, format, MARK_SET | MARK_BREAK, result, quiet ? nullptr : &shown);
-    if (!quiet) say(name, options, result);
+    if (summary.read_error) return false;
+    if (!quiet) {
+        say(name, options, result);
+        check_columns_reached(name, format, result);
+    }
     return true;
 }
 
 bool read_table_in_halves(FILE* f, const char* name, const table_options& options, table_sink& first,
                           table_sink& second, table_summary& summary) {
     struct stat st;
-    if (options.max_points || options.auto_abscissa || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_size < (8 << 20))
+    const int fd = fileno(f);
+    if (options.max_points || options.auto_abscissa || fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size < options.halves_from)
         return false;
-    const long split_at = second_half(f, static_cast<uint64_t>(st.st_size));
-    FILE* other = split_at > 0 ? fopen(name, "r") : nullptr;
-    if (fseeko(f, 0, SEEK_SET) != 0 || !other) {
-        if (other) fclose(other);
-        fseeko(f, 0, SEEK_SET);
-        return false;
-    }
-    // The file's format, from its first data line.
+    const off_t start = lseek(fd, 0, SEEK_CUR);
+    if (start != 0) return false;  // (the halves are the whole file's)
+    // The file's format (and line end), from its first data line.
     file_format format;
     {
-        line_source lines(f);
+        line_source lines(f, 0);
         format_probe probe;
         table_summary ignored;
         read_result none;
         read_lines(lines, name, options, probe, ignored, format, MARK_SET | MARK_BREAK, none, nullptr);
+        if (ignored.read_error) {
+            summary.read_error = ignored.read_error;
+            summary.error_line = ignored.error_line;
+            return true;
+        }
     }
-    if (!format.known || fseeko(f, 0, SEEK_SET) != 0 || fseeko(other, split_at, SEEK_SET) != 0) {
-        fclose(other);
-        fseeko(f, 0, SEEK_SET);
-        return false;
-    }
+    const long split_at =
+        format.known && format.line_end ? second_half(fd, static_cast<uint64_t>(st.st_size), format.line_end) : -1;
+    if (split_at <= 0) return false;
     // The second half on a thread of its own, from its line on, in the
-    // format of the first.
+    // format of the first, through the same descriptor.
     table_summary later;
     read_result later_result;
     std::exception_ptr failure;
     std::thread reader([&] {
         try {
-            line_source lines(other);
+            line_source lines(f, split_at, format.line_end);
             file_format known = format;
             read_lines(lines, name, options, second, later, known, 0, later_result, nullptr);
         } catch (...) {
@@ -615,18 +804,23 @@ bool read_table_in_halves(FILE* f, const char* name, const table_options& option
         }
     });
     read_result result;
+    file_format own;
     {
-        line_source lines(f);
+        line_source lines(f, 0);
         lines.stop_after(split_at);
-        file_format own;
         progress shown(name);
         read_lines(lines, name, options, first, summary, own, MARK_SET | MARK_BREAK, result, &shown);
     }
     reader.join();
-    fclose(other);
     if (failure) std::rethrow_exception(failure);
     summary.points += later.points;
+    summary.holes += later.holes;
     summary.data_sets += later.data_sets;
+    if (!summary.read_error && later.read_error) {
+        summary.read_error = later.read_error;
+        summary.error_line = result.lines + later.error_line;
+    }
+    if (summary.read_error) return true;
     // What the second half found to say, with its lines counted on from
     // the first's.
     if (!result.not_numbers.count && later_result.not_numbers.count) {
@@ -642,7 +836,86 @@ bool read_table_in_halves(FILE* f, const char* name, const table_options& option
         result.not_positive.count += later_result.not_positive.count;
     }
     result.lines += later_result.lines;
+    result.widest = std::max(result.widest, later_result.widest);
     say(name, options, result);
+    check_columns_reached(name, own, result);
+    return true;
+}
+
+// ---- the scans of a grid --------------------------------------------------------
+
+void scan_runs::push(int64_t length, int64_t times) {
+    if (times <= 0 || length <= 0 || irregular_) return;
+    if (!runs_.empty() && runs_.back().first == length) {
+        runs_.back().second += times;
+        return;
+    }
+    runs_.push_back({length, times});
+    if (runs_.size() > 4) {
+        // Scans of many lengths: no grid, whatever follows.
+        irregular_ = true;
+        runs_.clear();
+    }
+}
+
+void scan_runs::add(uint8_t marks) {
+    if (over_) return;
+    if (seen_ == 0) {
+        first_marks_ = marks;
+    } else if (marks & MARK_SET) {
+        push(run_, 1);
+        run_ = 0;
+        over_ = true;
+        return;
+    } else if (marks & MARK_BREAK) {
+        push(run_, 1);
+        run_ = 0;
+    }
+    seen_++;
+    run_++;
+}
+
+void scan_runs::join(const scan_runs& later) {
+    if (over_ || later.seen_ == 0) return;
+    if (seen_ == 0) {
+        *this = later;
+        return;
+    }
+    if (later.first_marks_ & MARK_SET) {
+        push(run_, 1);
+        run_ = 0;
+        over_ = true;
+        return;
+    }
+    if (later.irregular_) irregular_ = true;
+    if (later.first_marks_ & MARK_BREAK) {
+        push(run_, 1);
+        run_ = 0;
+    }
+    // The later reading's first run continues this one's last.
+    if (later.runs_.empty() || later.irregular_) {
+        run_ += later.run_;  // (irregular: no grid anyway)
+    } else {
+        push(run_ + later.runs_[0].first, 1);
+        push(later.runs_[0].first, later.runs_[0].second - 1);
+        for (size_t i = 1; i < later.runs_.size(); i++) push(later.runs_[i].first, later.runs_[i].second);
+        run_ = later.run_;
+    }
+    seen_ += later.seen_;
+    over_ = later.over_;
+}
+
+bool scan_runs::grid(int64_t& rows, int64_t& cols) const {
+    if (irregular_) return false;
+    std::vector<std::pair<int64_t, int64_t>> all = runs_;
+    if (run_ > 0) {
+        if (!all.empty() && all.back().first == run_)
+            all.back().second++;
+        else
+            all.push_back({run_, 1});
+    }
+    if (all.size() != 1 || all[0].second < 2 || all[0].first < 2) return false;
+    rows = all[0].second, cols = all[0].first;
     return true;
 }
 
@@ -741,18 +1014,26 @@ private:
 
 }  // namespace
 
-void read_tables_alongside(const std::vector<const char*>& files, const table_options& options,
-                           table_summary& summary, table_sink& sink) {
+std::vector<table_summary> read_tables_alongside(table_files& files, const table_options& options,
+                                                 const table_summary& start, table_sink& sink) {
     block_queue queue;
     std::exception_ptr failure;
+    std::vector<table_summary> found;
     std::thread reader([&] {
         try {
             block_sink blocks(queue);
-            for (const char* name : files) {
-                FILE* f = fopen(name, "r");
-                if (!f) continue;  // said when it was first read
-                read_table(f, name, options, blocks, summary, true);
-                fclose(f);
+            table_summary running = start;
+            for (size_t k = 0; k < files.count(); k++) {
+                FILE* f = files.open(k);
+                if (!f) break;
+                table_summary summary;
+                summary.points = running.points, summary.holes = running.holes;
+                summary.data_sets = running.data_sets, summary.abscissa = running.abscissa;
+                const bool ok = read_table(f, files.name(k), options, blocks, summary, true);
+                files.done(k);
+                found.push_back(summary);
+                running = summary;
+                if (!ok || blocks.stop()) break;
             }
             blocks.flush();
         } catch (...) {
@@ -770,4 +1051,5 @@ void read_tables_alongside(const std::vector<const char*>& files, const table_op
     }
     reader.join();
     if (failure) std::rethrow_exception(failure);
+    return found;
 }

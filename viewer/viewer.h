@@ -63,7 +63,8 @@ struct viewer_state {
     double* y;
     double* z;
     uint8_t* marks;  // the table reader's MARK_BREAK and MARK_SET per point; null for the classic
-    int n;         // points kept
+    int n;         // points held (a table's holes among them)
+    int64_t points;  // points with values read, held or not
     int last;      // n - 1
     int capacity;  // of x, y, z (and marks)
     label_entry* labels;
@@ -77,7 +78,7 @@ struct viewer_state {
     // The table reader (--table, or files named .csv or .tsv).
     bool table;                   // the data were read as tables
     std::string columns;          // --columns, as given
-    long max_points;              // --max-points, 0: none
+    int64_t max_points;           // --max-points, 0: none
     bool streamed;                // the points are not held: a frame reads the files again
     std::vector<const char*> files;  // the data files, for reading them again
     int data_sets;
@@ -197,6 +198,11 @@ bool inside_box(int i);
 // -m each), breaking at blank lines, missing values and points outside the
 // box; from the arrays, or read from the files again when they are not held.
 void draw_table_data();
+// The files of a table not held, read again into `sink` (on a thread beside
+// the caller's), from the descriptors the first reading kept: a read error,
+// or a file that is not as it was then, ends the run (nothing is plotted).
+class table_sink;
+void read_tables_again(table_sink& sink);
 
 // Scene drawing.
 // Whether the decorations (ticks, numbers, titles, key) are drawn.

@@ -9,3 +9,9 @@
 void viewer_reset();
 // Frees what read_data allocated (tests read many times).
 void release_data();
+// Tables from this many bytes on are read in halves (8 MB; tests and
+// fuzzers make it small).
+void set_halves_from(int64_t bytes);
+// A grid found while a hard copy's table is read is held (for its lines
+// across the scans) up to this many points (4 million; tests make it small).
+void set_hold_budget(int64_t points);

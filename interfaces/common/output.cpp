@@ -125,13 +125,21 @@ static bool same_file(const struct stat& a, const char* other) {
     return other && stat(other, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The data file that is the file `st` describes, or null.
+static const data_file* data_file_at(const device& dv, const struct stat& st) {
+    for (const data_file* d = dv.data_files; d && d->name; d++)
+        if (d->dev == static_cast<unsigned long long>(st.st_dev) && d->ino == static_cast<unsigned long long>(st.st_ino))
+            return d;
+    return nullptr;
+}
+
 // The plot must not replace its own data or the configuration it was made
-// with.
+// with: the data as the files the run read (whatever name the output was
+// given, and wherever the data's names are now).
 static void refuse_own_inputs(const device& dv, const char* name, const struct stat& st) {
     const char* what = nullptr;
     const char* which = nullptr;
-    for (const char* const* d = dv.data_names; d && *d && !what; d++)
-        if (same_file(st, *d)) what = "data", which = *d;
+    if (const data_file* d = data_file_at(dv, st)) what = "data", which = d->name;
     if (!what && same_file(st, dv.config_name)) what = "configuration", which = dv.config_name;
     if (!what) return;
     console_error("output file %s is the %s file %s; nothing was written", name, what, which);
@@ -265,6 +273,14 @@ static FILE* open_temp_beside(const char* name) {
 
 // The plot on standard output (--output -): written through, never placed.
 static FILE* open_standard_output(const device& d) {
+    // (>> data.dat: the plot would be written into its own data.)
+    struct stat st;
+    if (fstat(d.options->plot_fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (const data_file* data = data_file_at(d, st)) {
+            console_error("standard output is the data file %s; nothing was written", data->name);
+            zelk_exit(1);
+        }
+    }
     const int fd = fcntl(d.options->plot_fd, F_DUPFD_CLOEXEC, 3);
     FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
     if (!f) cannot_open("-", errno);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,67 @@ TEST_P(Replace, TheDataAndTheConfigurationAreNeverOverwritten) {
     EXPECT_NE(r.err.find("is the configuration file c.cfg"), std::string::npos) << r.err;
     EXPECT_EQ(read_file("c.cfg"), "; nothing preset\n");
     EXPECT_EQ(listing(), (std::vector<std::string>{"c.cfg", "data.dat", output()}));
+}
+
+// Every way the data come in (a table, a formula with a data file beside
+// it, standard input, the classic reader) tells the output which files
+// are the data: a plot that would replace one is refused before anything is
+// written, whatever name reaches the file (another spelling, a hard link, a
+// symbolic link, PLOT_PORT, standard output appended to it).
+TEST_P(Replace, NoReaderLetsThePlotReplaceItsData) {
+    const device_entry& p = GetParam();
+    const std::string ext = p.extension;
+    const std::string csv = "1,2,3\n4,5,6\n7,8,9\n";
+    const struct {
+        const char* what;
+        std::string data;                   // the data file, written with `csv`
+        std::vector<std::string> args;      // --batch is added
+        std::map<std::string, std::string> env;
+        std::string shell;                  // "": run as it stands; else a sh -c line around PROGRAM
+    } cases[] = {
+        {"a table named as the plot", "pts" + ext, {"--table", "pts" + ext}, {}, ""},
+        {"--output the data's name", "d.csv", {"--output", "d.csv", "d.csv"}, {}, ""},
+        {"another spelling", "d.csv", {"--output", "./d.csv", "d.csv"}, {}, ""},
+        {"a path through the folder", "d.csv", {"--output", "../" + dir.path().substr(dir.path().rfind('/') + 1) + "/d.csv", "d.csv"}, {}, ""},
+        {"a formula with a data file", "k.dat", {"--function", "x*y", "k.dat", "--output", "k.dat"}, {}, ""},
+        {"PLOT_PORT", "e.tsv", {"e.tsv"}, {{"PLOT_PORT", "e.tsv"}}, ""},
+        {"standard input", "s.dat", {}, {}, "PROGRAM --batch --table --output s.dat < s.dat"},
+        {"standard input, classic", "s.dat", {}, {}, "PROGRAM --batch --output s.dat < s.dat"},
+        {"standard output appended to the data", "d.csv", {}, {}, "PROGRAM --batch --output - d.csv >> d.csv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(c.data, csv);
+        const std::vector<std::string> before = listing();
+        run_result r;
+        if (c.shell.empty()) {
+            std::vector<std::string> args = {"--batch"};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            r = run_program(p.path, args, "", clean_env(c.env), dir.path());
+        } else {
+            std::string line = c.shell;
+            line.replace(line.find("PROGRAM"), 7, "'" + std::string(p.path) + "'");
+            r = run_program("/bin/sh", {"-c", line}, "", clean_env(), dir.path());
+        }
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.err.find("is the data file"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("output written"), std::string::npos) << r.out;
+        EXPECT_EQ(read_file(c.data), csv) << "the data were overwritten";
+        EXPECT_EQ(listing(), before) << "a file was left behind";
+        unlink(c.data.c_str());
+    }
+    // Through links: a hard link and a symbolic link to the data.
+    write_file("d.csv", csv);
+    ASSERT_EQ(link("d.csv", ("hard" + ext).c_str()), 0);
+    ASSERT_EQ(symlink("d.csv", ("soft" + ext).c_str()), 0);
+    for (const std::string& name : {"hard" + ext, "soft" + ext}) {
+        const run_result r = run_program(p.path, {"--batch", "--output", name, "d.csv"}, "", clean_env(), dir.path());
+        EXPECT_EQ(r.status, 1) << name << ": " << r.err;
+        EXPECT_NE(r.err.find("output file " + name + " is the data file d.csv; nothing was written"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(read_file("d.csv"), csv);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Replace, ::testing::ValuesIn(file_devices()), device_name);

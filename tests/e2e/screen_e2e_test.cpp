@@ -377,6 +377,28 @@ TEST_F(Screen, WriteTheViewToAFile) {
     EXPECT_EQ(png.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
 }
 
+// w never writes the view over the data it shows, however the name is
+// spelled: a table named as a picture (helix.svg) stays as it is, the
+// refusal is said on the status line, and the session goes on.
+TEST_F(Screen, WriteNeverReplacesTheData) {
+    const std::string data = read_file("helix.dat");
+    write_file("helix.svg", data);
+    tmux_session t(dir.path(), command("--table helix.svg"), 150, 30);
+    ASSERT_TRUE(t.wait_for_frame(1));
+    for (const std::string name : {"helix.svg", "./helix.svg"}) {
+        t.keys({"w"});
+        t.tmux({"send-keys", "-l", name});
+        t.keys({"Enter"});
+        ASSERT_TRUE(t.wait_for([&](const std::string& s) {
+            return s.find("not written: " + name + " is the data file helix.svg") != std::string::npos;
+        })) << name << "\n"
+            << t.all_text();
+    }
+    t.keys({"Up"});
+    ASSERT_TRUE(t.wait_for_frame(2)) << "the session goes on";
+    EXPECT_EQ(read_file("helix.svg"), data);
+}
+
 // Whatever reaches standard output and standard error while the screen is
 // shown (here a megabyte each, more than a pipe holds) neither blocks zelk
 // nor scrolls over the picture; the next key is answered, and the terminal

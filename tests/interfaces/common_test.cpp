@@ -187,8 +187,10 @@ TEST(Output, RefusesItsOwnInputsAndWriteProtectedFiles) {
     write_file("c.cfg", "-o 1 1\n");
     write_file("old.ps", "keep me");
     chmod("old.ps", 0444);
-    const char* const names[] = {"./pts.ps", nullptr};
-    plain.data_names = names;
+    struct stat data;
+    ASSERT_EQ(stat("pts.ps", &data), 0);
+    const data_file files[] = {{data.st_dev, data.st_ino, "./pts.ps"}, {0, 0, nullptr}};
+    plain.data_files = files;
     plain.config_name = "c.cfg";
     EXPECT_EXIT(open_output(plain, "pts.ps"), ::testing::ExitedWithCode(1),
                 "output file pts.ps is the data file ./pts.ps; nothing was written");
@@ -196,7 +198,7 @@ TEST(Output, RefusesItsOwnInputsAndWriteProtectedFiles) {
                 "output file ./c.cfg is the configuration file c.cfg");
     EXPECT_EXIT(open_output(plain, "old.ps"), ::testing::ExitedWithCode(1),
                 "output file old.ps is write-protected; it was not replaced");
-    plain.data_names = nullptr;
+    plain.data_files = nullptr;
     plain.config_name = nullptr;
     EXPECT_EQ(read_file("pts.ps"), "1 2 3\n4 5 6\n");
     EXPECT_EQ(read_file("c.cfg"), "-o 1 1\n");

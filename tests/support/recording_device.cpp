@@ -91,7 +91,7 @@ void recording_reset(bool has_linestyle, bool has_linewidth, int width_unit, boo
     d.width_unit = width_unit;
     d.config_name = nullptr;
     d.output_name = "";
-    d.data_names = nullptr;
+    d.data_files = nullptr;
     d.options = nullptr;
     d.view_status = d.view_report = d.message = "";
     d.bell = d.resized = d.prompt = false;

@@ -2,7 +2,11 @@
 // breaks, data sets, labels and axis names, in double precision.
 #include <gtest/gtest.h>
 
+#include <errno.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -41,12 +45,17 @@ reading read_text(const std::string& text, table_options o = {}) {
     return r;
 }
 
-// The points as "x y z" with | before a break and || before a new data set.
+// The points as "x y z" with | before a break and || before a new data set,
+// a hole (a point with no value, in its place) as "hole".
 std::string shape(const reading& r) {
     std::string s;
     for (const got_point& p : r.points) {
         if (p.marks & MARK_SET) s += "|| ";
         else if (p.marks & MARK_BREAK) s += "| ";
+        if (p.marks & MARK_HOLE) {
+            s += std::isnan(p.x) && std::isnan(p.y) && std::isnan(p.z) && p.label.empty() ? "hole " : "(a hole with values) ";
+            continue;
+        }
         char xyz[96];
         snprintf(xyz, sizeof xyz, "%g %g %g ", p.x, p.y, p.z);
         s += xyz;
@@ -67,11 +76,13 @@ TEST(Table, ReadsTheFilesPeopleHave) {
          "|| 1 1 1 2 2 2 | 3 3 3 || 4 4 4 "},
         {"commas", "1,2,3\n4,5,6\n", "|| 1 2 3 4 5 6 "},
         {"semicolons", "1;2;3\n4;5;6\n", "|| 1 2 3 4 5 6 "},
-        {"tabs with an empty field", "1\t2\t3\n4\t\t6\n7\t8\t9\n", "|| 1 2 3 | 7 8 9 "},
-        {"NaN and missing values break", "1 2 3\n4 NaN 6\n7 8 9\n10 11\n12 13 14\n", "|| 1 2 3 | 7 8 9 | 12 13 14 "},
+        {"tabs with an empty field", "1\t2\t3\n4\t\t6\n7\t8\t9\n", "|| 1 2 3 hole 7 8 9 "},
+        {"NaN and missing values are holes in their places", "1 2 3\n4 NaN 6\n7 8 9\n10 11\n12 13 14\n",
+         "|| 1 2 3 hole 7 8 9 hole 12 13 14 "},
         {"CRLF and a byte-order mark", "\xef\xbb\xbf" "1,2,3\r\n4,5,6\r\n", "|| 1 2 3 4 5 6 "},
         {"a header", "time,lat,depth\n1,2,3\n", "|| 1 2 3 "},
-        {"a field that is not a number leaves its point out", "1 2 3\n4 five 6\n7 8 9\n", "|| 1 2 3 | 7 8 9 "},
+        {"a field that is not a number leaves a hole", "1 2 3\n4 five 6\n7 8 9\n", "|| 1 2 3 hole 7 8 9 "},
+        {"a hole keeps the break before it", "1 2 3\n\n4 NaN 6\n7 8 9\n", "|| 1 2 3 | hole 7 8 9 "},
         {"exponents and signs", "1e3 -2.5E-1 +3\n", "|| 1000 -0.25 3 "},
     };
     for (const auto& c : cases) {
@@ -138,6 +149,189 @@ TEST(Table, MaxPointsStopsTheReading) {
     o.max_points = 2;
     const reading r = read_text("1 1 1\n2 2 2\n3 3 3\n4 4 4\n", o);
     EXPECT_EQ(shape(r), "|| 1 1 1 2 2 2 ");
+}
+
+}  // namespace
+
+namespace {
+
+// ---- counts past 32 bits ----------------------------------------------------------
+
+// The counts are 64-bit: a reading that starts where 2^31 points have gone
+// before (as the files before it may have given) counts on, and
+// --max-points past 2^31 stops exactly there.
+TEST(Table, CountsPast32Bits) {
+    const int64_t before = (int64_t(1) << 31) - 2;
+    table_options o;
+    o.max_points = (int64_t(1) << 31) + 1;  // room for three more
+    const std::string text = "1 1 1\n2 2 2\nNaN 3 3\n3 3 3\n4 4 4\n5 5 5\n";
+    FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    collect sink;
+    table_summary summary;
+    summary.points = before;
+    ASSERT_TRUE(read_table(f, "t.dat", o, sink, summary, true));
+    fclose(f);
+    EXPECT_EQ(summary.points, (int64_t(1) << 31) + 1);
+    EXPECT_EQ(summary.holes, 1);
+    EXPECT_EQ(shape(reading{sink.points, summary, true}), "|| 1 1 1 2 2 2 hole 3 3 3 ");
+}
+
+// ---- line ends, decimal commas, headers --------------------------------------------
+
+TEST(Table, LineEndsDecimalCommasAndHeaders) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::string want;
+        std::string x_name;
+    } cases[] = {
+        {"\\r alone (an old Mac file)", "x,y,z\r1,2,3\r4,5,6\r\r7,8,9\r", "|| 1 2 3 4 5 6 | 7 8 9 ", "x"},
+        {"\\r\\n", "1,2,3\r\n4,5,6\r\n", "|| 1 2 3 4 5 6 ", ""},
+        {"\\r alone, a last line without one", "1 2 3\r4 5 6", "|| 1 2 3 4 5 6 ", ""},
+        {"decimal commas between semicolons", "1,5;2;-3,25\n4;5,5;6e1\n", "|| 1.5 2 -3.25 4 5.5 60 ", ""},
+        {"decimal commas between tabs", "1,5\t2\t3\n", "|| 1.5 2 3 ", ""},
+        {"no decimal comma between commas", "1,5,2\n", "|| 1 5 2 ", ""},
+        {"two commas are no number", "1,5,5;2;3\n4;5;6\n", "|| hole 4 5 6 ", ""},
+        {"a typo in the first data line: data", "1,2,3o\n4,5,6\n", "|| hole 4 5 6 ", ""},
+        {"a header with a numbered column", "time,2019,level\n1,2,3\n", "|| 1 2 3 ", "time"},
+        {"a header of names", "a b c\n1 2 3\n", "|| 1 2 3 ", "a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const reading r = read_text(c.text);
+        EXPECT_EQ(shape(r), c.want);
+        EXPECT_EQ(r.summary.axis_names[0], c.x_name);
+    }
+}
+
+// ---- read errors ----------------------------------------------------------------------
+
+// A stream whose reading fails after some bytes (a disk's EIO): the reading
+// stops there, false, with the reason and the lines read before it.
+ssize_t failing_read(void* cookie, char* buffer, size_t size) {
+    auto* left = static_cast<std::string*>(cookie);
+    if (left->empty()) {
+        errno = EIO;
+        return -1;
+    }
+    const size_t n = std::min(size, left->size());
+    memcpy(buffer, left->data(), n);
+    left->erase(0, n);
+    return static_cast<ssize_t>(n);
+}
+
+TEST(Table, AReadErrorIsNoEnd) {
+    std::string left = "1 1 1\n2 2 2\n3 3 3\n";
+    FILE* f = fopencookie(&left, "r", cookie_io_functions_t{failing_read, nullptr, nullptr, nullptr});
+    ASSERT_TRUE(f);
+    collect sink;
+    table_summary summary;
+    EXPECT_FALSE(read_table(f, "t.dat", {}, sink, summary, true));
+    fclose(f);
+    EXPECT_EQ(summary.read_error, EIO);
+    EXPECT_EQ(summary.error_line, 3);
+    EXPECT_EQ(sink.points.size(), 3u);
+}
+
+// ---- halves ---------------------------------------------------------------------------
+
+// A file read in two halves at once gives what one reading gives: its
+// points (in two sinks), its holes, and its grid's scans joined across the
+// cut, wherever the cut falls.
+TEST(Table, TwoHalvesReadAsOne) {
+    // (A comment of every length first, so that the middle, where the
+    // second half starts, falls on every line of a scan.)
+    for (const std::string end : {"\n", "\r\n", "\r"})
+    for (int pad = 0; pad < 80; pad++) {
+        SCOPED_TRACE((end == "\n" ? "LF" : end == "\r" ? "CR" : "CRLF") + std::string(" pad ") + std::to_string(pad));
+        std::string text = "#" + std::string(static_cast<size_t>(pad), '-') + end;
+        for (int r = 0; r < 12; r++) {
+            for (int c = 0; c < 9; c++) {
+                if (r == 6 && c == 4)
+                    text += "6 4 NaN" + end;
+                else
+                    text += std::to_string(r) + " " + std::to_string(c) + " " + std::to_string(r * c) + end;
+            }
+            text += end;
+        }
+        FILE* f = tmpfile();
+        ASSERT_TRUE(f);
+        fwrite(text.data(), 1, text.size(), f);
+        fflush(f);
+        rewind(f);
+        table_options o;
+        o.halves_from = 1;
+        struct runs_sink : collect {
+            scan_runs runs;
+            void point(const table_point& p) override {
+                collect::point(p);
+                runs.add(p.marks);
+            }
+        } first, second;
+        table_summary summary;
+        ASSERT_TRUE(read_table_in_halves(f, "t.dat", o, first, second, summary));
+        EXPECT_EQ(summary.read_error, 0);
+        EXPECT_GT(first.points.size(), 0u);
+        EXPECT_GT(second.points.size(), 0u);
+        EXPECT_EQ(first.points.size() + second.points.size(), 12u * 9);
+        EXPECT_EQ(summary.points, 12 * 9 - 1);
+        EXPECT_EQ(summary.holes, 1);
+        first.runs.join(second.runs);
+        int64_t rows = 0, cols = 0;
+        EXPECT_TRUE(first.runs.grid(rows, cols));
+        EXPECT_EQ(rows, 12);
+        EXPECT_EQ(cols, 9);
+        // The one reading, from the same FILE again (its descriptor's place
+        // left where it was), gives the same points.
+        collect whole;
+        table_summary one;
+        ASSERT_TRUE(read_table(f, "t.dat", o, whole, one, true));
+        std::vector<got_point> joined = first.points;
+        joined.insert(joined.end(), second.points.begin(), second.points.end());
+        EXPECT_EQ(shape(reading{joined, summary, true}), shape(reading{whole.points, one, true}));
+        fclose(f);
+    }
+}
+
+// Scans of one length joined across any cut make the grid; anything else
+// is none.
+TEST(Table, ScanRunsJoined) {
+    // The marks of a stream's points: 0 a point, B a blank line before the
+    // next point, S two (a new data set).
+    auto marks_of = [](const std::string& s) {
+        std::vector<uint8_t> m;
+        uint8_t next = MARK_SET | MARK_BREAK;
+        for (char c : s) {
+            if (c == 'B') next |= MARK_BREAK;
+            if (c == 'S') next |= MARK_SET | MARK_BREAK;
+            if (c != '0') continue;
+            m.push_back(next);
+            next = 0;
+        }
+        return m;
+    };
+    const struct {
+        std::string stream;
+        int64_t rows, cols;  // 0: no grid
+    } cases[] = {
+        {"000B000B000", 3, 3}, {"00B00", 2, 2},   {"000B000B00", 0, 0},   {"000", 0, 0},
+        {"000B000S0000", 2, 3}, {"0B0B0", 0, 0},   {"00B00B00B00B00B0", 0, 0}, {"0000B0000B0000B0000", 4, 4},
+        {"00B000B0000B00000B000000B0000000", 0, 0},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> m = marks_of(c.stream);
+        for (size_t cut = 0; cut <= m.size(); cut++) {
+            SCOPED_TRACE(c.stream + " cut at " + std::to_string(cut));
+            scan_runs a, b;
+            for (size_t i = 0; i < cut; i++) a.add(m[i]);
+            for (size_t i = cut; i < m.size(); i++) b.add(m[i]);
+            a.join(b);
+            int64_t rows = 0, cols = 0;
+            EXPECT_EQ(a.grid(rows, cols), c.rows > 0);
+            EXPECT_EQ(rows, c.rows);
+            EXPECT_EQ(cols, c.cols);
+        }
+    }
 }
 
 }  // namespace

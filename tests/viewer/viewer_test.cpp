@@ -347,6 +347,40 @@ TEST_F(Viewer, PointAndLabelLimits) {
     EXPECT_EQ(viewer.x_max, 500) << "uncounted lines still enter the ranges";
 }
 
+// A hard copy's table found to be a grid is read again and held, for its
+// lines across the scans; past the points it may hold, that is said, and
+// its scans are drawn as they are.
+TEST_F(Viewer, AGridPastWhatMayBeHeldIsSaid) {
+    scratch_dir dir;
+    std::string grid;
+    for (int r = 0; r < 5; r++) {
+        for (int c = 0; c < 4; c++) grid += std::to_string(r) + " " + std::to_string(c) + " " + std::to_string(r * c) + "\n";
+        grid += "\n";
+    }
+    write_file("g.dat", grid);
+    read({"--table", "g.dat"});
+    EXPECT_FALSE(viewer.streamed);
+    EXPECT_EQ(viewer.grid_rows, 5);
+    EXPECT_EQ(viewer.grid_cols, 4);
+    viewer_reset();
+    set_hold_budget(10);
+    testing::internal::CaptureStderr();
+    read({"--table", "-p", "-s", "0.5", "g.dat"});  // (parallel, small: every line inside)
+    const std::string said = testing::internal::GetCapturedStderr();
+    set_hold_budget(4000000);
+    EXPECT_TRUE(viewer.streamed);
+    EXPECT_EQ(viewer.grid_rows, 0);
+    EXPECT_EQ(viewer.points, 20);
+    EXPECT_NE(said.find("g.dat: a grid of 5 by 4 points, more than 10 to hold: its scans are drawn without the lines "
+                        "across them"),
+              std::string::npos)
+        << said;
+    start_core();
+    draw_picture();
+    // The axes, the box, and each scan: a dot and three segments.
+    EXPECT_EQ(rec.lines().size(), 3u + 15 + 5 * 4);
+}
+
 TEST_F(Viewer, DataErrorsEndTheProgram) {
     scratch_dir dir;
     write_file("one", "1 2 3\n");
