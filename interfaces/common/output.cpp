@@ -252,8 +252,19 @@ static FILE* open_temp_beside(const char* name) {
 }
 
 // The plot on standard output (--output -): written through, never placed.
+// Standard output closed when the run began (>&-), or left open for
+// reading only, is no place for it, and a file named "-" is not what was
+// asked for: refused, nothing written.
 static FILE* open_standard_output(const device& d) {
-    const int fd = fcntl(d.options->plot_fd, F_DUPFD_CLOEXEC, 3);
+    const int plot_fd = d.options->plot_fd;
+    const int flags = plot_fd >= 0 ? fcntl(plot_fd, F_GETFL) : -1;
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+        // (Standard output is standard error's by now: one line there says it.)
+        console_error("can't open output file -: standard output is %s; nothing was written",
+                      flags < 0 ? "closed" : "not open for writing");
+        zelk_exit(1);
+    }
+    const int fd = fcntl(plot_fd, F_DUPFD_CLOEXEC, 3);
     FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
     if (!f) cannot_open("-", errno);
     to_stdout = true;
@@ -268,8 +279,7 @@ FILE* open_output(const device& d, const char* name) {
     temp = temp_kind::none;
     written_line.clear();
     FILE* f = nullptr;
-    if (d.options && d.options->plot_fd >= 0 && d.options->output && strcmp(name, d.options->output) == 0 &&
-        strcmp(name, "-") == 0) {
+    if (d.options && d.options->output && strcmp(name, d.options->output) == 0 && strcmp(name, "-") == 0) {
         f = open_standard_output(d);
         setvbuf(f, nullptr, _IOFBF, 1 << 16);
         current = f;

@@ -68,6 +68,26 @@ TEST_P(Scripts, OutputToStandardOutput) {
     EXPECT_FALSE(file_exists("port.out"));
 }
 
+// --output - with no standard output to write to (closed, or open for
+// reading only) is refused: no file named "-", no plot anywhere, status 1.
+TEST_P(Scripts, OutputToAClosedStandardOutputIsRefused) {
+    const std::string program = "'" + std::string(GetParam().path) + "'";
+    for (const std::string redirect : {">&-", "1</dev/null"}) {
+        SCOPED_TRACE(redirect);
+        for (const std::string mode : {"--batch", ""}) {
+            const run_result r = run_program(
+                "/bin/sh", {"-c", program + " " + mode + " --output - data.dat " + redirect + " < /dev/null"}, "",
+                clean_env(), dir.path());
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_NE(r.err.find(std::string(GetParam().program) + ": can't open output file -: standard output is"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_FALSE(file_exists("-")) << "a file named - was written";
+            EXPECT_FALSE(file_exists("data" + ext()));
+        }
+    }
+}
+
 // The statuses a script acts on: success, a bad option value, an output
 // that cannot be written, a missing data file.
 TEST_P(Scripts, ExitStatusesHold) {
