@@ -190,25 +190,55 @@ static cairo_status_t write_png(cairo_state& st) {
     zelk_exit(1);
 }
 
+static bool resolution_usable(double dpi) { return dpi >= 10 && dpi <= 2400; }
+
+// A size given in pixels (--size 1200px,900px), taken whole: each side from
+// the pixels of 0.1 inch at the resolution (the least the size question
+// takes) to 16384, and at most max_png_pixels in all; the limits are said
+// in pixels.  False when it is refused in a dialogue, which then asks for
+// the size in inches.
+static bool take_pixel_size(device& d, double& W, double& H) {
+    cairo_state& st = state(d);
+    const device_options& o = *d.options;
+    const double dpi = st.resolution;
+    if (!resolution_usable(dpi)) cairo_failed("the resolution must lie between 10 and 2400 dpi");
+    const double least = std::ceil(0.1 * dpi - 1e-9), most = 16384;
+    const double px = o.size[0], py = o.size[1];
+    const std::string given = option_given("size", o.size_text);
+    const char* option = option_or_null(given);
+    if (!(px >= least && px <= most && px == std::floor(px)))
+        console_reject(option, "width outside valid range %.0f to %.0f whole pixels at %g dpi\n", least, most, dpi);
+    else if (!(py >= least && py <= most && py == std::floor(py)))
+        console_reject(option, "height outside valid range %.0f to %.0f whole pixels at %g dpi\n", least, most, dpi);
+    else if (px * py > max_png_pixels)
+        console_reject(option, "%.0f by %.0f pixels is more than the %.0f million pixels a PNG may have\n", px, py,
+                       max_png_pixels / 1e6);
+    else {
+        W = px / dpi, H = py / dpi;
+        return true;
+    }
+    // Asked again in inches, from the size question's usual default.
+    st.ask_size = 1;
+    W = 8.0, H = 6.25;
+    return false;
+}
+
 static int cairo_init(device& d) {
     cairo_state& st = state(d);
-    read_interface_config(d, st.config, {&st.ask_size, &st.ask_file});
-    if (const device_options* o = d.options) {
-        if (o->dpi) st.resolution = o->dpi;
-        if (o->has_size) {
-            // In pixels, at the resolution the plot is drawn at.
-            const double unit = o->size_in_pixels ? st.resolution : 1;
-            st.plot_size[0] = o->size[0] / unit, st.plot_size[1] = o->size[1] / unit;
-            st.ask_size = 0;
-        }
+    read_interface_config(d, st.config);
+    const device_options* o = d.options;
+    const bool in_pixels = o && o->has_size && o->size_in_pixels;
+    if (o && o->dpi) st.resolution = o->dpi;
+    if (o && o->has_size && !in_pixels) {
+        st.plot_size[0] = o->size[0], st.plot_size[1] = o->size[1];
+        st.ask_size = 0;
     }
     st.out = settle_output(d, st.ask_file, st.output_file, "Enter output file (default %s): ", true);
     st.output_open = 1;
     double W = st.plot_size[0], H = st.plot_size[1];
-    plotter_ask_size(st.ask_size, W, H, 48.0);
     // A size in pixels is taken whole, not to hundredths of an inch.
-    if (d.options && d.options->has_size && d.options->size_in_pixels)
-        W = d.options->size[0] / st.resolution, H = d.options->size[1] / st.resolution;
+    if (!(in_pixels && take_pixel_size(d, W, H)))
+        plotter_ask_size(st.ask_size, W, H, 48.0, o && o->has_size && !in_pixels ? o->size_text : nullptr);
     set_plot_area(d, W, H, unit_inch);
 
     // Drawn in device units of 1/300 inch, y downward as the core gives them.
@@ -228,7 +258,7 @@ static int cairo_init(device& d) {
         st.surface = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
     } else {
         const double dpi = st.resolution;
-        if (!(dpi >= 10 && dpi <= 2400)) cairo_failed("the resolution must lie between 10 and 2400 dpi");
+        if (!resolution_usable(dpi)) cairo_failed("the resolution must lie between 10 and 2400 dpi");
         scale = dpi / 300;
         // W by H inches at R dots per inch are round(W R) by round(H R) pixels.
         const double px = std::round(W * dpi), py = std::round(H * dpi);

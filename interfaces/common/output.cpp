@@ -349,15 +349,13 @@ static void check_config_file(const char* name, bool named) {
     }
 }
 
-void read_interface_config(device& d, const config_param* table, std::initializer_list<int16_t*> ask) {
+void read_interface_config(device& d, const config_param* table) {
     const bool named = d.config_name != nullptr;
     if (!named) d.config_name = d.kind->config_file;
     console_set_batch(d.ask_nothing());
     check_config_file(d.config_name, named);
     char work[80];
     read_config(d.config_name, table, work, sizeof work);
-    if (d.ask_nothing())
-        for (int16_t* switch_on : ask) *switch_on = 0;
 }
 
 FILE* settle_output(device& d, int16_t& ask_file, char*& output_file, const char* prompt,
