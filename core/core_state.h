@@ -78,6 +78,10 @@ struct core_state {
     int64_t dash_pattern[8];
     int dash_index;
     int64_t dash_left;
+
+    // Bad viewing parameters are replaced without a word: the picture is
+    // being drawn again on a probe, and the run has said its own messages.
+    int quiet;
 };
 
 extern core_state core;

@@ -91,12 +91,19 @@ struct device_options {
     double origin[2] = {0, 0};
     double size[2] = {0, 0};
     bool size_in_pixels = false;   // --size in px: the device divides by its resolution
-    int velocity = 0;              // 0: not given
+    bool has_velocity = false;
+    int velocity = 0;              // as the question's "%d" takes it: 0 or less is the default
     const char* plotter = nullptr;
     double dpi = 0;                // 0: not given
     bool utf8 = false;             // labels are UTF-8: the device prints what its characters hold, ? else
     bool colour = false;           // the pens' colours (a device that prints black by default)
     bool eps = false;              // Encapsulated PostScript: the picture alone, upright, its box tight
+    // The values as the command line gave them (null: not given), for the
+    // message that refuses one.
+    const char* margins_text = nullptr;
+    const char* origin_text = nullptr;
+    const char* size_text = nullptr;
+    const char* velocity_text = nullptr;
 };
 
 struct device_class {

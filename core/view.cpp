@@ -55,7 +55,9 @@ void set_ndc_space_2(double width, double height) {
 static double dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 static double length(const vec3& a) { return std::sqrt(dot(a, a)); }
 
-static void message(const char* text) { printf("%s\n", text); }
+static void message(const char* text) {
+    if (!core.quiet) printf("%s\n", text);
+}
 
 // Each row's constant is reduced by the row applied to R, so that the
 // matrix works on world points as given.
@@ -120,10 +122,10 @@ void create_temporary_segment(int /*unused*/) {
     if (!(-0.001 <= core.vp_xmin && core.vp_xmin < core.vp_xmax && core.vp_xmax <= W + 0.001 &&
           -0.001 <= core.vp_ymin && core.vp_ymin < core.vp_ymax && core.vp_ymax <= H + 0.001)) {
         message("invalid viewport");
-        printf("\n need 0 <= %f=vp_xmin < %f=vp_xmax <= %f=ndc_width", core.vp_xmin, core.vp_xmax,
-               W);
-        printf("\n  and 0 <= %f=vp_ymin < %f=vp_ymax <= %f=ndc_height", core.vp_ymin,
-               core.vp_ymax, H);
+        if (!core.quiet) {
+            printf("\n need 0 <= %f=vp_xmin < %f=vp_xmax <= %f=ndc_width", core.vp_xmin, core.vp_xmax, W);
+            printf("\n  and 0 <= %f=vp_ymin < %f=vp_ymax <= %f=ndc_height", core.vp_ymin, core.vp_ymax, H);
+        }
         core.vp_xmin = 0, core.vp_xmax = W, core.vp_ymin = 0, core.vp_ymax = H;
     }
     // The transformation divides by the window's width and height: a window

@@ -3,6 +3,9 @@
 // and the tests that hold the man pages and the README to it.
 #include <errno.h>
 
+#include <strings.h>
+
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,8 +26,10 @@ bool parse_length(const std::string& text, bool pixels_ok, double& value, bool& 
     const char* s = text.c_str();
     char* end = nullptr;
     errno = 0;
+    // As the question's "%lf" reads a number: one too small to hold is 0
+    // (the question takes that), one too large is refused.
     const double v = strtod(s, &end);
-    if (end == s || errno == ERANGE || !std::isfinite(v)) return false;
+    if (end == s || !std::isfinite(v)) return false;
     const std::string unit = end;
     in_pixels = false;
     if (unit.empty() || unit == "in")
@@ -60,6 +65,19 @@ bool whole_number(const char* text, int& out) {
     errno = 0;
     const long v = strtol(text, &end, 10);
     if (end == text || *end || errno || v < -2000000000L || v > 2000000000L) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+// A whole number as the dialogue's "%d" answer takes it: one word, in the
+// range of an int.
+bool int_value(const char* text, int& out) {
+    text += strspn(text, " \t");
+    char* end = nullptr;
+    errno = 0;
+    const long v = strtol(text, &end, 10);
+    if (end == text || errno || v < INT_MIN || v > INT_MAX) return false;
+    if (end[strspn(end, " \t")]) return false;
     out = static_cast<int>(v);
     return true;
 }
@@ -279,26 +297,43 @@ const long_option table[] = {
      }},
     {"orientation", "portrait|landscape", SETUP_ORIENTATION, "the page's orientation",
      [](const char* v) {
-         const size_t n = strlen(v);
-         if (n && strncmp(v, "portrait", n) == 0)
+         // As the question reads its answer, by the first letter (p, P,
+         // portrait ...; l, Landscape ...); a word that is neither is
+         // refused, where the question would take it for landscape.
+         v += strspn(v, " \t");
+         const size_t n = strcspn(v, " \t");
+         if (v[n + strspn(v + n, " \t")]) return false;
+         if (n && strncasecmp(v, "portrait", n) == 0)
              opts().orientation = 'p';
-         else if (n && strncmp(v, "landscape", n) == 0)
+         else if (n && strncasecmp(v, "landscape", n) == 0)
              opts().orientation = 'l';
          else
              return false;
          return true;
      }},
     {"margins", "L,T", SETUP_MARGINS, "the left and top margins",
-     [](const char* v) { return opts().has_margins = parse_pair(v, false, opts().margins); }},
+     [](const char* v) {
+         opts().margins_text = v;
+         return opts().has_margins = parse_pair(v, false, opts().margins);
+     }},
     {"origin", "X,Y", SETUP_ORIGIN, "the displacement of the plot's origin",
-     [](const char* v) { return opts().has_origin = parse_pair(v, false, opts().origin); }},
+     [](const char* v) {
+         opts().origin_text = v;
+         return opts().has_origin = parse_pair(v, false, opts().origin);
+     }},
     {"size", "W,H", SETUP_SIZE, "the plot's width and height",
      [](const char* v) {
+         opts().size_text = v;
          return opts().has_size =
                     parse_pair(v, (viewer.dev->cls->setup & SETUP_DPI) != 0, opts().size, &opts().size_in_pixels);
      }},
     {"velocity", "V", SETUP_VELOCITY, "the pen velocity",
-     [](const char* v) { return whole_number(v, opts().velocity) && opts().velocity > 0; }},
+     [](const char* v) {
+         // What the question's "%d" takes: 0 or less gives the default
+         // velocity there, and here.
+         opts().velocity_text = v;
+         return opts().has_velocity = int_value(v, opts().velocity);
+     }},
     {"plotter", "MODEL", SETUP_PLOTTER, "the plotter model: DMP-29 or DMP-7",
      [](const char* v) {
          opts().plotter = v;
@@ -307,7 +342,7 @@ const long_option table[] = {
     {"dpi", "N", SETUP_DPI, "the image's resolution in pixels per inch",
      [](const char* v) {
          int n;
-         if (!whole_number(v, n) || n <= 0) return false;
+         if (!whole_number(v, n) || n < 10 || n > 2400) return false;
          opts().dpi = n;
          return true;
      }},
@@ -320,8 +355,8 @@ const char* expected(const char* name) {
                    ? "two lengths, such as 6,4 or 15cm,10cm or 1200px,900px"
                    : "two lengths, such as 6,4 or 15cm,10cm";
     if (!strcmp(name, "orientation")) return "portrait or landscape";
-    if (!strcmp(name, "velocity")) return "a whole number above 0";
-    if (!strcmp(name, "dpi")) return "a whole number of pixels per inch above 0";
+    if (!strcmp(name, "velocity")) return "a whole number (0 or less: the default velocity)";
+    if (!strcmp(name, "dpi")) return "a whole number of pixels per inch from 10 to 2400";
     if (!strcmp(name, "output")) return "a file name, or - for standard output";
     if (!strcmp(name, "columns")) return "columns by number or header name, such as 1,2,3 or time,lat,depth,station";
     if (!strcmp(name, "max-points")) return "a whole number above 0";

@@ -58,10 +58,13 @@ void probe_nothing(device&) {}
 
 }  // namespace
 
-void draw_view_on(device& d, const double view[4]) {
+// quiet: the core replaces bad viewing parameters without a word (a
+// probe's drawing is no part of what the run says).
+static void draw_view(device& d, const double view[4], bool quiet) {
     const viewer_state saved_viewer = viewer;
     const core_state saved_core = core;
     core_reset();
+    core.quiet = quiet;
     viewer.dev = &d;
     core_use_device(d);
     viewer.ox = view[0], viewer.oy = view[1], viewer.oz = view[2];
@@ -74,6 +77,8 @@ void draw_view_on(device& d, const double view[4]) {
     viewer = saved_viewer;
     core = saved_core;
 }
+
+void draw_view_on(device& d, const double view[4]) { draw_view(d, view, false); }
 
 uint64_t picture_fingerprint(const device& like, double ox, double oy, double oz, double scale) {
     const device_class& real = *like.cls;
@@ -104,6 +109,6 @@ uint64_t picture_fingerprint(const device& like, double ox, double oy, double oz
     d.width_unit = like.width_unit;
 
     const double view[4] = {ox, oy, oz, scale};
-    draw_view_on(d, view);
+    draw_view(d, view, true);
     return state.hash;
 }

@@ -16,6 +16,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common.h"
@@ -37,8 +38,18 @@ static const char fixed_date[] = "2026-01-01T00:00:00Z";
 // The longest solid path given to cairo at once, in segments.
 static const long max_run = 1000;
 
+// The labels' size in device units: zelkps's 0.181 inch.
+static const double label_size = 54.3;
+
 // The largest PNG drawn, in pixels.
 static const double max_png_pixels = 50e6;
+
+// What a PDF's text needs of a character of the labels' font: its glyph
+// in the file and the advance cairo sets it with.
+struct pdf_char {
+    int glyph;
+    double advance;
+};
 
 struct cairo_state {
     explicit cairo_state(bool as_pdf) : pdf(as_pdf) {}
@@ -56,6 +67,13 @@ struct cairo_state {
     line_painter painter;               // a PNG's solid lines
     std::unique_ptr<pdf_file> page;     // a PDF's page, cairo giving only the letters' outlines
     double pixels_per_unit = 1;
+    // A PDF's text: the file's glyph of each glyph index (-1: none yet),
+    // the characters met so far, and a label's glyphs being written.
+    std::vector<int> glyph_numbers;
+    static constexpr uint32_t direct_chars = 0x800;
+    std::vector<pdf_char> direct = std::vector<pdf_char>(direct_chars, pdf_char{-1, 0});
+    std::unordered_map<uint32_t, pdf_char> pdf_chars;
+    std::vector<int> shown;
     // Set-up answers, filled by the configuration keys.
     int16_t ask_size = 1, ask_file = 0;  // ask the size, not the file
     double plot_size[2] = {8.0, 6.25};
@@ -190,25 +208,55 @@ static cairo_status_t write_png(cairo_state& st) {
     zelk_exit(1);
 }
 
+static bool resolution_usable(double dpi) { return dpi >= 10 && dpi <= 2400; }
+
+// A size given in pixels (--size 1200px,900px), taken whole: each side from
+// the pixels of 0.1 inch at the resolution (the least the size question
+// takes) to 16384, and at most max_png_pixels in all; the limits are said
+// in pixels.  False when it is refused in a dialogue, which then asks for
+// the size in inches.
+static bool take_pixel_size(device& d, double& W, double& H) {
+    cairo_state& st = state(d);
+    const device_options& o = *d.options;
+    const double dpi = st.resolution;
+    if (!resolution_usable(dpi)) cairo_failed("the resolution must lie between 10 and 2400 dpi");
+    const double least = std::ceil(0.1 * dpi - 1e-9), most = 16384;
+    const double px = o.size[0], py = o.size[1];
+    const std::string given = option_given("size", o.size_text);
+    const char* option = option_or_null(given);
+    if (!(px >= least && px <= most && px == std::floor(px)))
+        console_reject(option, "width outside valid range %.0f to %.0f whole pixels at %g dpi\n", least, most, dpi);
+    else if (!(py >= least && py <= most && py == std::floor(py)))
+        console_reject(option, "height outside valid range %.0f to %.0f whole pixels at %g dpi\n", least, most, dpi);
+    else if (px * py > max_png_pixels)
+        console_reject(option, "%.0f by %.0f pixels is more than the %.0f million pixels a PNG may have\n", px, py,
+                       max_png_pixels / 1e6);
+    else {
+        W = px / dpi, H = py / dpi;
+        return true;
+    }
+    // Asked again in inches, from the size question's usual default.
+    st.ask_size = 1;
+    W = 8.0, H = 6.25;
+    return false;
+}
+
 static int cairo_init(device& d) {
     cairo_state& st = state(d);
-    read_interface_config(d, st.config, {&st.ask_size, &st.ask_file});
-    if (const device_options* o = d.options) {
-        if (o->dpi) st.resolution = o->dpi;
-        if (o->has_size) {
-            // In pixels, at the resolution the plot is drawn at.
-            const double unit = o->size_in_pixels ? st.resolution : 1;
-            st.plot_size[0] = o->size[0] / unit, st.plot_size[1] = o->size[1] / unit;
-            st.ask_size = 0;
-        }
+    read_interface_config(d, st.config);
+    const device_options* o = d.options;
+    const bool in_pixels = o && o->has_size && o->size_in_pixels;
+    if (o && o->dpi) st.resolution = o->dpi;
+    if (o && o->has_size && !in_pixels) {
+        st.plot_size[0] = o->size[0], st.plot_size[1] = o->size[1];
+        st.ask_size = 0;
     }
     st.out = settle_output(d, st.ask_file, st.output_file, "Enter output file (default %s): ", true);
     st.output_open = 1;
     double W = st.plot_size[0], H = st.plot_size[1];
-    plotter_ask_size(st.ask_size, W, H, 48.0);
     // A size in pixels is taken whole, not to hundredths of an inch.
-    if (d.options && d.options->has_size && d.options->size_in_pixels)
-        W = d.options->size[0] / st.resolution, H = d.options->size[1] / st.resolution;
+    if (!(in_pixels && take_pixel_size(d, W, H)))
+        plotter_ask_size(st.ask_size, W, H, 48.0, o && o->has_size && !in_pixels ? o->size_text : nullptr);
     set_plot_area(d, W, H, unit_inch);
 
     // Drawn in device units of 1/300 inch, y downward as the core gives them.
@@ -228,7 +276,7 @@ static int cairo_init(device& d) {
         st.surface = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
     } else {
         const double dpi = st.resolution;
-        if (!(dpi >= 10 && dpi <= 2400)) cairo_failed("the resolution must lie between 10 and 2400 dpi");
+        if (!resolution_usable(dpi)) cairo_failed("the resolution must lie between 10 and 2400 dpi");
         scale = dpi / 300;
         // W by H inches at R dots per inch are round(W R) by round(H R) pixels.
         const double px = std::round(W * dpi), py = std::round(H * dpi);
@@ -271,7 +319,7 @@ static int cairo_init(device& d) {
         st.pixels_per_unit = scale;
     }
     set_label_font(st.cr);
-    cairo_set_font_size(st.cr, 54.3);  // zelkps's 0.181 inch
+    cairo_set_font_size(st.cr, label_size);
     return 0;
 }
 
@@ -344,15 +392,21 @@ static void cairo_move(device& d, int x, int y) {
     st.text_y = y;
 }
 
-// The current path of `cr`, filled on the PDF page.
-static void write_outline(pdf_file& page, cairo_t* cr, const double rgb[3]) {
+// The current path of `cr` given to the page (a glyph's outline).
+static void write_outline(pdf_file& page, cairo_t* cr) {
     cairo_path_t* path = cairo_copy_path(cr);
     if (path->status == CAIRO_STATUS_SUCCESS && path->num_data > 0) {
-        page.fill_colour(rgb);
         for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
             const cairo_path_data_t* p = &path->data[i];
             switch (p->header.type) {
-            case CAIRO_PATH_MOVE_TO: page.move_to(p[1].point.x, p[1].point.y); break;
+            case CAIRO_PATH_MOVE_TO: {
+                // (cairo starts a subpath again after each close: a move
+                // with nothing after it draws nothing.)
+                const int next = i + p->header.length;
+                if (next < path->num_data && path->data[next].header.type != CAIRO_PATH_MOVE_TO)
+                    page.move_to(p[1].point.x, p[1].point.y);
+                break;
+            }
             case CAIRO_PATH_LINE_TO: page.line_to(p[1].point.x, p[1].point.y); break;
             case CAIRO_PATH_CURVE_TO:
                 page.curve_to(p[1].point.x, p[1].point.y, p[2].point.x, p[2].point.y, p[3].point.x, p[3].point.y);
@@ -365,22 +419,110 @@ static void write_outline(pdf_file& page, cairo_t* cr, const double rgb[3]) {
     cairo_path_destroy(path);
 }
 
+// The file's glyph of a glyph index, made on its first use.
+static int pdf_glyph(cairo_state& st, unsigned long index, double advance, uint32_t code_point) {
+    if (index >= st.glyph_numbers.size()) st.glyph_numbers.resize(index + 1, -1);
+    int& number = st.glyph_numbers[index];
+    if (number >= 0) return number;
+    cairo_new_path(st.cr);
+    const cairo_glyph_t at_origin = {index, 0, 0};
+    cairo_glyph_path(st.cr, &at_origin, 1);
+    st.page->begin_glyph();
+    write_outline(*st.page, st.cr);
+    number = st.page->end_glyph(advance, code_point);
+    cairo_new_path(st.cr);
+    return number;
+}
+
+// A character (a code point) as cairo sets it: its glyph index, as
+// cairo_scaled_font_text_to_glyphs finds it, and the glyph's advance.
+static const pdf_char& pdf_char_of(cairo_state& st, uint32_t code_point) {
+    // (The first code points straight from a table: a label of millions
+    // of letters looks each one up.)
+    if (code_point < cairo_state::direct_chars && st.direct[code_point].glyph >= 0) return st.direct[code_point];
+    auto known = st.pdf_chars.find(code_point);
+    if (known != st.pdf_chars.end()) return known->second;
+    cairo_scaled_font_t* font = cairo_get_scaled_font(st.cr);
+    std::string utf8;
+    put_utf8(utf8, code_point);
+    cairo_glyph_t* glyphs = nullptr;
+    int n = 0;
+    unsigned long index = 0;
+    if (cairo_scaled_font_text_to_glyphs(font, 0, 0, utf8.data(), static_cast<int>(utf8.size()), &glyphs, &n,
+                                         nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+        n == 1)
+        index = glyphs[0].index;
+    cairo_glyph_free(glyphs);
+    // One glyph at 0: its extents' advance is the glyph's own.
+    const cairo_glyph_t at_origin = {index, 0, 0};
+    cairo_text_extents_t e;
+    cairo_scaled_font_glyph_extents(font, &at_origin, 1, &e);
+    const pdf_char c = {pdf_glyph(st, index, e.x_advance, code_point), e.x_advance};
+    if (code_point < cairo_state::direct_chars) return st.direct[code_point] = c;
+    return st.pdf_chars[code_point] = c;
+}
+
+// The next code point of valid UTF-8 (label_utf8's), advancing `at`.
+static uint32_t next_code_point(const std::string& s, size_t& at) {
+    const unsigned char c = static_cast<unsigned char>(s[at++]);
+    if (c < 0x80) return c;
+    const int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+    uint32_t cp = c & (0x3F >> more);
+    for (int k = 0; k < more && at < s.size(); k++) cp = cp << 6 | (static_cast<unsigned char>(s[at++]) & 0x3F);
+    return cp;
+}
+
+// A label on the PDF page: text of the file's glyphs, each where cairo
+// sets it (as cairo_text_path would: from the label's start, each glyph
+// its predecessor's advance further on).  Only the glyphs from the first
+// to the last on the page are written (no reader shows the others), and
+// the setting stops once the letters have passed the page's right edge,
+// so that a label of millions of letters costs what its part on the page
+// costs, besides reading it.
+static void pdf_label(cairo_state& st, const device& d, const std::string& text, const double rgb[3]) {
+    const double width = d.x_pixels, height = d.y_pixels;
+    const double x0 = st.text_x, y = st.text_y;
+    // Further than any letter's ink reaches from its origin.
+    const double reach = 4 * label_size;
+    if (y < -reach || y > height + reach) return;  // above or below the page
+    std::vector<int>& shown = st.shown;
+    shown.clear();
+    double x = x0, first_x = 0;
+    size_t last_on_page = 0;  // in `shown`, one past it
+    bool forward = true;      // (a glyph that sets leftward: every glyph is looked at)
+    for (size_t at = 0; at < text.size() && !(forward && x > width + reach);) {
+        const pdf_char& c = pdf_char_of(st, next_code_point(text, at));
+        if (c.advance < 0) forward = false;
+        bool on_page = false;
+        if (st.page->glyph_inked(c.glyph)) {
+            const double* box = st.page->glyph_box(c.glyph);
+            on_page = x + box[2] >= 0 && x + box[0] <= width && y + box[3] >= 0 && y + box[1] <= height;
+        }
+        if (on_page && shown.empty()) first_x = x;
+        if (!shown.empty() || on_page) shown.push_back(c.glyph);
+        if (on_page) last_on_page = shown.size();
+        x += c.advance;  // as cairo adds it
+    }
+    if (last_on_page == 0) return;
+    st.page->fill_colour(rgb);
+    st.page->show_glyphs(first_x, y, shown.data(), last_on_page);
+}
+
 static void cairo_text(device& d, const char* s) {
     cairo_state& st = state(d);
     if (!st.output_open || !st.cr) return;
     end_run(st);  // what was drawn before lies under the text
     double rgb[3];
     pen_colour(st.pen, rgb);
-    cairo_set_source_rgb(st.cr, rgb[0], rgb[1], rgb[2]);
-    cairo_move_to(st.cr, st.text_x, st.text_y);
     if (st.page) {
         // The letters' outlines: no font to subset and embed, which would
         // cost more than the rest of the page.
-        cairo_text_path(st.cr, label_utf8(s).c_str());
-        write_outline(*st.page, st.cr, rgb);
-    } else {
-        cairo_show_text(st.cr, label_utf8(s).c_str());
+        pdf_label(st, d, label_utf8(s), rgb);
+        return;
     }
+    cairo_set_source_rgb(st.cr, rgb[0], rgb[1], rgb[2]);
+    cairo_move_to(st.cr, st.text_x, st.text_y);
+    cairo_show_text(st.cr, label_utf8(s).c_str());
     cairo_new_path(st.cr);
 }
 

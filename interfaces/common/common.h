@@ -30,7 +30,8 @@ constexpr int ANSWER_PIECE = 4096;
 // empty.
 std::string console_read_line();
 
-// Reads one character; -1 when input has ended.
+// Reads one character; -1 when input has ended.  (A line end in a run
+// without questions.)
 int console_read_char();
 
 // True once a read has met the end of the console input.
@@ -43,8 +44,9 @@ constexpr int MAX_REJECTED = 100;
 // Called before a question is asked again after a rejected answer, with the
 // question's count of rejections in a row (0 before the first): with the
 // console input ended, or after MAX_REJECTED rejections from anything but a
-// terminal, the same answers could come back for ever, so the run ends with
-// a message on standard error, status 1 and no output file left behind.
+// terminal (or in a run without questions), the same answers could come
+// back for ever, so the run ends with a message on standard error, status 1
+// and no output file left behind.
 void console_before_reask(int& rejected);
 
 // An answer of exactly `count` numbers separated by blanks (doubles as
@@ -61,15 +63,30 @@ bool read_two_numbers(double& a, double& b, const char* expected);
 // The same for one whole number ("%d").
 bool answer_integer(const std::string& answer, int& out, const char* expected);
 
-// A set-up answer's rejection, as a formatted message line (ending in a
-// line end): on standard output in the dialogue; in a run without
-// questions, on standard error, and the run ends with status 2 (the value
-// came from the command line or the configuration file, and nobody is
-// there to answer again).
-void console_reject(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A question's prompt, on standard output; a run without questions shows
+// none, and every answer it reads is empty (each question takes its
+// default), with standard input left alone.
+void console_prompt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// A run without questions (the device's options say so): every rejection
-// ends it.  read_interface_config sets it for each device's init.
+// A set-up value's rejection, as a formatted message line (ending in a line
+// end): on standard output in the dialogue, which then asks again.  In a
+// run without questions it goes to standard error: a value from the long
+// option `option` (option_given's text; null for a value from the
+// configuration file, the environment or a default) ends the run with
+// status 2, naming the option, and no output file; any other value is
+// handled as the dialogue handles an empty answer to the question asked
+// again: the message is a warning, and what the question offers next is
+// taken.
+void console_reject(const char* option, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// How a rejection names a long option's value: --size: "99,99"; empty
+// when `text` is null (the value was not given as an option).
+std::string option_given(const char* name, const char* text);
+// The same as console_reject's argument: null for an empty text.
+inline const char* option_or_null(const std::string& given) { return given.empty() ? nullptr : given.c_str(); }
+
+// A run without questions (the device's options say so).
+// read_interface_config sets it for each device's init.
 void console_set_batch(bool batch);
 bool console_batch();
 
@@ -102,9 +119,10 @@ FILE* settle_output(device& d, int16_t& ask_file, char*& output_file, const char
                     bool preset_name_clears_question);
 
 // The first step of every init: the configuration file (the device's
-// config_name, else its kind's default) read against `table`.  In a run
-// without questions every question switch of `ask` is then turned off.
-void read_interface_config(device& d, const config_param* table, std::initializer_list<int16_t*> ask = {});
+// config_name, else its kind's default) read against `table`.  A run
+// without questions keeps the question switches as the file sets them:
+// each question asked takes its default, as an empty answer does.
+void read_interface_config(device& d, const config_param* table);
 
 // Remembers why a write to the output failed, for close_output's report
 // (stdio keeps only that it failed).
@@ -237,13 +255,17 @@ struct page_setup {
     double margin[2];   // left L and top T, inches (one array: the configuration fills both)
     double size[2];     // plot width W and height H, inches
     char* output_file;  // configured or PLOT_PORT copy, or null
+    // The long options' texts of the margins and the size, while their
+    // values are the ones checked (null: not given as options).
+    const char* margins_option;
+    const char* size_option;
 };
 
 // A page printer's built-in answers: orientation, margins and size asked,
 // the file not; margins 1.5 and 1.125, plot 8.0 by 6.25 inches, portrait
 // not chosen and `landscape` as the device has it built in.
 constexpr page_setup page_defaults(int16_t landscape) {
-    return {1, 1, 1, 0, 0, landscape, {1.5, 1.125}, {8.0, 6.25}, nullptr};
+    return {1, 1, 1, 0, 0, landscape, {1.5, 1.125}, {8.0, 6.25}, nullptr, nullptr, nullptr};
 }
 
 // The page printers' configuration keys: o (margins), r and d (the margin
@@ -281,8 +303,9 @@ void page_ask_size(page_setup& p, const char* default_line);
 // ---- the pen plotters (HP 7470A and DMP) ---------------------------------
 
 // Width and height in inches, each up to `limit`; a rejected size is asked
-// again with the default 8.0 by 6.25.
-void plotter_ask_size(int16_t& ask_size, double& W, double& H, double limit);
+// again with the default 8.0 by 6.25.  size_option: the --size text the
+// first W and H came from, or null.
+void plotter_ask_size(int16_t& ask_size, double& W, double& H, double limit, const char* size_option = nullptr);
 
 // The pen velocity: `preset` truncated to an integer, asked with `prompt` (a
 // format with the default) when `ask` is set; 0 or less gives `fallback`.

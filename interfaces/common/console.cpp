@@ -17,7 +17,12 @@
 
 static bool input_ended = false;
 
+static bool batch = false;
+
 std::string console_read_line() {
+    // Without questions every question takes its default, as an empty
+    // answer does; standard input is the data's alone.
+    if (batch) return "";
     flush_stdout();
     // A bounded piece, as a line reader with a fixed buffer takes it: an
     // answer that never ends costs no more memory than this, and its rest
@@ -34,6 +39,7 @@ std::string console_read_line() {
 }
 
 int console_read_char() {
+    if (batch) return '\n';
     flush_stdout();
     int c = getchar();
     if (c == EOF) {
@@ -57,12 +63,18 @@ static std::vector<std::string> answer_words(const std::string& answer) {
     return words;
 }
 
-static bool batch = false;
-
 void console_set_batch(bool b) { batch = b; }
 bool console_batch() { return batch; }
 
-void console_reject(const char* format, ...) {
+void console_prompt(const char* format, ...) {
+    if (batch) return;
+    va_list args;
+    va_start(args, format);
+    vprintf(format, args);
+    va_end(args);
+}
+
+void console_reject(const char* option, const char* format, ...) {
     va_list args;
     va_start(args, format);
     if (!batch) {
@@ -75,13 +87,25 @@ void console_reject(const char* format, ...) {
     va_end(args);
     const size_t n = strlen(message);
     if (n && message[n - 1] == '\n') message[n - 1] = 0;
-    console_error("%s", message);
+    if (!option) {
+        // The configuration file's value, or a default: the dialogue would
+        // ask again, and an empty answer would take what it offers then.
+        console_error("%s; the default the dialogue offers next is taken", message);
+        return;
+    }
+    // The command line's value: nobody is there to give another.
+    console_error("%s: %s", option, message);
     abandon_output();
     zelk_exit(2);
 }
 
+std::string option_given(const char* name, const char* text) {
+    if (!text) return "";
+    return std::string("--") + name + ": \"" + text + "\"";
+}
+
 static void reject_answer(const std::string& answer, const char* expected) {
-    console_reject("\"%s\": %s\n", answer.c_str(), expected);
+    console_reject(nullptr, "\"%s\": %s\n", answer.c_str(), expected);
 }
 
 bool answer_numbers(const std::string& answer, int count, double* out, const char* expected) {
@@ -149,11 +173,11 @@ void console_error(const char* format, ...) {
 
 void console_before_reask(int& rejected) {
     rejected++;
-    // Without questions there is nobody to answer again.
+    // Without questions the next default is taken; one the checks keep
+    // rejecting would be taken for ever.
     if (batch) {
-        console_error("a set-up value was rejected");
-        abandon_output();
-        zelk_exit(2);
+        if (rejected >= MAX_REJECTED) give_up("a set-up value was rejected 100 times in a row; giving up");
+        return;
     }
     if (input_ended) give_up("console input ended before the set-up answers were accepted");
     // From a file or a pipe the same answers may come for ever; a person at

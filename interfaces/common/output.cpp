@@ -272,16 +272,27 @@ static FILE* open_temp_beside(const char* name) {
 }
 
 // The plot on standard output (--output -): written through, never placed.
+// Standard output closed when the run began (>&-), or left open for
+// reading only, is no place for it, and a file named "-" is not what was
+// asked for: refused, nothing written.
 static FILE* open_standard_output(const device& d) {
+    const int plot_fd = d.options->plot_fd;
+    const int flags = plot_fd >= 0 ? fcntl(plot_fd, F_GETFL) : -1;
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+        // (Standard output is standard error's by now: one line there says it.)
+        console_error("can't open output file -: standard output is %s; nothing was written",
+                      flags < 0 ? "closed" : "not open for writing");
+        zelk_exit(1);
+    }
     // (>> data.dat: the plot would be written into its own data.)
     struct stat st;
-    if (fstat(d.options->plot_fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (fstat(plot_fd, &st) == 0 && S_ISREG(st.st_mode)) {
         if (const data_file* data = data_file_at(d, st)) {
             console_error("standard output is the data file %s; nothing was written", data->name);
             zelk_exit(1);
         }
     }
-    const int fd = fcntl(d.options->plot_fd, F_DUPFD_CLOEXEC, 3);
+    const int fd = fcntl(plot_fd, F_DUPFD_CLOEXEC, 3);
     FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
     if (!f) cannot_open("-", errno);
     to_stdout = true;
@@ -296,8 +307,7 @@ FILE* open_output(const device& d, const char* name) {
     temp = temp_kind::none;
     written_line.clear();
     FILE* f = nullptr;
-    if (d.options && d.options->plot_fd >= 0 && d.options->output && strcmp(name, d.options->output) == 0 &&
-        strcmp(name, "-") == 0) {
+    if (d.options && d.options->output && strcmp(name, d.options->output) == 0 && strcmp(name, "-") == 0) {
         f = open_standard_output(d);
         setvbuf(f, nullptr, _IOFBF, 1 << 16);
         current = f;
@@ -367,15 +377,13 @@ static void check_config_file(const char* name, bool named) {
     }
 }
 
-void read_interface_config(device& d, const config_param* table, std::initializer_list<int16_t*> ask) {
+void read_interface_config(device& d, const config_param* table) {
     const bool named = d.config_name != nullptr;
     if (!named) d.config_name = d.kind->config_file;
     console_set_batch(d.ask_nothing());
     check_config_file(d.config_name, named);
     char work[80];
     read_config(d.config_name, table, work, sizeof work);
-    if (d.ask_nothing())
-        for (int16_t* switch_on : ask) *switch_on = 0;
 }
 
 FILE* settle_output(device& d, int16_t& ask_file, char*& output_file, const char* prompt,

@@ -22,17 +22,19 @@ void page_take_options(page_setup& p, const device_options* o) {
     if (o->has_margins) {
         p.margin[0] = o->margins[0], p.margin[1] = o->margins[1];
         p.ask_margins = 0;
+        p.margins_option = o->margins_text;
     }
     if (o->has_size) {
         p.size[0] = o->size[0], p.size[1] = o->size[1];
         p.ask_size = 0;
+        p.size_option = o->size_text;
     }
 }
 
 void page_ask_orientation(page_setup& p) {
     if (p.ask_orientation) {
-        printf("Portrait or landscape orientation? ('p' or 'l', default %c): ",
-               p.portrait == 1 ? 'p' : 'l');
+        console_prompt("Portrait or landscape orientation? ('p' or 'l', default %c): ",
+                       p.portrait == 1 ? 'p' : 'l');
         std::string answer = console_read_line();
         // The first word decides, so that "landscape" is not read as portrait
         // for the p in it; a blank answer keeps the default.
@@ -48,26 +50,30 @@ void page_ask_margins(page_setup& p, const char* default_line) {
     double& L = p.margin[0];
     double& T = p.margin[1];
     int rejected = 0;
+    // The first values checked may be the command line's.
+    const std::string given = option_given("margins", p.margins_option);
+    const char* option = option_or_null(given);
     for (;;) {
         bool understood = true;
         if (p.ask_margins) {
-            printf("\nEnter left and top margin in inches \n");
-            printf(default_line, L, T);
+            console_prompt("\nEnter left and top margin in inches \n");
+            console_prompt(default_line, L, T);
             understood = read_two_numbers(L, T, "two numbers, the left and the top margin in inches");
         }
         // Written so that a margin that is not a number is rejected too.
         if (!understood) {
             // answer_numbers has said why
         } else if (!(L >= 0 && L <= long_side))
-            console_reject("left margin outside valid range 0-10.75\n");
+            console_reject(option, "left margin outside valid range 0-10.75\n");
         else if (!(T >= 0 && T <= long_side))
-            console_reject("top margin outside valid range 0-10.75\n");
+            console_reject(option, "top margin outside valid range 0-10.75\n");
         else if ((p.portrait && L > margin_limit) || (p.landscape && T > margin_limit) ||
                  (L > margin_limit && T > margin_limit))
-            console_reject("no room left for plot!\n");
+            console_reject(option, "no room left for plot!\n");
         else
             return;
         console_before_reask(rejected);
+        option = nullptr;
         p.ask_margins = 1;
         L = built_in_left;
         T = built_in_top;
@@ -111,6 +117,8 @@ void page_ask_size(page_setup& p, const char* default_line) {
     double& W = p.size[0];
     double& H = p.size[1];
     int rejected = 0;
+    const std::string given = option_given("size", p.size_option);
+    const char* option = option_or_null(given);
     for (;;) {
         bool understood = true;
         double Hmax = (p.landscape ? short_side : long_side) - T;
@@ -119,14 +127,14 @@ void page_ask_size(page_setup& p, const char* default_line) {
         Wmax = round_hundredths(Wmax);
         if (Wmax < min_size || Hmax < min_size) no_room_for_plot();
         if (p.ask_size) {
-            printf("\nEnter width and height of plot area in inches \n");
+            console_prompt("\nEnter width and height of plot area in inches \n");
             if (p.portrait == 0)
-                printf("maximum for landscape orientation, %5.3f by %5.3f\n", long_side - L,
-                       short_side - T);
+                console_prompt("maximum for landscape orientation, %5.3f by %5.3f\n", long_side - L,
+                               short_side - T);
             if (p.landscape == 0)
-                printf("maximum for portrait orientation,  %5.3f by %5.3f\n", short_side - L,
-                       long_side - T);
-            printf(default_line, W, H);
+                console_prompt("maximum for portrait orientation,  %5.3f by %5.3f\n", short_side - L,
+                               long_side - T);
+            console_prompt(default_line, W, H);
             understood = read_two_numbers(W, H, "two numbers, the width and the height in inches");
         }
         H = round_hundredths(H);
@@ -134,14 +142,15 @@ void page_ask_size(page_setup& p, const char* default_line) {
         if (!understood) {
             // answer_numbers has said why
         } else if (!(W >= min_size && W <= Wmax))
-            console_reject("width outside valid range 0.1 to %2.3f\n", Wmax);
+            console_reject(option, "width outside valid range 0.1 to %2.3f\n", Wmax);
         else if (!(H >= min_size && H <= Hmax))
-            console_reject("height outside valid range 0.1 to %2.3f\n", Hmax);
+            console_reject(option, "height outside valid range 0.1 to %2.3f\n", Hmax);
         else if (W + L > short_side && H + T > short_side)
-            console_reject("either width or height must be reduced\n");
+            console_reject(option, "either width or height must be reduced\n");
         else
             return;
         console_before_reask(rejected);
+        option = nullptr;
         if (p.portrait == 0 && T < 7.375) {
             H = page_short_edge - T - 1.125;
             W = L < 9.5 ? page_long_edge - L - 1.5 : page_long_edge - L;

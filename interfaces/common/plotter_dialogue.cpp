@@ -7,13 +7,15 @@
 
 static const double min_size = 0.1;
 
-void plotter_ask_size(int16_t& ask_size, double& W, double& H, double limit) {
+void plotter_ask_size(int16_t& ask_size, double& W, double& H, double limit, const char* size_option) {
     int rejected = 0;
+    const std::string given = option_given("size", size_option);
+    const char* option = option_or_null(given);
     for (;;) {
         bool understood = true;
         if (ask_size) {
-            printf("\nEnter width and height of plot area in inches \n");
-            printf("                             (default, %5.3f by %5.3f): ", W, H);
+            console_prompt("\nEnter width and height of plot area in inches \n");
+            console_prompt("                             (default, %5.3f by %5.3f): ", W, H);
             understood = read_two_numbers(W, H, "two numbers, the width and the height in inches");
         }
         H = round_hundredths(H);
@@ -21,12 +23,13 @@ void plotter_ask_size(int16_t& ask_size, double& W, double& H, double limit) {
         if (!understood) {
             // answer_numbers has said why
         } else if (!(W >= min_size && W <= limit))
-            console_reject("width outside valid range 0.1 to %2.3f\n", limit);
+            console_reject(option, "width outside valid range 0.1 to %2.3f\n", limit);
         else if (!(H >= min_size && H <= limit))
-            console_reject("height outside valid range 0.1 to %2.3f\n", limit);
+            console_reject(option, "height outside valid range 0.1 to %2.3f\n", limit);
         else
             return;
         console_before_reask(rejected);
+        option = nullptr;
         ask_size = 1;
         W = 8.0;
         H = 6.25;
@@ -37,7 +40,7 @@ int plotter_ask_velocity(int16_t ask, double preset, const char* prompt, int fal
     int V = trunc_int(preset);
     int rejected = 0;
     while (ask) {
-        printf(prompt, V);
+        console_prompt(prompt, V);
         std::string answer = console_read_line();
         if (answer.empty() || answer_integer(answer, V, "one whole number, the pen velocity")) break;
         console_before_reask(rejected);

@@ -78,7 +78,7 @@ static int model_of(std::string name) {
     return 0;
 }
 
-static void choose_model(dmp_state& st) {
+static void choose_model(dmp_state& st, const char* plotter_option) {
     // PLOTTER, when the configuration file names no plotter, is the default
     // the question offers (a value that names no model is not offered).
     std::string offered = "DMP-29";
@@ -93,7 +93,7 @@ static void choose_model(dmp_state& st) {
     for (;;) {
         if (st.ask_plotter) {
             name = offered;
-            printf("Enter plotter name:  DMP-29 or DMP-7  (default %s): ", name.c_str());
+            console_prompt("Enter plotter name:  DMP-29 or DMP-7  (default %s): ", name.c_str());
             std::string answer = console_read_line();
             if (!answer.empty()) name = answer;
         }
@@ -101,8 +101,17 @@ static void choose_model(dmp_state& st) {
         if (name.empty() && console_batch()) name = offered;
         st.plotter_model = model_of(name);
         if (st.plotter_model) return;
-        if (console_batch()) console_reject("%s is not a plotter: DMP-29 or DMP-7\n", name.c_str());
+        // The dialogue asks again without a word; without questions it is
+        // said (and a name from --plotter ends the run).
+        if (console_batch()) {
+            const std::string given = option_given("plotter", plotter_option);
+            if (plotter_option)
+                console_reject(given.c_str(), "not a plotter: DMP-29 or DMP-7\n");
+            else
+                console_reject(nullptr, "%s is not a plotter: DMP-29 or DMP-7\n", name.c_str());
+        }
         if (st.ask_plotter) console_before_reask(rejected);
+        plotter_option = nullptr;
         st.ask_plotter = 1;
     }
 }
@@ -116,12 +125,14 @@ static int ask_velocity_value(dmp_state& st) {
     return p;
 }
 
-static void ask_origin_values(dmp_state& st, double& X, double& Y) {
+static void ask_origin_values(dmp_state& st, double& X, double& Y, const char* origin_option) {
     int rejected = 0;
+    const std::string given = option_given("origin", origin_option);
+    const char* option = option_or_null(given);
     for (;;) {
         bool understood = true;
         if (st.ask_origin) {
-            printf("\nEnter x and y displacement of plot origin in inches\n"
+            console_prompt("\nEnter x and y displacement of plot origin in inches\n"
                    "                               (default %4.2f and %4.2f): ",
                    X, Y);
             understood = read_two_numbers(X, Y, "two numbers, the x and the y displacement in inches");
@@ -129,12 +140,13 @@ static void ask_origin_values(dmp_state& st, double& X, double& Y) {
         if (!understood) {
             // answer_numbers has said why
         } else if (!(X >= -4 && X <= 16))
-            console_reject("x displacement outside valid range -4...16\n");
+            console_reject(option, "x displacement outside valid range -4...16\n");
         else if (!(Y >= -4 && Y <= 16))
-            console_reject("y displacement outside valid range -4...16\n");
+            console_reject(option, "y displacement outside valid range -4...16\n");
         else
             return;
         console_before_reask(rejected);
+        option = nullptr;
         st.ask_origin = 1;
         X = 1.5;
         Y = 0.0;
@@ -143,18 +155,25 @@ static void ask_origin_values(dmp_state& st, double& X, double& Y) {
 
 static int dmp_init(device& d) {
     dmp_state& st = state(d);
-    read_interface_config(d, st.config,
-                          {&st.ask_origin, &st.ask_size, &st.ask_file, &st.ask_plotter, &st.ask_velocity});
+    read_interface_config(d, st.config);
+    const char *origin_option = nullptr, *size_option = nullptr, *plotter_option = nullptr;
     if (const device_options* o = d.options) {
-        if (o->has_origin) st.origin[0] = o->origin[0], st.origin[1] = o->origin[1], st.ask_origin = 0;
-        if (o->has_size) st.plot_size[0] = o->size[0], st.plot_size[1] = o->size[1], st.ask_size = 0;
-        if (o->velocity) st.pen_velocity = o->velocity, st.ask_velocity = 0;
+        if (o->has_origin) {
+            st.origin[0] = o->origin[0], st.origin[1] = o->origin[1], st.ask_origin = 0;
+            origin_option = o->origin_text;
+        }
+        if (o->has_size) {
+            st.plot_size[0] = o->size[0], st.plot_size[1] = o->size[1], st.ask_size = 0;
+            size_option = o->size_text;
+        }
+        if (o->has_velocity) st.pen_velocity = o->velocity, st.ask_velocity = 0;
         if (o->plotter) {
             free(st.plotter_name);
             st.plotter_name = strdup(o->plotter);
+            plotter_option = o->plotter;
         }
     }
-    choose_model(st);
+    choose_model(st, plotter_option);
     st.out = settle_output(d, st.ask_file, st.output_file,
                            "Enter output file                        (default %s): ", false);
     st.output_open = 1;
@@ -178,12 +197,12 @@ static int dmp_init(device& d) {
     fprintf(st.out, ";: V%d ", ask_velocity_value(st));
 
     double X = st.origin[0], Y = st.origin[1];
-    ask_origin_values(st, X, Y);
+    ask_origin_values(st, X, Y, origin_option);
     fprintf(st.out, "%d,%d O ET%02x ", inch_units(X, unit_inch), inch_units(Y, unit_inch),
             static_cast<unsigned>(terminator));
 
     double W = st.plot_size[0], H = st.plot_size[1];
-    plotter_ask_size(st.ask_size, W, H, 17.0);
+    plotter_ask_size(st.ask_size, W, H, 17.0, size_option);
     set_plot_area(d, W, H, unit_inch);
     dmp_set_charsize(d, 28, 28);
     return 0;

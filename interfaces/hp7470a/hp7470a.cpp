@@ -64,28 +64,31 @@ void hp7470a_attach(device& d, FILE* f) {
 
 // ---- set-up -----------------------------------------------------------------
 
-static void ask_margin_values(hp_state& st, double& L, double& T) {
+static void ask_margin_values(hp_state& st, double& L, double& T, const char* margins_option) {
     int rejected = 0;
+    const std::string given = option_given("margins", margins_option);
+    const char* option = option_or_null(given);
     for (;;) {
         bool bad = false;
         if (st.ask_margins) {
-            printf("\nEnter left and top margin in inches \n");
-            printf("                             (default %5.2f and %5.2f): ", L, T);
+            console_prompt("\nEnter left and top margin in inches \n");
+            console_prompt("                             (default %5.2f and %5.2f): ", L, T);
             bad = !read_two_numbers(L, T, "two numbers, the left and the top margin in inches");
         }
         // Both checks are made and both messages may be printed.
         if (!bad) {
             if (!(L >= 0.2 && L <= 10.0)) {
-                console_reject("left margin outside valid range .2 - 10.\n");
+                console_reject(option, "left margin outside valid range .2 - 10.\n");
                 bad = true;
             }
             if (!(T >= 1.3 && T <= 7.2)) {
-                console_reject("top margin outside valid range 1.3 - 7.2\n");
+                console_reject(option, "top margin outside valid range 1.3 - 7.2\n");
                 bad = true;
             }
         }
         if (!bad) return;
         console_before_reask(rejected);
+        option = nullptr;
         st.ask_margins = 1;
         L = 1.5;
         T = 1.3;
@@ -94,11 +97,19 @@ static void ask_margin_values(hp_state& st, double& L, double& T) {
 
 static int hp_init(device& d) {
     hp_state& st = state(d);
-    read_interface_config(d, st.config, {&st.ask_margins, &st.ask_size, &st.ask_file, &st.ask_velocity});
+    read_interface_config(d, st.config);
+    const char* margins_option = nullptr;
+    const char* size_option = nullptr;
     if (const device_options* o = d.options) {
-        if (o->has_margins) st.margins[0] = o->margins[0], st.margins[1] = o->margins[1], st.ask_margins = 0;
-        if (o->has_size) st.plot_size[0] = o->size[0], st.plot_size[1] = o->size[1], st.ask_size = 0;
-        if (o->velocity) st.pen_velocity = o->velocity, st.ask_velocity = 0;
+        if (o->has_margins) {
+            st.margins[0] = o->margins[0], st.margins[1] = o->margins[1], st.ask_margins = 0;
+            margins_option = o->margins_text;
+        }
+        if (o->has_size) {
+            st.plot_size[0] = o->size[0], st.plot_size[1] = o->size[1], st.ask_size = 0;
+            size_option = o->size_text;
+        }
+        if (o->has_velocity) st.pen_velocity = o->velocity, st.ask_velocity = 0;
     }
     st.out = settle_output(d, st.ask_file, st.output_file,
                            "Enter output file                        (default %s): ", false);
@@ -112,9 +123,9 @@ static int hp_init(device& d) {
                                  "\nEnter pen velocity                 (default %d cm/sec): ", 38));
 
     double L = st.margins[0], T = st.margins[1];
-    ask_margin_values(st, L, T);
+    ask_margin_values(st, L, T, margins_option);
     double W = st.plot_size[0], H = st.plot_size[1];
-    plotter_ask_size(st.ask_size, W, H, 48.0);
+    plotter_ask_size(st.ask_size, W, H, 48.0, size_option);
 
     st.x_offset = inch_units(L, unit_inch);
     st.y_offset = inch_units(8.5L - T - H, unit_inch);

@@ -45,8 +45,7 @@ void lips_attach(device& d, FILE* f) {
 static int lips_init(device& d) {
     lips_state& st = state(d);
     page_setup& page = st.page;
-    read_interface_config(d, st.config.data(),
-                          {&page.ask_orientation, &page.ask_margins, &page.ask_size, &page.ask_file});
+    read_interface_config(d, st.config.data());
     page_take_options(page, d.options);
     st.out = settle_output(d, page.ask_file, page.output_file,
                            "Enter output file                        (default %s): ", false);

@@ -245,8 +245,7 @@ static void note_ink(ps_state& st, long x0, long y0, long x1, long y1, long pad)
 static int ps_init(device& d) {
     ps_state& st = state(d);
     page_setup& page = st.page;
-    read_interface_config(d, st.config.data(),
-                          {&page.ask_orientation, &page.ask_margins, &page.ask_size, &page.ask_file});
+    read_interface_config(d, st.config.data());
     page_take_options(page, d.options);
     st.out = settle_output(d, page.ask_file, page.output_file, "Enter output file (default %s): ", true);
     st.eps = d.options && d.options->eps;

@@ -50,13 +50,13 @@ void svg_attach(device& d, FILE* f) {
 
 static int svg_init(device& d) {
     svg_state& st = state(d);
-    read_interface_config(d, st.config, {&st.ask_size, &st.ask_file});
+    read_interface_config(d, st.config);
     if (d.options && d.options->has_size)
         st.plot_size[0] = d.options->size[0], st.plot_size[1] = d.options->size[1], st.ask_size = 0;
     st.out = settle_output(d, st.ask_file, st.output_file, "Enter output file (default %s): ", true);
     st.output_open = 1;
     double W = st.plot_size[0], H = st.plot_size[1];
-    plotter_ask_size(st.ask_size, W, H, 48.0);
+    plotter_ask_size(st.ask_size, W, H, 48.0, d.options && d.options->has_size ? d.options->size_text : nullptr);
     set_plot_area(d, W, H, unit_inch);
     // The size in inches, the drawing in device units, y downward as the
     // core gives it; no time stamp and no random id, so that the same

@@ -3,11 +3,13 @@
 // reader (libpng, through cairo), and a headless Chromium showing a page
 // with the SVG in it.
 #include <cairo.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -215,6 +217,109 @@ TEST_F(Formats, HostileLabelsGiveValidFiles) {
     check_pdf("hostile.pdf");
     ASSERT_EQ(plot(zelkpng, {}, "hostile.dat").status, 0);
     check_png("hostile.png");
+}
+
+// A PDF stream's bytes, opened when they are deflated.
+std::string opened(const std::string& dict, const std::string& bytes) {
+    if (dict.find("/FlateDecode") == std::string::npos) return bytes;
+    std::vector<unsigned char> out(1 << 20);
+    uLongf n = out.size();
+    EXPECT_EQ(uncompress(out.data(), &n, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()), Z_OK);
+    return std::string(reinterpret_cast<const char*>(out.data()), n);
+}
+
+// The glyphs' procedures of a PDF's Type 3 fonts (their outlines), opened.
+std::vector<std::string> pdf_glyphs(const std::string& pdf) {
+    std::vector<std::string> glyphs;
+    for (size_t at = pdf.find("/Subtype /Type3"); at != std::string::npos; at = pdf.find("/Subtype /Type3", at + 1)) {
+        const size_t procs = pdf.find("/CharProcs << ", at);
+        std::istringstream refs(pdf.substr(procs + 14, pdf.find(">>", procs) - procs - 14));
+        std::string name, number, zero, r;
+        while (refs >> name >> number >> zero >> r) {
+            const std::string head = "\n" + number + " 0 obj\n";
+            const size_t obj = pdf.find(head) + head.size();
+            const size_t stream = pdf.find(">>\nstream\n", obj);
+            const std::string dict = pdf.substr(obj, stream - obj);
+            glyphs.push_back(opened(dict, pdf.substr(stream + 10, std::stoul(dict.substr(dict.find("/Length ") + 8)))));
+        }
+    }
+    return glyphs;
+}
+
+// The page's content, opened.
+std::string pdf_content(const std::string& pdf) {
+    const size_t start = pdf.find("stream\n") + 7, end = pdf.find("\nendstream");
+    std::string content;
+    z_stream z{};
+    inflateInit(&z);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(pdf.data() + start));
+    z.avail_in = static_cast<uInt>(end - start);
+    char piece[1 << 16];
+    int status = Z_OK;
+    while (status == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(piece);
+        z.avail_out = sizeof piece;
+        status = inflate(&z, Z_NO_FLUSH);
+        content.append(piece, sizeof piece - z.avail_out);
+    }
+    inflateEnd(&z);
+    return content;
+}
+
+// zelkpdf's letters are outlines the file holds once each (the characters
+// of Type 3 fonts), shown as text.  A label of eight million letters is drawn, its part on the
+// page as a label of three hundred draws it (it silently vanished, after
+// taking gigabytes), and three thousand labels define each glyph once.
+TEST_F(Formats, PdfLabelsShowGlyphsDefinedOnce) {
+    if (zelkpdf.empty()) GTEST_SKIP() << "zelkpdf is not built here";
+    auto table = [](const std::string& label) {
+        return "x,y,z,name\n0,0,0,a\n1,0,0.5,b\n1,1,1," + label + "\n0,1,0.5,d\n";
+    };
+    write_file("long.csv", table(std::string(8000000, 'W')));
+    write_file("short.csv", table(std::string(300, 'W')));
+    write_file("none.csv", table(""));
+    for (const char* name : {"long.csv", "short.csv", "none.csv"}) {
+        const run_result r = run_program(zelkpdf, {"--batch", "--quiet", name}, "", clean_env(), dir.path());
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "") << name;
+    }
+    const std::string long_pdf = read_file("long.pdf");
+    // Both labels reach past the page: what shows is the same, and only
+    // that is written.
+    EXPECT_TRUE(long_pdf == read_file("short.pdf")) << "the long label's visible part differs from the short one's";
+    picture with, without;
+    check_pdf("long.pdf", &with);
+    check_pdf("none.pdf", &without);
+    EXPECT_GT(with.dark(), without.dark() + 2000) << "the long label is not on the page";
+
+    // Three thousand labels of digits: every label shown, each glyph
+    // defined once.
+    std::string many = "x,y,z,name\n";
+    for (int i = 0; i < 3000; i++)
+        many += std::to_string(i % 60) + "," + std::to_string(i / 60) + "," + std::to_string(i % 7) + ",p" +
+                std::to_string(i) + "\n";
+    write_file("many.csv", many);
+    ASSERT_EQ(run_program(zelkpdf, {"--batch", "--quiet", "many.csv"}, "", clean_env(), dir.path()).status, 0);
+    const std::string pdf = read_file("many.pdf");
+    check_pdf("many.pdf");
+    std::vector<std::string> glyphs = pdf_glyphs(pdf);
+    ASSERT_FALSE(glyphs.empty());
+    const size_t count = glyphs.size();
+    std::sort(glyphs.begin(), glyphs.end());
+    EXPECT_EQ(std::unique(glyphs.begin(), glyphs.end()) - glyphs.begin(), static_cast<long>(count))
+        << "a glyph's outline is in the file twice";
+    // A label is a text object.
+    const std::string content = pdf_content(pdf);
+    size_t labels = 0;
+    for (size_t at = content.find(" Tj ET\n"); at != std::string::npos; at = content.find(" Tj ET\n", at + 1)) labels++;
+    EXPECT_GE(labels, 3000u) << "labels are missing";
+    // The text is what the labels say, for a reader that copies or searches it.
+    if (!find_tool("pdftotext").empty()) {
+        const run_result text = run_program(find_tool("pdftotext"), {"many.pdf", "-"}, "", {}, dir.path());
+        ASSERT_EQ(text.status, 0) << text.err;
+        for (const char* label : {"p0", "p1234", "p2999"})
+            EXPECT_NE(text.out.find(label), std::string::npos) << label << " is not in the text";
+    }
 }
 
 TEST_F(Formats, ABrowserShowsTheSvg) {

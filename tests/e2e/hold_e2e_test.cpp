@@ -242,6 +242,41 @@ TEST_P(Hold, TheReportDrawsTheSameViewAgain) {
     }
 }
 
+// Finding the report's digits draws the picture again on a probe; what the
+// core says of that drawing's viewing parameters is no part of the run's
+// output.  The run's own messages stay, once each.
+TEST_P(Hold, TheReportSaysOnlyWhatTheRunSaid) {
+    const char* const core_messages[] = {"view plane normal has no length",
+                                         "up vector has no length",
+                                         "view plane normal and up vector are in same direction",
+                                         "parallel/perspective vector has no length",
+                                         "window has no width or height",
+                                         "invalid viewport",
+                                         "can't project view reference point"};
+    auto count = [](const std::string& text, const std::string& what) {
+        int n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+        return n;
+    };
+    // A good plot of data 1e-8 across: six decimals print the observer as 0.
+    write_file("small.dat", "0 0 0\n1e-8 0 5e-9\n1e-8 1e-8 1e-8\n0 1e-8 5e-9\n");
+    for (const bool batch : {false, true}) {
+        std::vector<std::string> args = {"small.dat"};
+        if (batch) args.push_back("--batch");
+        const run_result r = run(args);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        ASSERT_NE(r.out.find("last viewpoint was ("), std::string::npos) << r.out;
+        for (const char* m : core_messages) EXPECT_EQ(count(r.out + r.err, m), 0) << m << " in:\n" << r.out;
+    }
+    // Straight above the centre the run's own view says so, once; the
+    // report's digits (5.000000 first) are tried on the probe, which says
+    // nothing.
+    const run_result r = run({"data.dat", "-o", "0", "0", "5.0000001"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(count(r.out, "view plane normal and up vector are in same direction"), 1) << r.out;
+    EXPECT_NE(r.out.find("last viewpoint was (0.000000, 0.000000, 5.0"), std::string::npos) << r.out;
+}
+
 // A view that cannot be drawn is refused before any output is made.
 TEST_P(Hold, DegenerateViewsAreRefused) {
     const struct {

@@ -7,7 +7,9 @@
 #include FT_FREETYPE_H
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -26,57 +28,142 @@ bool overlap(const text_box& a, const text_box& b) {
     return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
 }
 
-// The filled outlines of a zelkpdf page (its texts), in device units, and
-// the page's size in those units.
+std::string inflated(const std::string& bytes) {
+    z_stream z{};
+    inflateInit(&z);
+    std::string out;
+    char piece[1 << 16];
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    int status = Z_OK;
+    while (status == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(piece);
+        z.avail_out = sizeof piece;
+        status = inflate(&z, Z_NO_FLUSH);
+        out.append(piece, sizeof piece - z.avail_out);
+    }
+    inflateEnd(&z);
+    return out;
+}
+
+// The box of a filled outline's points (on the curve: the ends of m, l and
+// c), in the units it is written in; empty (x0 > x1) when it has none.
+text_box outline_box(const std::string& content) {
+    text_box b{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, ""};
+    std::istringstream in(content);
+    std::string w;
+    std::vector<double> numbers;
+    while (in >> w) {
+        char* e = nullptr;
+        const double v = strtod(w.c_str(), &e);
+        if (*e == 0) {
+            numbers.push_back(v);
+            continue;
+        }
+        if ((w == "m" || w == "l" || w == "c") && numbers.size() >= 2) {
+            const double x = numbers[numbers.size() - 2], y = numbers.back();
+            b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x);
+            b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
+        }
+        numbers.clear();
+    }
+    return b;
+}
+
+// Object `n` of a PDF: its dictionary, and its stream opened.
+struct pdf_object {
+    std::string dict, stream;
+};
+pdf_object object_of(const std::string& pdf, int n) {
+    pdf_object o;
+    const std::string head = "\n" + std::to_string(n) + " 0 obj\n";
+    const size_t at = pdf.find(head);
+    if (at == std::string::npos) return o;
+    const size_t body = at + head.size(), end = pdf.find("\nendobj", body);
+    const size_t stream = pdf.find(">>\nstream\n", body);
+    if (stream == std::string::npos || stream > end) {
+        o.dict = pdf.substr(body, end - body);
+        return o;
+    }
+    o.dict = pdf.substr(body, stream + 2 - body);
+    const size_t length = std::stoul(o.dict.substr(o.dict.find("/Length ") + 8));
+    o.stream = pdf.substr(stream + 10, length);
+    if (o.dict.find("/FlateDecode") != std::string::npos) o.stream = inflated(o.stream);
+    return o;
+}
+
+// The references of a dictionary entry such as /Font << /F0 7 0 R ... >>:
+// name to object number.
+std::map<std::string, int> references(const std::string& dict, const std::string& entry) {
+    std::map<std::string, int> refs;
+    const size_t at = dict.find(entry + " << ");
+    if (at == std::string::npos) return refs;
+    std::istringstream in(dict.substr(at + entry.size() + 4, dict.find(">>", at) - at - entry.size() - 4));
+    std::string name, number, zero, r;
+    while (in >> name >> number >> zero >> r) refs[name.substr(1)] = std::stoi(number);
+    return refs;
+}
+
+// The texts of a zelkpdf page, in device units, and the page's size in
+// those units.  A label is a text object (BT ... ET) of Type 3 fonts'
+// characters, whose procedures hold the letters' outlines; each character
+// is its predecessor's width further on.
 std::vector<text_box> pdf_texts(const std::string& pdf, double& width, double& height) {
     std::vector<text_box> boxes;
     std::smatch m;
     if (std::regex_search(pdf, m, std::regex("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]")))
         width = std::stod(m[1]) / 0.24, height = std::stod(m[2]) / 0.24;
-    const size_t start = pdf.find("stream\n") + 7, end = pdf.find("\nendstream");
-    z_stream z{};
-    inflateInit(&z);
-    std::string content(64 << 20, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(pdf.data() + start));
-    z.avail_in = static_cast<uInt>(end - start);
-    z.next_out = reinterpret_cast<Bytef*>(content.data());
-    z.avail_out = static_cast<uInt>(content.size());
-    inflate(&z, Z_FINISH);
-    content.resize(z.total_out);
-    inflateEnd(&z);
-    std::istringstream in(content);
-    std::string line;
-    std::vector<double> numbers;
-    text_box current{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, ""};
-    bool in_text = false;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string w;
-        numbers.clear();
-        while (words >> w) {
-            char* e = nullptr;
-            const double v = strtod(w.c_str(), &e);
-            if (*e == 0) {
-                numbers.push_back(v);
-                continue;
-            }
-            auto take = [&](double x, double y) {
-                current.x0 = std::min(current.x0, x), current.x1 = std::max(current.x1, x);
-                current.y0 = std::min(current.y0, y), current.y1 = std::max(current.y1, y);
-            };
-            if (w == "rg") in_text = true;  // a fill colour: letters follow (lines end in S)
-            if (in_text && (w == "m" || w == "l") && numbers.size() == 2) take(numbers[0], numbers[1]);
-            if (in_text && w == "c" && numbers.size() == 6) take(numbers[4], numbers[5]);
-            if (w == "f" && in_text && current.x0 <= current.x1) {
-                boxes.push_back(current);
-                current = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, ""};
-            }
-            if (w == "RG" || w == "S") {  // a line's path, not letters
-                in_text = false;
-                current = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, ""};
-            }
-            numbers.clear();
+    // Each font's characters: their ink boxes and widths, by code.
+    struct character {
+        text_box ink;
+        double width;
+    };
+    std::map<std::string, std::vector<character>> fonts;
+    const size_t page = pdf.find("/Type /Page ");
+    for (const auto& [name, number] : references(pdf.substr(page, pdf.find("endobj", page) - page), "/Font")) {
+        const pdf_object font = object_of(pdf, number);
+        std::istringstream widths(font.dict.substr(font.dict.find("/Widths [") + 9));
+        const std::map<std::string, int> procs = references(font.dict, "/CharProcs");
+        std::vector<character>& chars = fonts[name];
+        double w;
+        for (int code = 0; widths >> w; code++) {
+            const pdf_object proc = object_of(pdf, procs.at("c" + std::to_string(code)));
+            // (The procedure's first line is its advance: d0.)
+            chars.push_back({outline_box(proc.stream.substr(proc.stream.find('\n') + 1)), w});
         }
+    }
+    const size_t start = pdf.find("stream\n") + 7, end = pdf.find("\nendstream");
+    std::istringstream in(inflated(pdf.substr(start, end - start)));
+    std::string word, font;
+    std::vector<double> numbers;
+    text_box label{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, ""};
+    double x = 0, y = 0;
+    while (in >> word) {
+        char* e = nullptr;
+        const double v = strtod(word.c_str(), &e);
+        if (*e == 0) {
+            numbers.push_back(v);
+            continue;
+        }
+        if (word == "Td" && numbers.size() >= 2) {
+            x = numbers[numbers.size() - 2], y = numbers.back();
+        } else if (word[0] == '/') {
+            font = word.substr(1);
+        } else if (word[0] == '<' && word.back() == '>') {
+            const std::vector<character>& chars = fonts[font];
+            for (size_t k = 1; k + 2 < word.size(); k += 2) {
+                const character& c = chars.at(std::stoul(word.substr(k, 2), nullptr, 16));
+                if (c.ink.x0 <= c.ink.x1) {
+                    label.x0 = std::min(label.x0, x + c.ink.x0), label.x1 = std::max(label.x1, x + c.ink.x1);
+                    label.y0 = std::min(label.y0, y + c.ink.y0), label.y1 = std::max(label.y1, y + c.ink.y1);
+                }
+                x += c.width;
+            }
+        } else if (word == "ET") {
+            if (label.x0 <= label.x1) boxes.push_back(label);
+            label = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, ""};
+        }
+        if (word != "Tf") numbers.clear();
     }
     return boxes;
 }

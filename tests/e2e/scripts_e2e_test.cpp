@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -68,6 +69,26 @@ TEST_P(Scripts, OutputToStandardOutput) {
     EXPECT_FALSE(file_exists("port.out"));
 }
 
+// --output - with no standard output to write to (closed, or open for
+// reading only) is refused: no file named "-", no plot anywhere, status 1.
+TEST_P(Scripts, OutputToAClosedStandardOutputIsRefused) {
+    const std::string program = "'" + std::string(GetParam().path) + "'";
+    for (const std::string redirect : {">&-", "1</dev/null"}) {
+        SCOPED_TRACE(redirect);
+        for (const std::string mode : {"--batch", ""}) {
+            const run_result r = run_program(
+                "/bin/sh", {"-c", program + " " + mode + " --output - data.dat " + redirect + " < /dev/null"}, "",
+                clean_env(), dir.path());
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_NE(r.err.find(std::string(GetParam().program) + ": can't open output file -: standard output is"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_FALSE(file_exists("-")) << "a file named - was written";
+            EXPECT_FALSE(file_exists("data" + ext()));
+        }
+    }
+}
+
 // The statuses a script acts on: success, a bad option value, an output
 // that cannot be written, a missing data file.
 TEST_P(Scripts, ExitStatusesHold) {
@@ -78,7 +99,7 @@ TEST_P(Scripts, ExitStatusesHold) {
     } cases[] = {
         {{"--batch", "data.dat"}, 0, "last viewpoint was"},
         {{"--batch", "--size", "6x4", "data.dat"}, 2, "--size: \"6x4\": two lengths, such as 6,4 or 15cm,10cm"},
-        {{"--batch", "--size", "99,99", "data.dat"}, 2, "outside valid range"},
+        {{"--batch", "--size", "99,99", "data.dat"}, 2, "--size: \"99,99\": width outside valid range 0.1 to "},
         {{"--batch", "--size"}, 2, "--size needs a value"},
         {{"--batch=yes", "data.dat"}, 2, "--batch takes no value"},
         {{"--batch", "--output", "no/such/folder/plot", "data.dat"}, 1, "can't open output file no/such/folder/plot"},
@@ -220,6 +241,144 @@ TEST(ScriptsSetup, OptionsAnswerTheirQuestions) {
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_EQ(r.out.find("Enter"), std::string::npos) << "a question the options answer was asked:\n" << r.out;
         EXPECT_TRUE(read_file("data" + ext) == answered);
+    }
+}
+
+// The options take what the questions take and give what they give, with
+// --batch too: the file of the dialogue answered so is the file of --batch
+// with these options.  (dialogue_e2e_test tries random scenarios; these are
+// the faults it found, as a user meets them.)
+TEST(ScriptsSetup, OptionsTakeWhatTheQuestionsTake) {
+    scratch_dir dir;
+    write_file("data.dat", good_data);
+    const struct {
+        const char* why;
+        const std::string& program;
+        std::string config;  // VORAMxx.CFG, "" for none
+        std::map<std::string, std::string> env;
+        std::string answers;
+        std::vector<std::string> options;
+        const char* warning;  // on standard error of the --batch run, or null
+    } cases[] = {
+        {"a velocity of 0 is the default", zelkhp, "", {}, "0\n\n\n", {"--velocity", "0"}, nullptr},
+        {"a negative velocity is the default", zelkhi, "", {}, "\n\n-2\n\n\n", {"--velocity=-2"}, nullptr},
+        {"the largest velocity %d reads", zelkhp, "", {}, "2147483647\n\n\n", {"--velocity", "2147483647"}, nullptr},
+        {"+p in the file: the question's default is portrait", zelkli, "+p\n", {}, "\n\n5 5\n",
+         {"--size", "5,5"}, nullptr},
+        {"-p: the default size does not fit, the proposal is taken", zelkps, "-p\n", {}, "\n\n",
+         {}, "width outside valid range 0.1 to 6.650; the default the dialogue offers next is taken"},
+        {"a configured size the checks reject", zelkhp, "-s 99 99\n", {}, "\n\n\n",
+         {}, "width outside valid range 0.1 to 48.000; the default the dialogue offers next is taken"},
+        {"PLOTTER that names no plotter: DMP-29 is offered", zelkhi, "", {{"PLOTTER", "foo"}}, "\n\n\n\n\n",
+         {}, nullptr},
+        {"a margin too small to hold is 0", zelkps, "", {}, "\n1e-400 1\n\n", {"--margins", "1e-400,1"}, nullptr},
+        {"the orientation's first letter, in capitals", zelkps, "", {}, "P\n\n\n", {"--orientation", "P"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::string ext = "." + c.program.substr(c.program.size() - 2);
+        const std::string config = "VORAM" + std::string(ext == ".ps" ? "PS" : ext == ".li" ? "LI" : ext == ".hp" ? "HP" : "HI") + ".CFG";
+        remove(config.c_str());
+        if (!c.config.empty()) write_file(config, c.config);
+        const run_result asked = run_program(c.program, {"data.dat"}, c.answers, clean_env(c.env), dir.path());
+        ASSERT_EQ(asked.status, 0) << asked.out << asked.err;
+        const std::string answered = read_file("data" + ext);
+        remove(("data" + ext).c_str());
+        std::vector<std::string> args = {"--batch", "data.dat"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const run_result r = run_program(c.program, args, "", clean_env(c.env), dir.path());
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(read_file("data" + ext) == answered) << "--batch drew another plot";
+        if (c.warning) {
+            EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+        }
+        remove(config.c_str());
+    }
+}
+
+// A value of an option that the dialogue would reject ends a run without
+// questions with status 2, naming the option and its value, and no file.
+TEST(ScriptsSetup, RefusedValuesNameTheirOption) {
+    scratch_dir dir;
+    write_file("data.dat", good_data);
+    const std::string zelkpng = path_of("zelkpng");
+    struct refusal {
+        const std::string& program;
+        std::vector<std::string> options;
+        const char* message;
+    };
+    std::vector<refusal> cases = {
+        {zelkps, {"--size", "99,99"}, "zelkps: --size: \"99,99\": width outside valid range 0.1 to 9.250"},
+        {zelkps, {"--orientation=portrait", "--size=8,6.25"}, "--size: \"8,6.25\": width outside valid range 0.1 to 6.650"},
+        {zelkli, {"--margins", "9,9"}, "zelkli: --margins: \"9,9\": no room left for plot!"},
+        {zelkhp, {"--margins", "0.1,2"}, "zelkhp: --margins: \"0.1,2\": left margin outside valid range .2 - 10."},
+        {zelkhi, {"--origin", "20,0"}, "zelkhi: --origin: \"20,0\": x displacement outside valid range -4...16"},
+        {zelkhi, {"--size", "18,5"}, "zelkhi: --size: \"18,5\": width outside valid range 0.1 to 17.000"},
+        {zelkhi, {"--plotter", "DMP7"}, "zelkhi: --plotter: \"DMP7\": not a plotter: DMP-29 or DMP-7"},
+        {zelkhp, {"--velocity", "3.5"}, "zelkhp: --velocity: \"3.5\": a whole number"},
+        {zelkhp, {"--velocity", "2147483648"}, "zelkhp: --velocity: \"2147483648\": a whole number"},
+        {zelkps, {"--orientation", "sideways"}, "zelkps: --orientation: \"sideways\": portrait or landscape"},
+    };
+    if (!zelkpng.empty()) cases.push_back({zelkpng, {"--dpi", "5"}, "zelkpng: --dpi: \"5\": a whole number of pixels per inch from 10 to 2400"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options[0] + " " + c.options.back());
+        const std::string ext = "." + c.program.substr(c.program.rfind("zelk") + 4);
+        std::vector<std::string> args = {"--batch", "data.dat"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const run_result r = run_program(c.program, args, "", clean_env(), dir.path());
+        EXPECT_EQ(r.status, 2) << r.out << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(file_exists("data" + ext)) << "a refused run made its output";
+    }
+}
+
+// zelkpng's size in pixels is held to what a PNG of it may be, and a size
+// refused is said in pixels.
+TEST(ScriptsSizes, PixelSizesAreCheckedInPixels) {
+    const std::string zelkpng = path_of("zelkpng");
+    if (zelkpng.empty()) GTEST_SKIP() << "zelkpng is not built here";
+    scratch_dir dir;
+    write_file("data.dat", good_data);
+    auto dimensions = [&] {
+        const std::string png = read_file("data.png");
+        auto be32 = [&](size_t at) {
+            return (unsigned(static_cast<unsigned char>(png[at])) << 24) |
+                   (unsigned(static_cast<unsigned char>(png[at + 1])) << 16) |
+                   (unsigned(static_cast<unsigned char>(png[at + 2])) << 8) | static_cast<unsigned char>(png[at + 3]);
+        };
+        return png.size() < 24 ? std::pair<unsigned, unsigned>{0, 0} : std::pair{be32(16), be32(20)};
+    };
+    const struct {
+        std::vector<std::string> options;
+        unsigned width, height;  // 0: refused
+        const char* message;
+    } cases[] = {
+        // 53 by 40 inches at 150 dpi, 48 million pixels: a PNG zelkpng makes.
+        {{"--size", "8000px,6000px"}, 8000, 6000, nullptr},
+        {{"--size", "16384px,100px"}, 16384, 100, nullptr},
+        {{"--size", "15px,15px"}, 15, 15, nullptr},
+        {{"--size", "16385px,100px"}, 0, 0, "--size: \"16385px,100px\": width outside valid range 15 to 16384 whole pixels at 150 dpi"},
+        {{"--size", "100px,14px"}, 0, 0, "--size: \"100px,14px\": height outside valid range 15 to 16384 whole pixels at 150 dpi"},
+        {{"--size", "100px,29px", "--dpi", "300"}, 0, 0, "height outside valid range 30 to 16384 whole pixels at 300 dpi"},
+        {{"--size", "100.5px,100px"}, 0, 0, "width outside valid range 15 to 16384 whole pixels"},
+        {{"--size", "8000px,6251px"}, 0, 0,
+         "--size: \"8000px,6251px\": 8000 by 6251 pixels is more than the 50 million pixels a PNG may have"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options[1]);
+        remove("data.png");
+        std::vector<std::string> args = {"--batch", "--quiet", "data.dat"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const run_result r = run_program(zelkpng, args, "", clean_env(), dir.path());
+        if (c.width) {
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(dimensions(), (std::pair<unsigned, unsigned>{c.width, c.height}));
+        } else {
+            EXPECT_EQ(r.status, 2);
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find(" inches"), std::string::npos) << "a size in pixels refused in inches: " << r.err;
+            EXPECT_FALSE(file_exists("data.png"));
+        }
     }
 }
 

@@ -303,6 +303,42 @@ TEST(Console, RejectedAnswerAfterEndOfInputEndsTheRun) {
     EXPECT_FALSE(file_exists("partial.ps"));
 }
 
+// Without questions: no prompt, every answer empty (the question's
+// default) and standard input untouched; a rejected option's value ends the
+// run naming it, any other rejected value is a warning and the dialogue's
+// next default is taken.
+TEST(Console, WithoutQuestionsEveryAnswerIsTheDefault) {
+    scratch_dir dir;
+    feed_stdin("6 4\n");
+    console_reset();
+    console_set_batch(true);
+    struct batch_off {
+        ~batch_off() { console_set_batch(false); }
+    } off;
+    testing::internal::CaptureStdout();
+    console_prompt("Enter width and height (default, %5.3f by %5.3f): ", 8.0, 6.25);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "a prompt was shown";
+    EXPECT_EQ(console_read_line(), "");
+    EXPECT_EQ(console_read_char(), '\n');
+    testing::internal::CaptureStderr();
+    console_reject(nullptr, "width outside valid range 0.1 to %2.3f\n", 6.65);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  ": width outside valid range 0.1 to 6.650; the default the dialogue offers next is taken\n"),
+              std::string::npos);
+    int rejected = 0;
+    console_before_reask(rejected);  // goes on: the next default is taken
+    EXPECT_EXIT(
+        {
+            FILE* f = open_output(plain, "partial.ps");
+            fputs("half", f);
+            console_reject(option_given("size", "99,99").c_str(), "width outside valid range 0.1 to %2.3f\n", 9.25);
+        },
+        ::testing::ExitedWithCode(2), "--size: \"99,99\": width outside valid range 0.1 to 9.250\n");
+    EXPECT_FALSE(file_exists("partial.ps"));
+    console_set_batch(false);
+    EXPECT_EQ(console_read_line(), "6 4") << "the answers on standard input were read";
+}
+
 TEST(Console, AQuestionRejectedAHundredTimesFromAFileEndsTheRun) {
     scratch_dir dir;
     feed_stdin(std::string(1000, '\n'));

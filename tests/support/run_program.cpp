@@ -158,6 +158,8 @@ bool live_program::wait_for_input(double seconds) {
     return false;
 }
 
+std::string live_program::output() const { return slurp(io_ + "/out"); }
+
 void live_program::send(const std::string& input) {
     if (input_ >= 0 && write(input_, input.data(), input.size()) < 0) {
         // the program has stopped reading: what it does about it is the test's concern

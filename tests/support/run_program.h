@@ -38,6 +38,8 @@ public:
     // Waits (at most `seconds`) until standard output holds `text` `times` times.
     bool wait_for_output(const std::string& text, int times = 1, double seconds = 10);
     void send(const std::string& input);
+    // Standard output so far.
+    std::string output() const;
     void close_input();
     void signal(int sig);
     bool running();
