@@ -95,7 +95,7 @@ void recording_reset(bool has_linestyle, bool has_linewidth, int width_unit, boo
     d.options = nullptr;
     d.view_status = d.view_report = d.message = "";
     d.bell = d.resized = d.prompt = false;
-    core_use_device(d);
+
 }
 
 device& recording() { return rec_device(); }
