@@ -64,15 +64,16 @@ grid_shape find_grid(const double*, const double*, const double*, const uint8_t*
 
 // ---- hidden lines -------------------------------------------------------------
 
-void hidden_surface::build(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
+void hidden_surface::build(graphics_core& core, const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
                            const std::vector<uint8_t>& usable, int rows, int cols, bool screen) {
+    core_ = &core;
     screen_ = screen;
     const size_t n = static_cast<size_t>(rows) * static_cast<size_t>(cols);
     vertices_.assign(n, vertex{0, 0, 0, false});
     double w_lo = HUGE_VAL, w_hi = -HUGE_VAL;
     for (size_t i = 0; i < n; i++) {
         double p[3];
-        if (usable[i] && view_point(x[i], y[i], z[i], p)) {
+        if (usable[i] && core_->view_point(x[i], y[i], z[i], p)) {
             vertices_[i] = {p[0], p[1], p[2], true};
             w_lo = std::min(w_lo, p[2]), w_hi = std::max(w_hi, p[2]);
         }
@@ -217,10 +218,10 @@ static int device_coordinate(double v) {
 
 void hidden_surface::segment(const double a[3], const double b[3], int a_id, int b_id) {
     double pa[3], pb[3];
-    if (!view_point(a[0], a[1], a[2], pa) || !view_point(b[0], b[1], b[2], pb)) {
+    if (!core_->view_point(a[0], a[1], a[2], pa) || !core_->view_point(b[0], b[1], b[2], pb)) {
         // Reaching the eye: drawn as the core draws it, clipped there.
-        move_abs_3(a[0], a[1], a[2]);
-        line_abs_3(b[0], b[1], b[2]);
+        core_->move_abs_3(a[0], a[1], a[2]);
+        core_->line_abs_3(b[0], b[1], b[2]);
         return;
     }
     const vertex p0{pa[0], pa[1], pa[2], true}, p1{pb[0], pb[1], pb[2], true};
@@ -250,7 +251,7 @@ void hidden_surface::segment(const double a[3], const double b[3], int a_id, int
         if (e - s <= 1e-9 || (!gone.empty() && e - s < least)) return;
         const double u0 = p0.u + (p1.u - p0.u) * s, v0 = p0.v + (p1.v - p0.v) * s;
         const double u1 = p0.u + (p1.u - p0.u) * e, v1 = p0.v + (p1.v - p0.v) * e;
-        line_at(device_coordinate(u0), device_coordinate(v0), device_coordinate(u1), device_coordinate(v1));
+        core_->line_at(device_coordinate(u0), device_coordinate(v0), device_coordinate(u1), device_coordinate(v1));
     };
     double at = 0;
     for (const auto& [s, e] : gone) {
@@ -263,7 +264,7 @@ void hidden_surface::segment(const double a[3], const double b[3], int a_id, int
 
 bool hidden_surface::visible(const double p[3]) const {
     double q[3];
-    if (!view_point(p[0], p[1], p[2], q)) return true;
+    if (!core_->view_point(p[0], p[1], p[2], q)) return true;
     if (screen_) return !map_hides(q[0], q[1], q[2]);
     if (!nx_) return true;
     const double fx = (q[0] - lo_[0]) / cell_, fy = (q[1] - lo_[1]) / cell_;
@@ -350,7 +351,7 @@ void hidden_surface::map_segment(const vertex& p0, const vertex& p1) {
             double a[3], b[3];
             at(run, a);
             at(k - 1, b);
-            line_at(device_coordinate(a[0]), device_coordinate(a[1]), device_coordinate(b[0]), device_coordinate(b[1]));
+            core_->line_at(device_coordinate(a[0]), device_coordinate(a[1]), device_coordinate(b[0]), device_coordinate(b[1]));
             run = -1;
         }
     }

@@ -26,6 +26,8 @@ struct grid_shape {
 grid_shape find_grid(const double* x, const double* y, const double* z, const uint8_t* marks, int n, const char* asked,
                      const char** why);
 
+class graphics_core;
+
 class hidden_surface {
 public:
     // The triangles of the grid's quadrilaterals under the current view
@@ -34,7 +36,7 @@ public:
     // On a screen (`screen`), whose dots are far coarser than a fine
     // grid's triangles, what hides what is read from a depth map of the
     // surface at twice the screen's resolution instead, for speed.
-    void build(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
+    void build(graphics_core& core, const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
                const std::vector<uint8_t>& usable, int rows, int cols, bool screen = false);
     // Draws what the surface leaves of the segment from a to b (world
     // coordinates), as device lines in the current style.  a_id and b_id:
@@ -95,4 +97,5 @@ private:
     void map_segment(const vertex& p0, const vertex& p1);
     bool map_hides(double u, double v, double w) const;
     double eps_w_ = 0;
+    graphics_core* core_ = nullptr;  // the view's, and what the segments are drawn with
 };

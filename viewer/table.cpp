@@ -16,8 +16,7 @@
 
 #include "fast_float/fast_float.h"
 #include "numbers.h"
-#include "program_exit.h"
-#include "viewer.h"
+#include "error.h"
 
 namespace {
 
@@ -385,9 +384,8 @@ struct columns_t {
 };
 
 [[noreturn]] void columns_error(const char* name, const std::string& item, const char* why) {
-    fprintf(stderr, "%s: --columns: \"%s\": %s%s%s\n", program_invocation_short_name, item.c_str(), why,
-            name ? " in " : "", name ? name : "");
-    zelk_exit(EXIT_USAGE);
+    throw zelk_error(EXIT_USAGE,
+                     said("--columns: \"%s\": %s%s%s", item.c_str(), why, name ? " in " : "", name ? name : ""));
 }
 
 // --columns X,Y,Z[,LABEL] (Y,Z[,LABEL] with automatic abscissas), by number
@@ -805,11 +803,14 @@ bool read_table_in_halves(FILE* f, const char* name, const table_options& option
     });
     read_result result;
     file_format own;
-    {
+    try {
         line_source lines(f, 0);
         lines.stop_after(split_at);
         progress shown(name);
         read_lines(lines, name, options, first, summary, own, MARK_SET | MARK_BREAK, result, &shown);
+    } catch (...) {
+        reader.join();  // (the second half ends at its own end: it is not long)
+        throw;
     }
     reader.join();
     if (failure) std::rethrow_exception(failure);
@@ -1041,13 +1042,21 @@ std::vector<table_summary> read_tables_alongside(table_files& files, const table
         }
         queue.finish();
     });
-    while (point_block* b = queue.take_full()) {
-        for (table_point& p : b->points) {
-            if (p.label) p.label = b->labels.data() + (reinterpret_cast<uintptr_t>(p.label) - 1);
-            if (!queue.stopped()) sink.point(p);
+    try {
+        while (point_block* b = queue.take_full()) {
+            for (table_point& p : b->points) {
+                if (p.label) p.label = b->labels.data() + (reinterpret_cast<uintptr_t>(p.label) - 1);
+                if (!queue.stopped()) sink.point(p);
+            }
+            if (sink.stop()) queue.stop();
+            queue.give_spare(b);
         }
-        if (sink.stop()) queue.stop();
-        queue.give_spare(b);
+    } catch (...) {
+        // The drawing could not go on (its output failed): the reading
+        // stops too, and the error goes on once it has.
+        queue.stop();
+        reader.join();
+        throw;
     }
     reader.join();
     if (failure) std::rethrow_exception(failure);

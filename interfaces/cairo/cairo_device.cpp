@@ -25,6 +25,7 @@
 #include "line_painter.h"
 #include "pdf_file.h"
 #include "png_file.h"
+#include "error.h"
 #include "program_exit.h"
 
 // ---- state ------------------------------------------------------------------
@@ -203,9 +204,8 @@ static cairo_status_t write_png(cairo_state& st) {
 }
 
 [[noreturn]] static void cairo_failed(const char* what) {
-    console_error("%s", what);
     abandon_output();
-    zelk_exit(1);
+    console_fail(1, nullptr, "%s", what);
 }
 
 static bool resolution_usable(double dpi) { return dpi >= 10 && dpi <= 2400; }
@@ -270,7 +270,7 @@ static int cairo_init(device& d) {
             note_write_error(st.page->error());
             st.output_open = 0;
             close_output(st.out);
-            zelk_exit(1);
+            throw zelk_error(1, "");
         }
         // Unbounded: an image surface would leave out the letters outside it.
         st.surface = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
@@ -586,9 +586,8 @@ static void cairo_close(device& d) {
         // A failed write is the output file's: close_output reports it, with
         // the system's reason.  Anything else is cairo's own.
         if (status != CAIRO_STATUS_SUCCESS && status != CAIRO_STATUS_WRITE_ERROR) {
-            console_error("cairo could not make the plot: %s", cairo_status_to_string(status));
             abandon_output();
-            zelk_exit(1);
+            console_fail(1, nullptr, "cairo could not make the plot: %s", cairo_status_to_string(status));
         }
     }
     st.output_open = 0;
@@ -606,31 +605,30 @@ static void cairo_text_box(device&, const char* s, int box[3]) { vector_text_box
 // The two programs differ in their output alone.
 static constexpr device_class cairo_class(void* (*create)(), unsigned setup) {
     return {
-        "PDF and PNG (cairo)",
-        "1.0",
-        1,                      // hard copy
-        2399, 1874, 1.0, 0.72,  // 8.0 by 6.25 inches until init gives the plot area
-        3,                      // a width step is 3 units of 1/300 inch, as zelkps
-        setup,
-        create,
-        destroy_cairo,
-        cairo_config,
-        cairo_init,
-        cairo_set_color,
-        cairo_move,
-        cairo_end_page,
-        cairo_close,
-        cairo_line,
-        cairo_text,
-        nullptr,                // a character is drawn as a text
-        cairo_set_linestyle,    // dashes
-        cairo_set_linewidth,    // and widths by cairo
-        nullptr,
-        nullptr,                // nothing to show: hard copy
-        nullptr, nullptr, nullptr,
-        cairo_text_box,
-        1,                      // ticks unless --no-ticks
-        cairo_fill,
+        .name = "PDF and PNG (cairo)",
+        .version = "1.0",
+        .hardcopy = 1,
+        // 8.0 by 6.25 inches until init gives the plot area; a width step
+        // is 3 units of 1/300 inch, as zelkps.
+        .x_pixels = 2399, .y_pixels = 1874, .ndc_width = 1.0, .ndc_height = 0.72,
+        .width_unit = 3,
+        .setup = setup,
+        .create = create,
+        .destroy = destroy_cairo,
+        .config_table = cairo_config,
+        .init = cairo_init,
+        .set_color = cairo_set_color,
+        .move = cairo_move,
+        .end_page = cairo_end_page,
+        .close = cairo_close,
+        .line = cairo_line,
+        .text = cairo_text,
+        .character = nullptr,                  // a character is drawn as a text
+        .set_linestyle = cairo_set_linestyle,  // dashes
+        .set_linewidth = cairo_set_linewidth,  // and widths, by the painters
+        .text_box = cairo_text_box,
+        .decorated = 1,                        // ticks unless --no-ticks
+        .fill = cairo_fill,
     };
 }
 

@@ -93,6 +93,11 @@ bool console_batch();
 // A message on standard error: the program's name, the formatted text and a
 // line end; on a terminal it starts a line of its own.
 void console_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same text, ending the run: thrown (zelk_error) with the status, to be
+// said at the program's edge.  `out`: what the console has always had on
+// standard output before it ("can't open output file NAME"), or null.
+[[noreturn]] void console_fail(int status, const char* out, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 
 // Resets the end-of-input state (tests).
 void console_reset();

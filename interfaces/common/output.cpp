@@ -25,6 +25,7 @@
 
 #include "common.h"
 #include "device.h"
+#include "error.h"
 #include "program_exit.h"
 
 static FILE* current = nullptr;
@@ -102,9 +103,7 @@ struct signals_held {
 };
 
 [[noreturn]] static void cannot_open(const char* name, int err) {
-    printf("can't open output file %s", name);
-    console_error("%s: %s", name, strerror(err));
-    zelk_exit(1);
+    console_fail(1, (std::string("can't open output file ") + name).c_str(), "%s: %s", name, strerror(err));
 }
 
 static std::string directory_of(const std::string& path) {
@@ -115,9 +114,7 @@ static std::string directory_of(const std::string& path) {
 
 // The folder does not let the plot be made: said of the folder.
 [[noreturn]] static void folder_not_writable(const char* name, int err) {
-    printf("can't open output file %s", name);
-    console_error("%s: its folder %s is not writable (%s)", name, directory_of(target).c_str(), strerror(err));
-    zelk_exit(1);
+    console_fail(1, (std::string("can't open output file ") + name).c_str(), "%s: its folder %s is not writable (%s)", name, directory_of(target).c_str(), strerror(err));
 }
 
 static bool same_file(const struct stat& a, const char* other) {
@@ -142,8 +139,7 @@ static void refuse_own_inputs(const device& dv, const char* name, const struct s
     if (const data_file* d = data_file_at(dv, st)) what = "data", which = d->name;
     if (!what && same_file(st, dv.config_name)) what = "configuration", which = dv.config_name;
     if (!what) return;
-    console_error("output file %s is the %s file %s; nothing was written", name, what, which);
-    zelk_exit(1);
+    console_fail(1, nullptr, "output file %s is the %s file %s; nothing was written", name, what, which);
 }
 
 // A symbolic link is followed only where the kernel's protected_symlinks
@@ -158,10 +154,9 @@ static void refuse_planted_links(const char* name) {
         const std::string dir = directory_of(path);
         if (stat(dir.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH) &&
             link.st_uid != geteuid() && folder.st_uid != link.st_uid) {
-            console_error("output file %s is a symbolic link (%s) that another user made in a folder "
+            console_fail(1, nullptr, "output file %s is a symbolic link (%s) that another user made in a folder "
                           "anyone may write to; nothing was written",
                           name, path.c_str());
-            zelk_exit(1);
         }
         char next[PATH_MAX];
         const ssize_t n = readlink(path.c_str(), next, sizeof next - 1);
@@ -280,16 +275,14 @@ static FILE* open_standard_output(const device& d) {
     const int flags = plot_fd >= 0 ? fcntl(plot_fd, F_GETFL) : -1;
     if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
         // (Standard output is standard error's by now: one line there says it.)
-        console_error("can't open output file -: standard output is %s; nothing was written",
+        console_fail(1, nullptr, "can't open output file -: standard output is %s; nothing was written",
                       flags < 0 ? "closed" : "not open for writing");
-        zelk_exit(1);
     }
     // (>> data.dat: the plot would be written into its own data.)
     struct stat st;
     if (fstat(plot_fd, &st) == 0 && S_ISREG(st.st_mode)) {
         if (const data_file* data = data_file_at(d, st)) {
-            console_error("standard output is the data file %s; nothing was written", data->name);
-            zelk_exit(1);
+            console_fail(1, nullptr, "standard output is the data file %s; nothing was written", data->name);
         }
     }
     const int fd = fcntl(plot_fd, F_DUPFD_CLOEXEC, 3);
@@ -322,8 +315,7 @@ FILE* open_output(const device& d, const char* name) {
         if (!S_ISREG(st.st_mode)) f = open_port(name);
         if (!f) {
             if (write_protected(name, st)) {
-                console_error("output file %s is write-protected; it was not replaced", name);
-                zelk_exit(1);
+                console_fail(1, nullptr, "output file %s is write-protected; it was not replaced", name);
             }
             replacing = true;
             replaced = st;
@@ -354,8 +346,7 @@ static void check_config_file(const char* name, bool named) {
     const int status = named ? 2 : 1;
     if (stat(name, &st) != 0) {
         if (errno == ENOENT && !named) return;
-        console_error("configuration file %s: %s", name, strerror(errno));
-        zelk_exit(status);
+        console_fail(status, nullptr, "configuration file %s: %s", name, strerror(errno));
     }
     bool usable = S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode);
     if (S_ISCHR(st.st_mode)) {
@@ -364,16 +355,13 @@ static void check_config_file(const char* name, bool named) {
         if (fd >= 0) close(fd);
     }
     if (S_ISDIR(st.st_mode)) {
-        console_error("configuration file %s is a folder", name);
-        zelk_exit(status);
+        console_fail(status, nullptr, "configuration file %s is a folder", name);
     }
     if (!usable) {
-        console_error("configuration file %s is not a regular file, a pipe or a terminal", name);
-        zelk_exit(status);
+        console_fail(status, nullptr, "configuration file %s is not a regular file, a pipe or a terminal", name);
     }
     if (access(name, R_OK) != 0) {
-        console_error("configuration file %s: %s", name, strerror(errno));
-        zelk_exit(status);
+        console_fail(status, nullptr, "configuration file %s: %s", name, strerror(errno));
     }
 }
 
@@ -531,8 +519,7 @@ void close_output(FILE* out) {
             fclose(out);
             current = nullptr;
             temp = temp_kind::none;
-            console_error("can't replace output file %s: %s", current_name.c_str(), strerror(err));
-            zelk_exit(1);
+            console_fail(1, nullptr, "can't replace output file %s: %s", current_name.c_str(), strerror(err));
         }
     }
     if (fclose(out) != 0 && !err && !placed) err = errno;
@@ -542,8 +529,7 @@ void close_output(FILE* out) {
     }
     if (err) {
         drop_temp();
-        console_error("error writing output file %s: %s", current_name.c_str(), strerror(err));
-        zelk_exit(1);
+        console_fail(1, nullptr, "error writing output file %s: %s", current_name.c_str(), strerror(err));
     }
     if (placed && !in_place) sync_directory_of(target);
     if (!written_line.empty()) fputs(written_line.c_str(), stdout);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common.h"
+#include "error.h"
 #include "program_exit.h"
 
 static const double long_side = printable_long, short_side = printable_short;
@@ -81,9 +82,8 @@ void page_ask_margins(page_setup& p, const char* default_line) {
 }
 
 [[noreturn]] static void no_room_for_plot() {
-    console_error("the margins leave no room for a plot of at least 0.1 by 0.1 inch");
     abandon_output();
-    zelk_exit(1);
+    console_fail(1, nullptr, "the margins leave no room for a plot of at least 0.1 by 0.1 inch");
 }
 
 // The largest size in hundredths of an inch that keeps size + margin within

@@ -329,29 +329,28 @@ static void dmp_text_box(device& d, const char* s, int box[3]) {
 }
 
 const device_class dmp_device = {
-    "Houstin Instruments DMP-29",  // for either model
-    "1.31",
-    1,                          // hard copy
-    1599, 1249, 1.0, 0.648,     // the default plot area until init; the viewer's first NDC
-    3,                          // a width step is 3 steps of 0.005 inch
-    SETUP_FILE | SETUP_ORIGIN | SETUP_SIZE | SETUP_VELOCITY | SETUP_PLOTTER | SETUP_UTF8,
-    create_state<dmp_state>,
-    destroy_state<dmp_state>,
-    dmp_config,
-    dmp_init,
-    dmp_set_color,
-    dmp_move,
-    dmp_end_page,
-    dmp_close,
-    dmp_line,
-    dmp_text,
-    dmp_char,
-    dmp_set_linestyle,          // the plotter's line types
-    nullptr,                    // wide lines are drawn by the core
-    dmp_set_charsize,
-    nullptr,                    // nothing to show: hard copy
-    nullptr, nullptr, nullptr,
-    dmp_text_box,
-    0,                          // ticks with --ticks
-    nullptr,                   // no filled faces
+    .name = "Houstin Instruments DMP-29",  // for either model
+    .version = "1.31",
+    .hardcopy = 1,
+    // The default plot area until init; a width step is 3 steps of 0.005 inch.
+    .x_pixels = 1599, .y_pixels = 1249, .ndc_width = 1.0, .ndc_height = 0.648,
+    .width_unit = 3,
+    .setup = SETUP_FILE | SETUP_ORIGIN | SETUP_SIZE | SETUP_VELOCITY | SETUP_PLOTTER | SETUP_UTF8,
+    .create = create_state<dmp_state>,
+    .destroy = destroy_state<dmp_state>,
+    .config_table = dmp_config,
+    .init = dmp_init,
+    .set_color = dmp_set_color,
+    .move = dmp_move,
+    .end_page = dmp_end_page,
+    .close = dmp_close,
+    .line = dmp_line,
+    .text = dmp_text,
+    .character = dmp_char,
+    .set_linestyle = dmp_set_linestyle,  // the plotter's line types
+    .set_linewidth = nullptr,            // wide lines are drawn by the core
+    .set_charsize = dmp_set_charsize,
+    .text_box = dmp_text_box,
+    .decorated = 0,                      // ticks with --ticks
+    .fill = nullptr,                     // no filled faces
 };

@@ -275,29 +275,28 @@ static void hp_text_box(device& d, const char* s, int box[3]) {
 }
 
 const device_class hp7470a_device = {
-    "Hewlett Packard 7470A",
-    "1.21",
-    1,                         // hard copy
-    7999, 6200, 1.0, 0.72,     // the default plot area until init; the viewer's first NDC
-    12,                        // a width step is 12 plotter units
-    SETUP_FILE | SETUP_MARGINS | SETUP_SIZE | SETUP_VELOCITY | SETUP_UTF8,
-    create_state<hp_state>,
-    destroy_state<hp_state>,
-    hp_config,
-    hp_init,
-    hp_set_color,
-    hp_move,
-    hp_end_page,
-    hp_close,
-    hp_line,
-    hp_text,
-    hp_char,
-    hp_set_linestyle,          // the plotter's line types
-    nullptr,                   // wide lines are drawn by the core
-    hp_set_charsize,
-    nullptr,                   // nothing to show: hard copy
-    nullptr, nullptr, nullptr,
-    hp_text_box,
-    0,                         // ticks with --ticks
-    nullptr,                   // no filled faces
+    .name = "Hewlett Packard 7470A",
+    .version = "1.21",
+    .hardcopy = 1,
+    // The default plot area until init; a width step is 12 plotter units.
+    .x_pixels = 7999, .y_pixels = 6200, .ndc_width = 1.0, .ndc_height = 0.72,
+    .width_unit = 12,
+    .setup = SETUP_FILE | SETUP_MARGINS | SETUP_SIZE | SETUP_VELOCITY | SETUP_UTF8,
+    .create = create_state<hp_state>,
+    .destroy = destroy_state<hp_state>,
+    .config_table = hp_config,
+    .init = hp_init,
+    .set_color = hp_set_color,
+    .move = hp_move,
+    .end_page = hp_end_page,
+    .close = hp_close,
+    .line = hp_line,
+    .text = hp_text,
+    .character = hp_char,
+    .set_linestyle = hp_set_linestyle,  // the plotter's line types
+    .set_linewidth = nullptr,           // wide lines are drawn by the core
+    .set_charsize = hp_set_charsize,
+    .text_box = hp_text_box,
+    .decorated = 0,                     // ticks with --ticks
+    .fill = nullptr,                    // no filled faces
 };

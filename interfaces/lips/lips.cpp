@@ -158,29 +158,27 @@ static void lips_close(device& d) {
 static const config_param* lips_config(device& d) { return state(d).config.data(); }
 
 const device_class lips_device = {
-    "CIE LIPS 10",
-    "1.31",
-    1,                        // hard copy
-    3060, 792, 1.0, 0.72,     // until init gives the plot area
-    3,                        // a width step is 3 units of 1/300 inch
-    SETUP_FILE | SETUP_ORIENTATION | SETUP_MARGINS | SETUP_SIZE | SETUP_UTF8,
-    create_state<lips_state>,
-    destroy_state<lips_state>,
-    lips_config,
-    lips_init,
-    lips_set_color,
-    lips_move,
-    lips_end_page,
-    lips_close,
-    lips_line,
-    lips_text,
-    nullptr,                  // a character is drawn as a text
-    nullptr,                  // dashes are drawn by the core
-    lips_set_linewidth,       // pen sizes in the printer
-    nullptr,
-    nullptr,                  // nothing to show: hard copy
-    nullptr, nullptr, nullptr,
-    nullptr,                  // the printer's font: estimated
-    0,                        // ticks with --ticks
-    nullptr,                   // no filled faces
+    .name = "CIE LIPS 10",
+    .version = "1.31",
+    .hardcopy = 1,
+    // Until init gives the plot area; a width step is 3 units of 1/300 inch.
+    .x_pixels = 3060, .y_pixels = 792, .ndc_width = 1.0, .ndc_height = 0.72,
+    .width_unit = 3,
+    .setup = SETUP_FILE | SETUP_ORIENTATION | SETUP_MARGINS | SETUP_SIZE | SETUP_UTF8,
+    .create = create_state<lips_state>,
+    .destroy = destroy_state<lips_state>,
+    .config_table = lips_config,
+    .init = lips_init,
+    .set_color = lips_set_color,
+    .move = lips_move,
+    .end_page = lips_end_page,
+    .close = lips_close,
+    .line = lips_line,
+    .text = lips_text,
+    .character = nullptr,                 // a character is drawn as a text
+    .set_linestyle = nullptr,             // dashes are drawn by the core
+    .set_linewidth = lips_set_linewidth,  // pen sizes in the printer
+    .text_box = nullptr,                  // the printer's font: estimated
+    .decorated = 0,                       // ticks with --ticks
+    .fill = nullptr,                      // no filled faces
 };

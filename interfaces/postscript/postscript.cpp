@@ -480,29 +480,29 @@ static void ps_text_box(device&, const char* s, int box[3]) {
 }
 
 const device_class postscript_device = {
-    "PostScript",
-    "1.46",
-    1,                         // hard copy
-    3300, 2550, 1.0, 0.72,     // an 11 by 8.5 inch page until init gives the plot area
-    3,                         // a width step is 3 units of 1/300 inch
-    SETUP_FILE | SETUP_ORIENTATION | SETUP_MARGINS | SETUP_SIZE | SETUP_UTF8 | SETUP_COLOUR | SETUP_EPS,
-    create_state<ps_state>,
-    destroy_state<ps_state>,
-    ps_config,
-    ps_init,
-    ps_set_color,
-    ps_move,
-    ps_end_page,
-    ps_close,
-    ps_line,
-    ps_text,
-    nullptr,                   // a character is drawn as a text
-    ps_set_linestyle,          // dash patterns in the printer
-    ps_set_linewidth,          // and widths
-    nullptr,                   // the font has one size
-    nullptr,                   // nothing to show: hard copy
-    nullptr, nullptr, nullptr, // no keys
-    ps_text_box,
-    0,                         // ticks with --ticks
-    ps_fill,                   // faces with --color
+    .name = "PostScript",
+    .version = "1.46",
+    .hardcopy = 1,
+    // An 11 by 8.5 inch page until init gives the plot area; a width step
+    // is 3 units of 1/300 inch.
+    .x_pixels = 3300, .y_pixels = 2550, .ndc_width = 1.0, .ndc_height = 0.72,
+    .width_unit = 3,
+    .setup = SETUP_FILE | SETUP_ORIENTATION | SETUP_MARGINS | SETUP_SIZE | SETUP_UTF8 | SETUP_COLOUR | SETUP_EPS,
+    .create = create_state<ps_state>,
+    .destroy = destroy_state<ps_state>,
+    .config_table = ps_config,
+    .init = ps_init,
+    .set_color = ps_set_color,
+    .move = ps_move,
+    .end_page = ps_end_page,
+    .close = ps_close,
+    .line = ps_line,
+    .text = ps_text,
+    .character = nullptr,               // a character is drawn as a text
+    .set_linestyle = ps_set_linestyle,  // dash patterns in the printer
+    .set_linewidth = ps_set_linewidth,  // and widths
+    .set_charsize = nullptr,            // the font has one size
+    .text_box = ps_text_box,
+    .decorated = 0,                     // ticks with --ticks
+    .fill = ps_fill,                    // faces with --color
 };

@@ -176,29 +176,28 @@ static const config_param* svg_config(device& d) { return state(d).config; }
 static void svg_text_box(device&, const char* s, int box[3]) { vector_text_box(s, box); }
 
 const device_class svg_device = {
-    "SVG",
-    "1.0",
-    1,                         // hard copy
-    2399, 1874, 1.0, 0.72,     // 8.0 by 6.25 inches until init gives the plot area
-    3,                         // a width step is 3 units of 1/300 inch, as zelkps
-    SETUP_FILE | SETUP_SIZE,
-    create_state<svg_state>,
-    destroy_state<svg_state>,
-    svg_config,
-    svg_init,
-    svg_set_color,
-    svg_move,
-    svg_end_page,
-    svg_close,
-    svg_line,
-    svg_text,
-    nullptr,                   // a character is drawn as a text
-    svg_set_linestyle,         // stroke-dasharray
-    svg_set_linewidth,         // stroke-width
-    nullptr,
-    nullptr,                   // nothing to show: hard copy
-    nullptr, nullptr, nullptr,
-    svg_text_box,
-    1,                         // ticks unless --no-ticks
-    svg_fill,
+    .name = "SVG",
+    .version = "1.0",
+    .hardcopy = 1,
+    // 8.0 by 6.25 inches until init gives the plot area; a width step is 3
+    // units of 1/300 inch, as zelkps.
+    .x_pixels = 2399, .y_pixels = 1874, .ndc_width = 1.0, .ndc_height = 0.72,
+    .width_unit = 3,
+    .setup = SETUP_FILE | SETUP_SIZE,
+    .create = create_state<svg_state>,
+    .destroy = destroy_state<svg_state>,
+    .config_table = svg_config,
+    .init = svg_init,
+    .set_color = svg_set_color,
+    .move = svg_move,
+    .end_page = svg_end_page,
+    .close = svg_close,
+    .line = svg_line,
+    .text = svg_text,
+    .character = nullptr,                // a character is drawn as a text
+    .set_linestyle = svg_set_linestyle,  // stroke-dasharray
+    .set_linewidth = svg_set_linewidth,  // stroke-width
+    .text_box = svg_text_box,
+    .decorated = 1,                      // ticks unless --no-ticks
+    .fill = svg_fill,
 };
