@@ -45,6 +45,10 @@
 //        - close at the end gives the screen back as it was.
 //   5. After close a later core operation may call init again.
 //
+// A class is one table with named members (designated initializers): an
+// entry left out is null, which for an optional entry means the device
+// lacks the feature.
+//
 // Optional entries: a null entry means the device lacks the feature.
 //   character      null: a character is drawn as a text of one character.
 //   set_linestyle  null: the core draws dash patterns as separate dashes.
@@ -148,50 +152,50 @@ struct mouse_event {
 
 struct device_class {
     // Identity, for the banner and the usage.
-    const char* name;     // "PostScript"
-    const char* version;  // the interface's own version, "1.46"
-    int hardcopy;         // nonzero: one page per run
+    const char* name = nullptr;     // "PostScript"
+    const char* version = nullptr;  // the interface's own version, "1.46"
+    int hardcopy = 0;         // nonzero: one page per run
     // The extents the viewer sees before init.
-    int x_pixels, y_pixels;
-    double ndc_width, ndc_height;
-    int width_unit;  // device units per line-width step, a constant
-    unsigned setup;  // which setup_options the device takes
+    int x_pixels = 0, y_pixels = 0;
+    double ndc_width = 1, ndc_height = 1;
+    int width_unit = 0;  // device units per line-width step, a constant
+    unsigned setup = 0;  // which setup_options the device takes
     // The device's own state: made at program start, freed at the end.
-    void* (*create)();
-    void (*destroy)(void* state);
+    void* (*create)() = nullptr;
+    void (*destroy)(void* state) = nullptr;
     // What init reads the configuration file against.
-    const config_param* (*config_table)(device& d);
+    const config_param* (*config_table)(device& d) = nullptr;
     // The entries.
-    int (*init)(device& d);
-    void (*set_color)(device& d, int pen);  // pen 0..15; the viewer calls it
-    void (*move)(device& d, int x, int y);  // where the next text starts
-    void (*end_page)(device& d);
-    void (*close)(device& d);
-    void (*line)(device& d, int x0, int y0, int x1, int y1);
-    void (*text)(device& d, const char* s);  // always directly after move
+    int (*init)(device& d) = nullptr;
+    void (*set_color)(device& d, int pen) = nullptr;  // pen 0..15; the viewer calls it
+    void (*move)(device& d, int x, int y) = nullptr;  // where the next text starts
+    void (*end_page)(device& d) = nullptr;
+    void (*close)(device& d) = nullptr;
+    void (*line)(device& d, int x0, int y0, int x1, int y1) = nullptr;
+    void (*text)(device& d, const char* s) = nullptr;  // always directly after move
     // Optional entries (see above).
-    void (*character)(device& d, int c);
-    void (*set_linestyle)(device& d, int style);  // 0 solid, 1..9
-    void (*set_linewidth)(device& d, int width);  // 1..25 steps
-    void (*set_charsize)(device& d, int width, int height);
-    void (*flush)(device& d);
+    void (*character)(device& d, int c) = nullptr;
+    void (*set_linestyle)(device& d, int style) = nullptr;  // 0 solid, 1..9
+    void (*set_linewidth)(device& d, int width) = nullptr;  // 1..25 steps
+    void (*set_charsize)(device& d, int width, int height) = nullptr;
+    void (*flush)(device& d) = nullptr;
     // The next key (a code of the key table, or KEY_MOUSE with the report
     // in *mouse); blocks.  KEY_INPUT_ENDED at the end of the input,
     // KEY_RESIZED when the screen has a new size.
-    int (*next_key)(device& d, mouse_event* mouse);
-    bool (*key_waiting)(device& d);  // never blocks
+    int (*next_key)(device& d, mouse_event* mouse) = nullptr;
+    bool (*key_waiting)(device& d) = nullptr;  // never blocks
     // The box of a text as `text` draws it from a point: its width, and how
     // far it reaches above and below the point, in device units.  Null: an
     // estimate from the plot's size.
-    void (*text_box)(device& d, const char* s, int box[3]);
+    void (*text_box)(device& d, const char* s, int box[3]) = nullptr;
     // Nonzero: ticks, numbers and titles are drawn unless --no-ticks (zero:
     // only with --ticks, the picture otherwise as it always was).
-    int decorated;
+    int decorated = 0;
     // Optional: fills the polygon of n points xy[0], xy[1], ... (device
     // units, as `line` takes them, inside the plot area) in the colour rgb
     // (0..1 each), the pen's colour left as it was.  Null: the device draws
     // no filled faces, and --color-by is refused.
-    void (*fill)(device& d, const int* xy, int n, const double rgb[3]);
+    void (*fill)(device& d, const int* xy, int n, const double rgb[3]) = nullptr;
 };
 
 

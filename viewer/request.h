@@ -132,6 +132,8 @@ struct long_option {
     bool (*apply)(request& r, const device& d, const char* value);
     // What the value must be, for the message when it is wrong (null: "a value").
     const char* expected;
+    // Its paragraph in the man pages (roff).
+    const char* man;
 };
 const long_option* long_options(size_t& count);
 bool long_option_applies(const long_option& o, const device& d);

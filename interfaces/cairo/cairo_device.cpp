@@ -104,7 +104,7 @@ void cairo_attach(device& d, FILE* f) {
 static cairo_status_t write_out(void* closure, const unsigned char* data, unsigned int length) {
     cairo_state& st = *static_cast<cairo_state*>(closure);
     if (fwrite(data, 1, length, st.out) == length) return CAIRO_STATUS_SUCCESS;
-    note_write_error(errno);
+    note_write_error(st.out, errno);
     return CAIRO_STATUS_WRITE_ERROR;
 }
 
@@ -204,7 +204,6 @@ static cairo_status_t write_png(cairo_state& st) {
 }
 
 [[noreturn]] static void cairo_failed(const char* what) {
-    abandon_output();
     console_fail(1, nullptr, "%s", what);
 }
 
@@ -267,7 +266,7 @@ static int cairo_init(device& d) {
         scale = 1;
         st.page = std::make_unique<pdf_file>();
         if (!st.page->begin(st.out, d.x_pixels, d.y_pixels, 72.0 / 300)) {
-            note_write_error(st.page->error());
+            note_write_error(st.out, st.page->error());
             st.output_open = 0;
             close_output(st.out);
             throw zelk_error(1, "");
@@ -571,7 +570,7 @@ static void cairo_close(device& d) {
         cairo_status_t status = CAIRO_STATUS_SUCCESS;
         if (st.page) {
             if (!st.page->finish("ZELK " ZELK_VERSION " (zelkpdf)", pdf_date())) {
-                note_write_error(st.page->error());
+                note_write_error(st.out, st.page->error());
                 status = CAIRO_STATUS_WRITE_ERROR;
             }
             st.page.reset();
@@ -586,8 +585,7 @@ static void cairo_close(device& d) {
         // A failed write is the output file's: close_output reports it, with
         // the system's reason.  Anything else is cairo's own.
         if (status != CAIRO_STATUS_SUCCESS && status != CAIRO_STATUS_WRITE_ERROR) {
-            abandon_output();
-            console_fail(1, nullptr, "cairo could not make the plot: %s", cairo_status_to_string(status));
+                    console_fail(1, nullptr, "cairo could not make the plot: %s", cairo_status_to_string(status));
         }
     }
     st.output_open = 0;
@@ -597,7 +595,10 @@ static void cairo_close(device& d) {
 
 static const config_param* cairo_config(device& d) { return state(d).config; }
 
-static void destroy_cairo(void* state) { delete static_cast<cairo_state*>(state); }
+static void destroy_cairo(void* state) {
+    abandon_outputs_of(state);
+    delete static_cast<cairo_state*>(state);
+}
 
 // DejaVu Sans Bold at 54.3 units, the labels' font.
 static void cairo_text_box(device&, const char* s, int box[3]) { vector_text_box(s, box); }

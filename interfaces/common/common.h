@@ -131,16 +131,17 @@ void read_interface_config(device& d, const config_param* table);
 
 // Remembers why a write to the output failed, for close_output's report
 // (stdio keeps only that it failed).
-void note_write_error(int err);
+void note_write_error(FILE* out, int err);
 
 // Closes the output and puts the finished plot in place; a write error or a
 // failed close or rename is reported on standard error, the temporary file
 // removed, and the run ends with status 1.
 void close_output(FILE* out);
 
-// Closes the output and removes what this run wrote of it (when the run
-// cannot finish it); an existing file of the output name stays as it was.
-void abandon_output();
+// Closes the outputs a device opened and did not finish (its run failed),
+// and removes what they wrote; an existing file of an output's name stays
+// as it was.  A device's state does this as it goes (destroy_state).
+void abandon_outputs_of(const void* state);
 
 // Forgets the output file, closing it if it is still open (tests, fuzzers).
 void output_reset();
@@ -235,6 +236,7 @@ void* create_state() {
 }
 template <typename T>
 void destroy_state(void* state) {
+    abandon_outputs_of(state);
     delete static_cast<T*>(state);
 }
 // The state of a device of class T.

@@ -95,7 +95,6 @@ void console_reject(const char* option, const char* format, ...) {
         return;
     }
     // The command line's value: nobody is there to give another.
-    abandon_output();
     console_fail(2, nullptr, "%s: %s", option, message);
 }
 
@@ -182,7 +181,6 @@ void console_fail(int status, const char* out, const char* format, ...) {
 }
 
 [[noreturn]] static void give_up(const char* why) {
-    abandon_output();
     console_fail(1, nullptr, "%s", why);
 }
 

@@ -82,7 +82,6 @@ void page_ask_margins(page_setup& p, const char* default_line) {
 }
 
 [[noreturn]] static void no_room_for_plot() {
-    abandon_output();
     console_fail(1, nullptr, "the margins leave no room for a plot of at least 0.1 by 0.1 inch");
 }
 
