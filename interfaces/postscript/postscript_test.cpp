@@ -226,8 +226,10 @@ TEST_F(PostScript, ProposalsFitTheLimits) {
 
     SetUp();
     remove("data.ps");
-    EXPECT_EXIT(init("\n9.6 1\n"), ::testing::ExitedWithCode(1), "console input ended");
+    EXPECT_TRUE(ends_run([&] { init("\n9.6 1\n"); }, 1, "console input ended"));
+    tested_device().reset();  // the run ends: its device goes, and with it what it began to write
     EXPECT_FALSE(file_exists("data.ps"));
+    EXPECT_FALSE(file_exists("alpha.ps"));
 }
 
 TEST_F(PostScript, ConnectedLinesFormOnePath) {
