@@ -262,6 +262,8 @@ static inline bool starts_number(const char* p) {
     return (*p >= '0' && *p <= '9') || *p == '.';
 }
 
+}  // namespace
+
 bool scan_numbers(const char* line, double* a, double* b, double* c, int* count) {
     const int want = c ? 3 : 2;
     double value[3];
@@ -290,6 +292,8 @@ general:
     if (count) *count = read > 0 ? read : 0;
     return false;
 }
+
+namespace {
 
 
 // ---- tables read twice ----------------------------------------------------------
