@@ -14,12 +14,16 @@
 // through the core to whoever drew.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "core_state.h"
 #include "device.h"
 
 class graphics_core;
+
+// trunc toward zero, clamped to +-DEV_COORD_LIMIT; NaN gives 0.
+int to_device(double v);
 
 // A stage of the line pipeline: takes a device segment and hands it on.
 typedef void (*stage_fn)(graphics_core& c, int at, int x0, int y0, int x1, int y1);
@@ -123,6 +127,15 @@ public:
     // this is set (a polyline projects each point once, not twice).
     bool projected = false;
 
+    // How near an edge between device units the points of this segment
+    // came (the least distance of a projected coordinate from a whole
+    // number), and whether every point drawn was a projected point (no line
+    // cut where it passes behind the eye): a change of view that moves no
+    // point by as much leaves the picture as it is.  Reset by
+    // create_temporary_segment.
+    double nearest_edge = HUGE_VAL;
+    bool edges_exact = true;
+
     // Derived by create_temporary_segment.
     double view_matrix[3][4] = {};
     int device_viewport[4] = {0, 0, 0, 0};  // x_lo, x_hi, y_lo, y_hi
@@ -154,13 +167,23 @@ public:
     const device_class& dev_class() const { return *dev->cls; }
 
 private:
+    // A projected coordinate as a device coordinate (to_device), noting how
+    // near an edge between units it lies.
+    int edge_noted(double v) {
+        if (!(std::fabs(v) < DEV_COORD_LIMIT)) {  // (clamped, or NaN: no telling)
+            nearest_edge = 0;
+            return to_device(v);
+        }
+        const int i = static_cast<int>(v);
+        const double f = std::fabs(v - i), d = f < 0.5 ? f : 1 - f;
+        if (d < nearest_edge) nearest_edge = d;
+        return i;
+    }
     hpoint transform_to_current(double x, double y, double z);
     void draw_projected(const hpoint& p0, const hpoint& p1);
     void marker_strokes(int dx, int dy);
     void message(const char* text) const;
 };
 
-// trunc toward zero, clamped to +-DEV_COORD_LIMIT; NaN gives 0.
-int to_device(double v);
 
 bool clip_plane(hpoint& p, hpoint& q, const clip_plane_t& plane);

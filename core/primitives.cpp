@@ -54,8 +54,8 @@ hpoint graphics_core::transform_to_current(double x, double y, double z) {
         p.Z = M[2][0] * x + M[2][1] * y + M[2][2] * z + M[2][3];
     } else {
         p.Z = current.Z;
-        device_position[0] = to_device(p.X);
-        device_position[1] = to_device(p.Y);
+        device_position[0] = edge_noted(p.X);
+        device_position[1] = edge_noted(p.Y);
     }
     current = p;
     return p;
@@ -81,6 +81,7 @@ bool clip_plane(hpoint& p, hpoint& q, const clip_plane_t& plane) {
 }
 
 void graphics_core::draw_projected(const hpoint& p0, const hpoint& p1) {
+    edges_exact = false;  // (ends cut in floating point)
     pipeline_entry(to_device(p0.X / p0.Z), to_device(p0.Y / p0.Z), to_device(p1.X / p1.Z),
                    to_device(p1.Y / p1.Z));
 }
@@ -95,13 +96,13 @@ void graphics_core::line_abs_3(double x, double y, double z) {
     if (perspective) {
         if (p0.Z > 0 && p1.Z > 0) {
             // The previous point's projection is kept from its own line.
-            const int ax = p0_projected ? i0x : to_device(p0.X / p0.Z);
-            const int ay = p0_projected ? i0y : to_device(p0.Y / p0.Z);
+            const int ax = p0_projected ? i0x : edge_noted(p0.X / p0.Z);
+            const int ay = p0_projected ? i0y : edge_noted(p0.Y / p0.Z);
             // Both quotients in one instruction, each the one a division
             // alone gives.
             typedef double pair __attribute__((vector_size(16)));
             const pair q = pair{p1.X, p1.Y} / pair{p1.Z, p1.Z};
-            const int bx = to_device(q[0]), by = to_device(q[1]);
+            const int bx = edge_noted(q[0]), by = edge_noted(q[1]);
             device_position[0] = bx, device_position[1] = by;
             projected = true;
             pipeline_entry(ax, ay, bx, by);
@@ -127,8 +128,8 @@ bool graphics_core::current_device_point_visible() {
     const double Z = current.Z;
     if (perspective) {
         if (!(Z > 0)) return false;
-        device_position[0] = to_device(current.X / Z);
-        device_position[1] = to_device(current.Y / Z);
+        device_position[0] = edge_noted(current.X / Z);
+        device_position[1] = edge_noted(current.Y / Z);
         projected = true;
     }
     if (window_clipping) {

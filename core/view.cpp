@@ -72,6 +72,8 @@ void graphics_core::create_temporary_segment(int /*unused*/) {
     set_linestyle(0);
     set_linewidth(1);
     segment_open = 1;
+    nearest_edge = HUGE_VAL;
+    edges_exact = true;
 
     // The view frame.
     vec3 n = {0, 0, 1};

@@ -70,13 +70,6 @@ void plot_data::room_for_point() {
     }
 }
 
-bool plot_data::inside_box(int64_t i) const {
-    const double p[3] = {x[i], y[i], z[i]};
-    for (int k = 0; k < 3; k++)
-        if (!std::isfinite(p[k]) || p[k] < inside_lo[k] || p[k] > inside_hi[k]) return false;
-    return true;
-}
-
 namespace {
 
 // A double outside float's range becomes an infinity, as IEEE rounding
@@ -274,7 +267,8 @@ bool scan_numbers(const char* line, double* a, double* b, double* c, int* count)
         if (*p == 0) break;
         if (!starts_number(p)) goto general;
         const char* stop;
-        if (!plain_decimal(p, p + strlen(p), stop, value[got])) {
+        // (The line ends in a NUL: the digits are read without a bound.)
+        if (!plain_decimal_terminated(p, stop, value[got])) {
             const auto result = std::from_chars(p, p + strlen(p), value[got]);
             if (result.ec != std::errc()) goto general;
             stop = result.ptr;
@@ -448,7 +442,9 @@ private:
     // mode reads keeps the rest from the line before.  The picture stays as
     // the format makes it; the user is told once per kind and file.
     data_loss no_numbers, few_numbers, not_positive;
-    std::unique_ptr<piece_reader> pieces = std::make_unique<piece_reader>();  // 64 KB, for every file in turn
+    // 64 KB, for every file in turn (its block left as it is: it is filled
+    // before it is read).
+    std::unique_ptr<piece_reader> pieces{new piece_reader};
     long lines_read = 0;  // of the file being read, at its end
 
     void note_data_file(const char* name, int fd);

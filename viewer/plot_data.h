@@ -15,6 +15,28 @@
 #include "device.h"
 #include "request.h"
 
+// The points' arrays grow without writing zeros first: every element is
+// set before it is read.
+template <typename T>
+struct uninitialised_allocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = uninitialised_allocator<U>;
+    };
+    uninitialised_allocator() = default;
+    template <typename U>
+    uninitialised_allocator(const uninitialised_allocator<U>&) {}
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+using point_array = std::vector<double, uninitialised_allocator<double>>;
+
 struct label_entry {
     int64_t point;
     const char* text;  // "" for a break marker; kept in plot_data::label_texts
@@ -51,8 +73,8 @@ struct plot_data {
     // The coordinates as read: the classic reader's in single precision
     // (held as doubles), the table reader's in double.  A table's hole is
     // NaN in its place.
-    std::vector<double> x, y, z;
-    std::vector<uint8_t> marks;  // the table reader's MARK_BREAK, MARK_SET, MARK_HOLE; empty for the classic
+    point_array x, y, z;
+    std::vector<uint8_t, uninitialised_allocator<uint8_t>> marks;  // the table reader's MARK_BREAK, MARK_SET, MARK_HOLE; empty for the classic
     int64_t n = 0;          // points held (a table's holes among them)
     int64_t points = 0;     // points with values read, held or not
     int64_t last = -1;      // n - 1
@@ -95,7 +117,12 @@ struct plot_data {
 
     // Whether point i lies inside the data box, ends included, compared in
     // the precision the points are stored in.
-    bool inside_box(int64_t i) const;
+    // (The box's ends are finite: a coordinate that is not is outside.)
+    bool inside_box(int64_t i) const {
+        const double px = x[static_cast<size_t>(i)], py = y[static_cast<size_t>(i)], pz = z[static_cast<size_t>(i)];
+        return px >= inside_lo[0] && px <= inside_hi[0] && py >= inside_lo[1] && py <= inside_hi[1] &&
+               pz >= inside_lo[2] && pz <= inside_hi[2];
+    }
     // A label's text kept with the data.
     const char* keep_label(const char* s, size_t n);
     // Room for one more point (the arrays grow by doubling: no allocation a point).

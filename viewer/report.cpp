@@ -15,6 +15,7 @@
 // than the points' positions in them (hidden lines, faces, ticks and
 // titles laid out from exact positions) are drawn again on a probe and
 // compared.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,22 +35,29 @@ struct report_text {
 
 // A device of the run's extents that draws nothing: the cores that project
 // the points are set up on it.
+// The class of a device that draws nothing, with another's name.
+device_class still_class(const device_class& like) {
+    device_class c;
+    c.name = like.name;
+    c.hardcopy = 1;
+    c.init = [](device&) { return 0; };
+    c.set_color = [](device&, int) {};
+    c.move = [](device&, int, int) {};
+    c.end_page = [](device&) {};
+    c.close = [](device&) {};
+    c.line = [](device&, int, int, int, int) {};
+    c.text = [](device&, const char*) {};
+    return c;
+}
+
 struct still_device {
     device_class cls;
     device_kind kind;
     device dev;
     explicit still_device(const device& like)
-        : cls(*like.cls), kind{like.kind->program, like.kind->extension, like.kind->config_file, &cls}, dev(kind) {
-        cls = device_class{};
-        cls.name = like.cls->name;
-        cls.hardcopy = 1;
-        cls.init = [](device&) { return 0; };
-        cls.set_color = [](device&, int) {};
-        cls.move = [](device&, int, int) {};
-        cls.end_page = [](device&) {};
-        cls.close = [](device&) {};
-        cls.line = [](device&, int, int, int, int) {};
-        cls.text = [](device&, const char*) {};
+        : cls(still_class(*like.cls)),
+          kind{like.kind->program, like.kind->extension, like.kind->config_file, &cls},
+          dev(kind) {
         dev.x_pixels = like.x_pixels, dev.y_pixels = like.y_pixels;
         dev.ndc_width = like.ndc_width, dev.ndc_height = like.ndc_height;
         dev.width_unit = like.width_unit;
@@ -143,7 +151,69 @@ verdict same_points(const drawing& dw, const double a[4], const double b[4]) {
     return behind ? verdict::undecided : verdict::same;
 }
 
+// Whether the picture from `b` is the one drawn from `a`, from a bound on
+// how far the change of view moves any point the picture can hold: every
+// point drawn lies in the data box (and, with drop lines, on the plane z =
+// 0 below it), where the projection's change is largest at a corner for
+// the homogeneous coordinates.  Where that is less than the distance from
+// an edge between device units of every coordinate the drawing truncated,
+// no point changes its device position.
+verdict by_bound(const drawing& dw, const double a[4], const double b[4]) {
+    const plot& p = dw.p;
+    const plot_data& data = p.data;
+    const graphics_core& drawn = dw.core;
+    if (!dw.dev.cls->hardcopy || !drawn.edges_exact || data.table || decorated_on(p.req, dw.dev) ||
+        !p.sc.surfaces.empty())
+        return verdict::undecided;
+    still_device still_a(dw.dev), still_b(dw.dev);
+    graphics_core ca(still_a.dev), cb(still_b.dev);
+    set_up(ca, dw, a);
+    set_up(cb, dw, b);
+    // (The frame drawn must be the one from `a`.)
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 4; c++)
+            if (!(ca.view_matrix[r][c] == drawn.view_matrix[r][c]) && (r < 2 || drawn.perspective))
+                return verdict::undecided;
+    double lo[3], hi[3];
+    for (int k = 0; k < 3; k++) lo[k] = data.box_min[k] - data.origin[k], hi[k] = data.box_max[k] - data.origin[k];
+    if (p.req.drop_lines) lo[2] = std::min(lo[2], -data.origin[2]), hi[2] = std::max(hi[2], -data.origin[2]);
+    double dx = 0, dy = 0, dz = 0, x_most = 0, y_most = 0, z_least = HUGE_VAL, z_most = 0, size = 0;
+    for (int c = 0; c < 8; c++) {
+        const double w[3] = {c & 1 ? hi[0] : lo[0], c & 2 ? hi[1] : lo[1], c & 4 ? hi[2] : lo[2]};
+        double A[3], B[3];
+        for (int r = 0; r < 3; r++) {
+            A[r] = ca.view_matrix[r][0] * w[0] + ca.view_matrix[r][1] * w[1] + ca.view_matrix[r][2] * w[2] +
+                   ca.view_matrix[r][3];
+            B[r] = cb.view_matrix[r][0] * w[0] + cb.view_matrix[r][1] * w[1] + cb.view_matrix[r][2] * w[2] +
+                   cb.view_matrix[r][3];
+        }
+        dx = std::max(dx, std::fabs(B[0] - A[0]));
+        dy = std::max(dy, std::fabs(B[1] - A[1]));
+        dz = std::max(dz, std::fabs(B[2] - A[2]));
+        x_most = std::max(x_most, std::fabs(A[0]));
+        y_most = std::max(y_most, std::fabs(A[1]));
+        z_least = std::min(z_least, A[2]);
+        z_most = std::max(z_most, A[2]);
+        size = std::max({size, std::fabs(A[0]), std::fabs(A[1]), std::fabs(w[0]), std::fabs(w[1]), std::fabs(w[2])});
+    }
+    double move;
+    if (!drawn.perspective) {
+        move = std::max(dx, dy);
+    } else {
+        // x/z moves by (dx z - x dz) / (z (z + dz)) at most: the depth stays
+        // in front of the eye, and away from it by more than it changes.
+        if (!(z_least > 0) || !(z_least - dz > 0)) return verdict::undecided;
+        const double across = z_least * (z_least - dz);
+        move = std::max(dx * z_most + x_most * dz, dy * z_most + y_most * dz) / across;
+    }
+    // What rounding in the arithmetic itself may add, far above its size.
+    const double slack = 1e-9 * (1 + size);
+    if (std::isfinite(move) && move + slack < drawn.nearest_edge) return verdict::same;
+    return verdict::undecided;
+}
+
 bool same_picture(const drawing& dw, const double a[4], const double b[4]) {
+    if (by_bound(dw, a, b) == verdict::same) return true;
     const verdict v = same_points(dw, a, b);
     if (v != verdict::undecided) return v == verdict::same;
     return picture_fingerprint(dw.p, dw.view, dw.dev, a) == picture_fingerprint(dw.p, dw.view, dw.dev, b);

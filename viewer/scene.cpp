@@ -144,7 +144,7 @@ void draw_faces(frame& f, const surface_grid& g, const std::vector<double>& x, c
 
 void colour_range(const request& r, const plot_data& v, double& lo, double& hi) {
     const int k = r.colour_by != colour_axis::none ? static_cast<int>(r.colour_by) : 2;
-    const std::vector<double>& values = k == 0 ? v.x : k == 1 ? v.y : v.z;
+    const point_array& values = k == 0 ? v.x : k == 1 ? v.y : v.z;
     lo = HUGE_VAL, hi = -HUGE_VAL;
     for (int64_t i = 0; i < v.grid_rows * v.grid_cols; i++)
         if (std::isfinite(values[i]) && values[i] >= v.inside_lo[k] && values[i] <= v.inside_hi[k])

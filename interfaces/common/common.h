@@ -146,6 +146,29 @@ void abandon_outputs_of(const void* state);
 // Forgets the output file, closing it if it is still open (tests, fuzzers).
 void output_reset();
 
+// The lines a device writes segment by segment, gathered in a block of
+// their own and written to the file in one piece when it is full, and
+// before anything else is written there (flush): a segment's line costs a
+// copy, not a call into stdio.
+class line_block {
+public:
+    line_block() {}  // (its block is written before it is read: never cleared)
+    FILE* file = nullptr;
+    void add(const char* s, size_t n) {
+        if (used_ + n > sizeof buf_) flush();
+        memcpy(buf_ + used_, s, n);
+        used_ += n;
+    }
+    void flush() {
+        if (used_ && file) fwrite_unlocked(buf_, 1, used_, file);
+        used_ = 0;
+    }
+
+private:
+    char buf_[1 << 16];
+    size_t used_ = 0;
+};
+
 // A short line of output built from integers (std::to_chars: the digits
 // printf's %d gives) and literal text, written in one piece: the per-segment
 // output of the interfaces, without stdio's formatting.
@@ -165,6 +188,7 @@ public:
         return *this;
     }
     void write(FILE* f) const { fwrite_unlocked(buf_, 1, static_cast<size_t>(p_ - buf_), f); }
+    void write(line_block& b) const { b.add(buf_, static_cast<size_t>(p_ - buf_)); }
 
 private:
     char buf_[128];

@@ -20,6 +20,7 @@ static const double unit_inch = 1.0 / 300;  // the double nearest 1/300: 0.00333
 
 struct ps_state {
     FILE* out = stdout;      // the PostScript file; standard output when none is open
+    line_block lines;        // the segments' lines on their way to it
     int pen_x = 0, pen_y = 0;  // the current point as last left, interface points (y upward):
                                // where the set-up's "0 0 m" leaves it
     int page_dirty = 0;      // something drawn since the last page end
@@ -248,6 +249,7 @@ static int ps_init(device& d) {
     read_interface_config(d, st.config.data());
     page_take_options(page, d.options);
     st.out = settle_output(d, page.ask_file, page.output_file, "Enter output file (default %s): ", true);
+    st.lines.file = st.out;
     st.eps = d.options && d.options->eps;
     st.inked = false;
 
@@ -312,9 +314,11 @@ static void ps_line(device& d, int x0, int y0, int x1, int y1) {
         line.text("cpt st m\n");
         st.segment_count = 0;
     }
-    line.num(thousandths(x1)).text(" ").num(thousandths(y1)).text(" l \n").write(st.out);
+    line.num(thousandths(x1)).text(" ").num(thousandths(y1)).text(" l \n").write(st.lines);
     // (Round caps reach half the line's width past its ends.)
-    note_ink(st, thousandths(x0), thousandths(y0), thousandths(x1), thousandths(y1), st.current_width * 10 / 3 / 2 + 2);
+    if (st.eps)
+        note_ink(st, thousandths(x0), thousandths(y0), thousandths(x1), thousandths(y1),
+                 st.current_width * 10 / 3 / 2 + 2);
     st.pen_x = x1;
     st.pen_y = y1;
 }
@@ -323,7 +327,7 @@ static void ps_move(device& d, int x, int y) {
     ps_state& st = state(d);
     if (!move_target(d, x, y, true, st.pen_x, st.pen_y)) return;
     st.page_dirty = 1;
-    out_line().num(thousandths(x)).text(" ").num(thousandths(y)).text(" m \n").write(st.out);
+    out_line().num(thousandths(x)).text(" ").num(thousandths(y)).text(" m \n").write(st.lines);
     st.pen_x = x;
     st.pen_y = y;
 }
@@ -336,6 +340,7 @@ static bool blank(const char* s) {
 
 static void ps_text(device& d, const char* s) {
     ps_state& st = state(d);
+    st.lines.flush();  // (the segments before come first)
     if (blank(s)) return;
     FILE* out = st.out;
     st.page_dirty = 1;
@@ -378,6 +383,7 @@ static void ps_text(device& d, const char* s) {
 
 static void ps_set_linestyle(device& d, int n) {
     ps_state& st = state(d);
+    st.lines.flush();  // (the segments before come first)
     FILE* out = st.out;
     if (n <= 0) {
         if (st.current_style == 0) return;
@@ -399,6 +405,7 @@ static void ps_set_linestyle(device& d, int n) {
 
 static void ps_set_linewidth(device& d, int w) {
     ps_state& st = state(d);
+    st.lines.flush();  // (the segments before come first)
     const int a = clamp_int(3 * static_cast<int64_t>(w), 3, 64);
     if (a == st.current_width) return;
     fprintf(st.out, "cpt st m\n%d setlinewidth\n", a * 10 / 3);
@@ -408,6 +415,7 @@ static void ps_set_linewidth(device& d, int w) {
 // Black on white; with --color the pens' colours, as zelksvg's.
 static void ps_set_color(device& d, int pen) {
     ps_state& st = state(d);
+    st.lines.flush();  // (the segments before come first)
     if (!d.options || !d.options->colour || pen == st.current_pen) return;
     st.current_pen = pen;
     double rgb[3];
@@ -420,6 +428,7 @@ static void ps_set_color(device& d, int pen) {
 // what is drawn after it; the pen's colour is written again after it.
 static void ps_fill(device& d, const int* xy, int n, const double rgb[3]) {
     ps_state& st = state(d);
+    st.lines.flush();  // (the segments before come first)
     if (!d.options || !d.options->colour || n < 3) return;
     st.page_dirty = 1;
     FILE* out = st.out;
@@ -440,6 +449,7 @@ static void ps_fill(device& d, const int* xy, int n, const double rgb[3]) {
 
 static void ps_end_page(device& d) {
     ps_state& st = state(d);
+    st.lines.flush();  // (the segments before come first)
     if (st.page_dirty || st.eps)
         fprintf(st.out, "stroke \n%%EndGraph\n%%end(plot)\n showpage grestore\n%%%%Trailer\n");
     if (st.eps) {
@@ -463,11 +473,13 @@ static void ps_end_page(device& d) {
 
 static void ps_close(device& d) {
     ps_state& st = state(d);
+    st.lines.flush();
     if (st.out != stdout) {
         ps_end_page(d);
         close_output(st.out);
     }
     st.out = stdout;
+    st.lines.file = st.out;
 }
 
 static const config_param* ps_config(device& d) { return state(d).config.data(); }
