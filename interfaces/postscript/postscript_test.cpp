@@ -24,6 +24,12 @@ protected:
         InterfaceTest::attach(postscript_attach);
         tested().y_pixels = y_pixels;
     }
+    // What the drawing commands wrote, the lines still waiting in the
+    // device's block included.
+    std::string drawn() {
+        postscript_flush_lines(tested());
+        return InterfaceTest::drawn();
+    }
 };
 
 const char* const landscape_questions =
