@@ -48,8 +48,11 @@ static ps_state& state(device& d) { return state_of<ps_state>(d); }
 
 void postscript_attach(device& d, FILE* f) {
     state(d).out = f;
+    state(d).lines.file = f;
     set_plot_area(d, 8.0, 6.25, unit_inch);
 }
+
+void postscript_flush_lines(device& d) { state(d).lines.flush(); }
 
 // ---- set-up -----------------------------------------------------------------
 
