@@ -374,7 +374,7 @@ const long_option table[] = {
          if (p < 0) return false;
          r.palette = p;
          return true;
-     }, palette_names(),
+     }, PALETTE_NAMES,
          "The colour map of\n"
          ".BR \\-\\-color\\-by :\n"
          "viridis (the default), plasma, magma, inferno, cividis or gray."},

@@ -27,6 +27,9 @@ struct plot {
 // the drawing: they point into the plot).  Throws zelk_error (status 0
 // for the usage, --help and --version, asked for).
 plot make_plot(int argc, char** argv, device& d);
+// The same from a request already read and checked (parse_request,
+// check_request).
+plot make_plot(request r, device& d);
 
 // One plot drawn on one device with a core of its own, step by step: the
 // device opened and the view set up, frames, and the end.
@@ -38,6 +41,10 @@ public:
     void start();
     // One frame of the plot from the current view.
     void draw_frame();
+    // A frame's start: the view set on the core and a temporary segment
+    // open (draw_frame's first step; a frame's parts may then be drawn one
+    // at a time).
+    void begin_frame();
     // The device closed (the plot finished).
     void finish();
     // The closing report: the observer and the scale, written so that they
@@ -63,6 +70,9 @@ void draw_view_on(const plot& p, const view_state& from, device& d, const double
 // a null program; null: none).  The exit status; errors are said here, at
 // the program's edge.
 int viewer_main(int argc, char** argv, const device_kind& kind, const device_kind* exports);
+// The run itself, on a device made for it: zelk_error where it cannot go
+// on (what viewer_main says and ends with).
+void run_program(int argc, char** argv, device& d, const device_kind* exports);
 
 // ---- a screen's key commands ----------------------------------------------------
 

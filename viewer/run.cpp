@@ -18,7 +18,7 @@
 
 // ---- the plot -------------------------------------------------------------------
 
-static plot make_plot(request&& r, device& d) {
+plot make_plot(request r, device& d) {
     plot p;
     p.req = std::move(r);
     read_data(p.req, d, p.data);
@@ -70,7 +70,7 @@ void drawing::start() {
     recompute_angle(view);
 }
 
-void drawing::draw_frame() {
+void drawing::begin_frame() {
     if (!dev.cls->hardcopy) {
         core.new_frame();
         // A screen takes a new size when a frame begins.
@@ -89,6 +89,10 @@ void drawing::draw_frame() {
         core.set_projection_parallel(view.ox, view.oy, view.oz);
     core.set_view_plane_normal(-view.ox, -view.oy, -view.oz);
     core.create_temporary_segment(1);
+}
+
+void drawing::draw_frame() {
+    begin_frame();
     frame f(core, dev, p, view);
     draw_axes(f);
     draw_decorations(f);
@@ -130,7 +134,7 @@ static void give_standard_output_to_the_plot(device_options& o) {
 
 // The run: the plot made and drawn, then (hard copy) the report, or (a
 // screen) the key commands until q.
-static void run(int argc, char** argv, device& d, const device_kind* exports) {
+void run_program(int argc, char** argv, device& d, const device_kind* exports) {
     request r = parse_request(argc, argv, d);
     check_request(r, d);
     give_standard_output_to_the_plot(r.options);
@@ -157,7 +161,7 @@ int viewer_main(int argc, char** argv, const device_kind& kind, const device_kin
     device d(kind);
     d.peers = exports;
     try {
-        run(argc, argv, d, exports);
+        run_program(argc, argv, d, exports);
     } catch (const zelk_error& e) {
         // The edge: what went wrong said where the console has always had
         // it, and the run's status.

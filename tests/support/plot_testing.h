@@ -42,16 +42,9 @@ inline request checked_request(args& a, const device& d) {
     return r;
 }
 
-// A plot of a checked request on device d, as make_plot makes it.
-inline std::unique_ptr<plot> plot_of(request r, device& d) {
-    auto p = std::make_unique<plot>();
-    p->req = std::move(r);
-    read_data(p->req, d, p->data);
-    p->sc = make_scene(p->req, p->data);
-    p->view = first_view(p->req, p->data, d);
-    refuse_degenerate_view(p->view, d);
-    return p;
-}
+// A plot of a checked request on device d (a test may change the request
+// before).
+inline std::unique_ptr<plot> plot_of(request r, device& d) { return std::make_unique<plot>(make_plot(std::move(r), d)); }
 
 // make_plot itself, held where it stays.
 inline std::unique_ptr<plot> plot_from(args& a, device& d) {
@@ -60,15 +53,4 @@ inline std::unique_ptr<plot> plot_from(args& a, device& d) {
 
 // The view of the drawing's current view set on its core, a temporary
 // segment open, as draw_frame sets them before the frame's parts.
-inline void set_frame_view(drawing& dw) {
-    graphics_core& core = dw.core;
-    const view_state& v = dw.view;
-    const double W = dw.dev.ndc_width, H = dw.dev.ndc_height, s = v.window_scale;
-    core.set_window(-s * W, s * W, -s * H, s * H);
-    if (v.perspective)
-        core.set_projection_perspective(v.ox, v.oy, v.oz);
-    else
-        core.set_projection_parallel(v.ox, v.oy, v.oz);
-    core.set_view_plane_normal(-v.ox, -v.oy, -v.oz);
-    core.create_temporary_segment(1);
-}
+inline void set_frame_view(drawing& dw) { dw.begin_frame(); }
