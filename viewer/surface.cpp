@@ -179,19 +179,31 @@ void hidden_surface::build(const std::vector<double>& x, const std::vector<doubl
     }
     eps_w_ = w_hi > w_lo ? (w_hi - w_lo) * 1e-7 : 1e-12;
     // The triangles that hide anything: those whose corners are all in
-    // sight, and that are not seen edge on.
+    // sight, and that are not seen edge on (as plane_of finds them).
     const size_t quads = rows > 1 && cols > 1 ? static_cast<size_t>(rows - 1) * static_cast<size_t>(cols - 1) : 0;
     quads_.assign(quads, 0);
-    for (size_t q = 0; q < quads; q++)
-        for (int half = 0; half < 2; half++) {
-            triangle t;
-            t.f = corners(static_cast<int64_t>(2 * q + half));
-            if (ok[static_cast<size_t>(t.f.a)] && ok[static_cast<size_t>(t.f.b)] && ok[static_cast<size_t>(t.f.c)] &&
-                plane_of(t))
-                quads_[q] |= static_cast<uint8_t>(1 << half);
+    for (int r = 0; r + 1 < rows; r++)
+        for (int c = 0; c + 1 < cols; c++) {
+            const size_t q = static_cast<size_t>(r) * static_cast<size_t>(cols - 1) + static_cast<size_t>(c);
+            const int v00 = r * cols + c, v11 = v00 + cols + 1;
+            const int corner[2][3] = {{v00, v00 + 1, v11}, {v00, v11, v00 + cols}};
+            for (int half = 0; half < 2; half++) {
+                const int* k = corner[half];
+                if (!ok[static_cast<size_t>(k[0])] || !ok[static_cast<size_t>(k[1])] || !ok[static_cast<size_t>(k[2])])
+                    continue;
+                const vertex &A = vertices_[static_cast<size_t>(k[0])], &B = vertices_[static_cast<size_t>(k[1])],
+                             &C = vertices_[static_cast<size_t>(k[2])];
+                const double det = (B.u - A.u) * (C.v - A.v) - (C.u - A.u) * (B.v - A.v);
+                if (std::fabs(det) > 1e-12) quads_[q] |= static_cast<uint8_t>(1 << half);
+            }
         }
     levels_.clear(), pieces_.clear(), tree_.clear();
     long_ = 0;
+    if (screen_) {
+        worked_.clear();
+        build_map();
+        return;
+    }
     // Room for the triangles of a few rows or columns of the grid: a
     // mesh's rows meet the triangles beside them twice, a row apart, and
     // its columns a column apart.
@@ -199,10 +211,6 @@ void hidden_surface::build(const std::vector<double>& x, const std::vector<doubl
     while (worked_bits_ < 16 && (size_t{1} << worked_bits_) < 16 * static_cast<size_t>(std::max(rows, cols)))
         worked_bits_++;
     worked_.assign(size_t{1} << worked_bits_, worked{});
-    if (screen_) {
-        build_map();
-        return;
-    }
     build_blocks();
 }
 
@@ -767,18 +775,20 @@ void hidden_surface::build_map() {
     map_w_ = map_h_ = 0;
     double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
     auto each_triangle = [&](auto f) {
-        for (size_t q = 0; q < quads_.size(); q++)
-            for (int half = 0; half < 2; half++)
-                if (quads_[q] & (1 << half)) {
-                    triangle t;
-                    t.f = corners(static_cast<int64_t>(2 * q + half));
-                    f(t);
-                }
+        const size_t across = static_cast<size_t>(cols_ > 1 ? cols_ - 1 : 1);
+        for (size_t q = 0; q < quads_.size(); q++) {
+            if (!(quads_[q] & 3)) continue;
+            const int v00 = static_cast<int>(q / across * static_cast<size_t>(cols_) + q % across), v11 = v00 + cols_ + 1;
+            if (quads_[q] & 1) f(face{static_cast<int64_t>(2 * q), v00, v00 + 1, v11});
+            if (quads_[q] & 2) f(face{static_cast<int64_t>(2 * q + 1), v00, v11, v00 + cols_});
+        }
     };
-    each_triangle([&](const triangle& t) {
-        box b;
-        extent(t.f, b);
-        for (int k = 0; k < 2; k++) lo[k] = std::min(lo[k], b.lo[k]), hi[k] = std::max(hi[k], b.hi[k]);
+    each_triangle([&](const face& f) {
+        for (int k : {f.a, f.b, f.c}) {
+            const vertex& p = vertices_[static_cast<size_t>(k)];
+            lo[0] = std::min(lo[0], p.u), hi[0] = std::max(hi[0], p.u);
+            lo[1] = std::min(lo[1], p.v), hi[1] = std::max(hi[1], p.v);
+        }
     });
     if (!(lo[0] <= hi[0])) return;
     // (A screen is a few hundred dots a side: a picture zoomed far beyond
@@ -789,7 +799,9 @@ void hidden_surface::build_map() {
     map_h_ = std::clamp(static_cast<int>((hi[1] - lo[1]) * map_scale_) + 2, 1, 4096);
     map_.assign(static_cast<size_t>(map_w_) * map_h_, -HUGE_VAL);
     const double half = 0.5 / map_scale_;  // from a cell's centre to its sides
-    each_triangle([&](triangle& t) {
+    each_triangle([&](const face& f) {
+        triangle t;
+        t.f = f;
         plane_of(t);
         sides_of(t);
         box b;
@@ -809,7 +821,7 @@ void hidden_surface::build_map() {
             // more on either side for rounding; each cell is then tested
             // as it always was): a slanting sliver's box holds far more.
             double from = x0, to = x1;
-            for (int e = 0; e < 3 && from <= to; e++) {
+            for (int e = 0; e < 3 && x1 - x0 > 8 && from <= to; e++) {
                 const double a = t.side[e][0], rest = t.side[e][1] * v + t.side[e][2] + reach[e];
                 // a u + rest >= 0, u = map_lo_[0] + (cx + 0.5) / map_scale_
                 if (a == 0) {
