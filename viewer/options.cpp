@@ -325,6 +325,7 @@ void draw_picture() {
     else
         draw_data();
     draw_key();
+    end_hiding();
     close_temporary_segment();
 }
 
@@ -383,6 +384,7 @@ int viewer_main(int argc, char** argv, const device_kind& kind, const device_kin
     if (argc < 2 || argv[1][0] == 0) print_usage(EXIT_USAGE);
     read_data(argc, argv);
     refuse_degenerate_view();
+    if (d.cls->hardcopy) set_hiding_progress(stderr_hiding_progress(viewer.options.quiet));
     start_core();
     remember_first_view();
     const bool hardcopy = d.cls->hardcopy != 0;

@@ -58,6 +58,16 @@ static void grid_world(std::vector<double>& x, std::vector<double>& y, std::vect
 // as well as the data.
 static hidden_surface frame_surface;
 static bool frame_surface_ready = false;
+// Told how the exact hiding of a file's picture goes (a screen's frames
+// read their depth map, which takes no time worth telling).
+static hiding_progress hiding_told;
+
+void set_hiding_progress(const hiding_progress& p) { hiding_told = p; }
+bool hiding_stopped() { return frame_surface_ready && frame_surface.stopped(); }
+
+void end_hiding() {
+    if (frame_surface_ready) frame_surface.finish();
+}
 
 // A polygon of device points cut to the plot area (Sutherland and
 // Hodgman, one side after the other).
@@ -154,6 +164,17 @@ void draw_axes() {
         std::vector<double> x, y, z;
         std::vector<uint8_t> usable;
         grid_world(x, y, z, usable);
+        if (v.dev->cls->hardcopy) {
+            // The segments that will pass the surface: the axes and the
+            // box, the mesh's edges, and the points after the grid.
+            const double rows = v.grid_rows, cols = v.grid_cols;
+            double segments = 18 + (v.n - rows * cols);
+            if (v.mesh == 'b' || v.mesh == 'r') segments += rows * (cols - 1);
+            if (v.mesh == 'b' || v.mesh == 'c') segments += cols * (rows - 1);
+            frame_surface.follow(hiding_told, segments);
+        } else {
+            frame_surface.follow(hiding_progress{}, 0);
+        }
         frame_surface.build(x, y, z, usable, v.grid_rows, v.grid_cols, !v.dev->cls->hardcopy);
         frame_surface_ready = true;
         if (v.colour_by) draw_faces(x, y, z, usable);

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "device.h"
 #include "function.h"
+#include "surface.h"
 
 constexpr int MAX_POINTS = 3000;
 constexpr int MAX_LABELS = 200;
@@ -224,6 +226,31 @@ double axis_origin(double lo, double hi);
 void colour_range(double& lo, double& hi);  // 0 when the range holds it, else the minimum
 void draw_axes();
 void draw_data();
+// The hidden-line work of a file's picture (--hidden) told to `p` from the
+// next frame on (surface.h says how); the frame's end (draw_picture calls
+// end_hiding), and whether the last frame's work was stopped by p.
+void set_hiding_progress(const hiding_progress& p);
+void end_hiding();
+bool hiding_stopped();
+// The file programs' progress line for that work, on standard error: on
+// a terminal, once the work has taken a second, "zelksvg: hiding lines
+// 37%" rewritten in place and wiped at its end; elsewhere (a log) a plain
+// line every ten seconds and one at the end, none with --quiet.
+class progress_line {
+public:
+    progress_line(FILE* out, bool terminal, bool quiet, const char* program);
+    // The share done (1: the work has ended), `seconds` after it began.
+    void at(double done, double seconds);
+
+private:
+    FILE* out_;
+    bool terminal_, quiet_;
+    const char* program_;
+    bool shown_ = false;
+    int percent_ = -1;
+    double next_ = 0;  // when the line may be written again
+};
+hiding_progress stderr_hiding_progress(bool quiet);
 
 // The picture of the data from this view (observer, scale) drawn, from its
 // set-up to its end, on `d`: a second device after the run's own.  The
