@@ -292,7 +292,11 @@ const long_option table[] = {
          return true;
      }, nullptr,
          "The grid's surface is opaque: the lines, markers and labels behind it are\n"
-         "not drawn (as cut lines, on every device)."},
+         "not drawn (as cut lines, on every device).  Hiding that takes more than a\n"
+         "second says how far it has come on standard error: on a terminal one line\n"
+         "rewritten in place and wiped at the end, elsewhere a line every ten\n"
+         "seconds and one at the end (none with\n"
+         ".BR \\-\\-quiet )."},
     {"function", "FORMULA", 0, "a surface z = FORMULA of x and y, such as 'sin(x)*cos(y)', instead of a data file",
      [](request& r, const device&, const char* v) {
          if (!*v) return false;

@@ -58,6 +58,10 @@ public:
     device& dev;
     graphics_core core;
     view_state view;  // the current view: the plot's first, then as the keys move it
+    // Told how a frame's hidden-line work goes (and able to stop it);
+    // whether the last frame's was stopped.
+    hiding_progress hiding;
+    bool hiding_stopped = false;
 };
 
 // The picture of a plot from this view (observer, scale: view[0..3])

@@ -15,6 +15,7 @@
 #include "error.h"
 #include "plot.h"
 #include "program_exit.h"
+#include "progress.h"
 
 // ---- the plot -------------------------------------------------------------------
 
@@ -94,6 +95,7 @@ void drawing::begin_frame() {
 void drawing::draw_frame() {
     begin_frame();
     frame f(core, dev, p, view);
+    f.hiding = hiding;
     draw_axes(f);
     draw_decorations(f);
     if (p.data.table)
@@ -101,6 +103,11 @@ void drawing::draw_frame() {
     else
         draw_data(f);
     draw_key(f);
+    hiding_stopped = false;
+    if (f.surface_ready) {
+        f.surface.finish();
+        hiding_stopped = f.surface.stopped();
+    }
     core.close_temporary_segment();
 }
 
@@ -140,6 +147,9 @@ void run_program(int argc, char** argv, device& d, const device_kind* exports) {
     give_standard_output_to_the_plot(r.options);
     const plot p = make_plot(std::move(r), d);
     drawing dw(p, d);
+    // A hard copy's long hiding says how far it has come.
+    stderr_progress progress(p.req.options.quiet);
+    if (d.cls->hardcopy) dw.hiding = progress.hook();
     session s;
     s.exports = exports;
     if (!d.cls->hardcopy) {

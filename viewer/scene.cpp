@@ -160,6 +160,17 @@ void draw_axes(frame& f) {
         std::vector<double> x, y, z;
         std::vector<uint8_t> usable;
         grid_world(f, g, x, y, z, usable);
+        if (f.dev.cls->hardcopy) {
+            // The segments that will pass the surface: the axes and the
+            // box, the mesh's edges, and the points after the grid.
+            const double rows = static_cast<double>(g.rows), cols = static_cast<double>(g.cols);
+            double segments = 18 + (static_cast<double>(v.n) - rows * cols);
+            if (sc.mesh == mesh_lines::both || sc.mesh == mesh_lines::rows) segments += rows * (cols - 1);
+            if (sc.mesh == mesh_lines::both || sc.mesh == mesh_lines::cols) segments += cols * (rows - 1);
+            f.surface.follow(f.hiding, segments);
+        } else {
+            f.surface.follow(hiding_progress{}, 0);
+        }
         f.surface.build(f.core, x, y, z, usable, static_cast<int>(g.rows), static_cast<int>(g.cols),
                         !f.dev.cls->hardcopy);
         f.surface_ready = true;

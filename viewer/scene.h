@@ -87,6 +87,7 @@ struct frame {
     // axes' lines as well as the data.
     hidden_surface surface;
     bool surface_ready = false;
+    hiding_progress hiding;  // told how the surface's hiding goes (a hard copy's)
 
     void set_colour(int pen) { dev.cls->set_color(dev, pen); }
     // A key waiting on a screen stops the drawing.

@@ -64,125 +64,569 @@ grid_shape find_grid(const double*, const double*, const double*, const uint8_t*
 
 // ---- hidden lines -------------------------------------------------------------
 
+hidden_surface::face hidden_surface::corners(int64_t k) const {
+    const int64_t q = k / 2, across = cols_ - 1;
+    const int v00 = static_cast<int>(q / across * cols_ + q % across), v11 = v00 + cols_ + 1;
+    if (k % 2 == 0) return {k, v00, v00 + 1, v11};
+    return {k, v00, v11, v00 + cols_};
+}
+
+bool hidden_surface::plane_of(triangle& t) const {
+    const vertex &A = vertices_[static_cast<size_t>(t.f.a)], &B = vertices_[static_cast<size_t>(t.f.b)],
+                 &C = vertices_[static_cast<size_t>(t.f.c)];
+    t.det = (B.u - A.u) * (C.v - A.v) - (C.u - A.u) * (B.v - A.v);
+    if (!(std::fabs(t.det) > 1e-12)) return false;  // seen edge on: it hides nothing
+    t.plane[0] = ((B.w - A.w) * (C.v - A.v) - (C.w - A.w) * (B.v - A.v)) / t.det;
+    t.plane[1] = ((B.u - A.u) * (C.w - A.w) - (C.u - A.u) * (B.w - A.w)) / t.det;
+    t.plane[2] = A.w - t.plane[0] * A.u - t.plane[1] * A.v;
+    return true;
+}
+
+void hidden_surface::sides_of(triangle& t) const {
+    const double sign = t.det > 0 ? 1 : -1;
+    const vertex* corner[3] = {&vertices_[static_cast<size_t>(t.f.a)], &vertices_[static_cast<size_t>(t.f.b)],
+                               &vertices_[static_cast<size_t>(t.f.c)]};
+    for (int e = 0; e < 3; e++) {
+        const vertex& P = *corner[e];
+        const vertex& Q = *corner[(e + 1) % 3];
+        const double du = Q.u - P.u, dv = Q.v - P.v;
+        t.side[e][0] = -sign * dv;
+        t.side[e][1] = sign * du;
+        t.side[e][2] = sign * (dv * P.u - du * P.v) - std::hypot(du, dv) * 1e-6;
+    }
+}
+
+void hidden_surface::extent(const face& f, box& b) const {
+    const vertex &A = vertices_[static_cast<size_t>(f.a)], &B = vertices_[static_cast<size_t>(f.b)],
+                 &C = vertices_[static_cast<size_t>(f.c)];
+    b.lo[0] = std::min({A.u, B.u, C.u}), b.hi[0] = std::max({A.u, B.u, C.u});
+    b.lo[1] = std::min({A.v, B.v, C.v}), b.hi[1] = std::max({A.v, B.v, C.v});
+    b.w_max = std::max({A.w, B.w, C.w});
+}
+
+void hidden_surface::box::take(const box& b) {
+    for (int k = 0; k < 2; k++) lo[k] = std::min(lo[k], b.lo[k]), hi[k] = std::max(hi[k], b.hi[k]);
+    w_max = std::max(w_max, b.w_max);
+}
+
+// How far the plane must be raised to come above w at a point where it is
+// su + sv: by far more than the rounding of the sums, so that it stays in
+// front whatever the rounding.  (Sums too large to hold ask for an
+// infinite lift, and the box falls back to its w_max.)
+static double raised(double w, double su, double sv) {
+    const double r = w - su - sv + 1e-12 * (std::fabs(w) + std::fabs(su) + std::fabs(sv));
+    return std::isnan(r) ? HUGE_VAL : r;
+}
+
+void hidden_surface::box::lift_over(const vertex& p) {
+    lift = std::max(lift, raised(p.w, slope[0] * p.u, slope[1] * p.v));
+}
+
+void hidden_surface::box::lift_over(const box& b) {
+    if (!(b.lift > -HUGE_VAL)) return;  // it holds nothing
+    // What b holds lies under b's plane; the plane's height above this
+    // one is greatest at a corner of b.
+    for (double u : {b.lo[0], b.hi[0]})
+        for (double v : {b.lo[1], b.hi[1]})
+            lift = std::max(lift, raised(b.slope[0] * u + b.slope[1] * v + b.lift, slope[0] * u, slope[1] * v));
+}
+
+void hidden_surface::box::flat_plane() {
+    if (std::isfinite(slope[0]) && std::isfinite(slope[1]) && std::isfinite(lift)) return;
+    slope[0] = slope[1] = 0;
+    lift = w_max;
+}
+
+void hidden_surface::bound_blocks(level& up, const level& below) const {
+    // Each block's plane: its largest quarter's, raised over the others.
+    for (int r = 0; r < up.rows; r++)
+        for (int c = 0; c < up.cols; c++) {
+            box& b = up.blocks[static_cast<size_t>(r) * static_cast<size_t>(up.cols) + static_cast<size_t>(c)];
+            const box* largest = nullptr;
+            double area = -1;
+            for (int i = 2 * r; i < std::min(below.rows, 2 * r + 2); i++)
+                for (int j = 2 * c; j < std::min(below.cols, 2 * c + 2); j++) {
+                    const box& q = below.blocks[static_cast<size_t>(i) * static_cast<size_t>(below.cols) +
+                                                static_cast<size_t>(j)];
+                    const double a = (q.hi[0] - q.lo[0]) * (q.hi[1] - q.lo[1]);
+                    if (q.lift > -HUGE_VAL && a > area) largest = &q, area = a;
+                }
+            if (!largest) continue;
+            b.slope[0] = largest->slope[0], b.slope[1] = largest->slope[1];
+            for (int i = 2 * r; i < std::min(below.rows, 2 * r + 2); i++)
+                for (int j = 2 * c; j < std::min(below.cols, 2 * c + 2); j++)
+                    b.lift_over(below.blocks[static_cast<size_t>(i) * static_cast<size_t>(below.cols) +
+                                             static_cast<size_t>(j)]);
+            b.flat_plane();
+        }
+}
+
 void hidden_surface::build(graphics_core& core, const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
                            const std::vector<uint8_t>& usable, int rows, int cols, bool screen) {
     core_ = &core;
     screen_ = screen;
+    rows_ = rows, cols_ = cols;
     const size_t n = static_cast<size_t>(rows) * static_cast<size_t>(cols);
-    vertices_.assign(n, vertex{0, 0, 0, false});
+    vertices_.assign(n, vertex{0, 0, 0});
+    std::vector<uint8_t> ok(n, 0);
     double w_lo = HUGE_VAL, w_hi = -HUGE_VAL;
     for (size_t i = 0; i < n; i++) {
         double p[3];
         if (usable[i] && core_->view_point(x[i], y[i], z[i], p)) {
-            vertices_[i] = {p[0], p[1], p[2], true};
+            vertices_[i] = {p[0], p[1], p[2]};
+            ok[i] = 1;
             w_lo = std::min(w_lo, p[2]), w_hi = std::max(w_hi, p[2]);
         }
     }
     eps_w_ = w_hi > w_lo ? (w_hi - w_lo) * 1e-7 : 1e-12;
-    triangles_.clear();
-    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
-    auto add = [&](int a, int b, int c) {
-        const vertex &A = vertices_[a], &B = vertices_[b], &C = vertices_[c];
-        if (!A.ok || !B.ok || !C.ok) return;
-        const double det = (B.u - A.u) * (C.v - A.v) - (C.u - A.u) * (B.v - A.v);
-        if (!(std::fabs(det) > 1e-12)) return;  // seen edge on: it hides nothing
-        triangle t;
-        t.a = a, t.b = b, t.c = c;
-        t.plane[0] = ((B.w - A.w) * (C.v - A.v) - (C.w - A.w) * (B.v - A.v)) / det;
-        t.plane[1] = ((B.u - A.u) * (C.w - A.w) - (C.u - A.u) * (B.w - A.w)) / det;
-        t.plane[2] = A.w - t.plane[0] * A.u - t.plane[1] * A.v;
-        t.lo[0] = std::min({A.u, B.u, C.u}), t.hi[0] = std::max({A.u, B.u, C.u});
-        t.lo[1] = std::min({A.v, B.v, C.v}), t.hi[1] = std::max({A.v, B.v, C.v});
-        t.w_max = std::max({A.w, B.w, C.w});
-        const double sign = det > 0 ? 1 : -1;
-        const vertex* corner[3] = {&A, &B, &C};
-        for (int e = 0; e < 3; e++) {
-            const vertex& P = *corner[e];
-            const vertex& Q = *corner[(e + 1) % 3];
-            const double du = Q.u - P.u, dv = Q.v - P.v;
-            t.side[e][0] = -sign * dv;
-            t.side[e][1] = sign * du;
-            t.side[e][2] = sign * (dv * P.u - du * P.v) - std::hypot(du, dv) * 1e-6;
-        }
-        for (int k = 0; k < 2; k++) lo[k] = std::min(lo[k], t.lo[k]), hi[k] = std::max(hi[k], t.hi[k]);
-        triangles_.push_back(t);
-    };
+    // The triangles that hide anything: those whose corners are all in
+    // sight, and that are not seen edge on (as plane_of finds them).
+    const size_t quads = rows > 1 && cols > 1 ? static_cast<size_t>(rows - 1) * static_cast<size_t>(cols - 1) : 0;
+    quads_.assign(quads, 0);
     for (int r = 0; r + 1 < rows; r++)
         for (int c = 0; c + 1 < cols; c++) {
-            const int v00 = r * cols + c, v01 = v00 + 1, v10 = v00 + cols, v11 = v10 + 1;
-            add(v00, v01, v11);
-            add(v00, v11, v10);
+            const size_t q = static_cast<size_t>(r) * static_cast<size_t>(cols - 1) + static_cast<size_t>(c);
+            const int v00 = r * cols + c, v11 = v00 + cols + 1;
+            const int corner[2][3] = {{v00, v00 + 1, v11}, {v00, v11, v00 + cols}};
+            for (int half = 0; half < 2; half++) {
+                const int* k = corner[half];
+                if (!ok[static_cast<size_t>(k[0])] || !ok[static_cast<size_t>(k[1])] || !ok[static_cast<size_t>(k[2])])
+                    continue;
+                const vertex &A = vertices_[static_cast<size_t>(k[0])], &B = vertices_[static_cast<size_t>(k[1])],
+                             &C = vertices_[static_cast<size_t>(k[2])];
+                const double det = (B.u - A.u) * (C.v - A.v) - (C.u - A.u) * (B.v - A.v);
+                if (std::fabs(det) > 1e-12) quads_[q] |= static_cast<uint8_t>(1 << half);
+            }
         }
+    levels_.clear(), pieces_.clear(), tree_.clear();
+    long_ = 0;
     if (screen_) {
-        nx_ = ny_ = 0;
+        worked_.clear();
         build_map();
         return;
     }
-    // The buckets: about a triangle's size each (the mean of their boxes'
-    // larger sides), at most 1024 a side.
-    nx_ = ny_ = 0;
-    start_.clear(), members_.clear(), boxes_.clear();
-    if (triangles_.empty()) return;
-    double mean_side = 0;
-    for (const triangle& t : triangles_) mean_side += std::max(t.hi[0] - t.lo[0], t.hi[1] - t.lo[1]);
-    mean_side /= static_cast<double>(triangles_.size());
-    const double span = std::max({hi[0] - lo[0], hi[1] - lo[1], 1e-9});
-    cell_ = std::clamp(mean_side, span / 1024, span);
-    lo_[0] = lo[0], lo_[1] = lo[1];
-    nx_ = std::min(static_cast<int>((hi[0] - lo[0]) / cell_) + 1, 1025);
-    ny_ = std::min(static_cast<int>((hi[1] - lo[1]) / cell_) + 1, 1025);
-    auto column = [&](double u) { return std::clamp(static_cast<int>((u - lo_[0]) / cell_), 0, nx_ - 1); };
-    auto row = [&](double v) { return std::clamp(static_cast<int>((v - lo_[1]) / cell_), 0, ny_ - 1); };
-    boxes_.reserve(triangles_.size());
-    for (const triangle& t : triangles_)
-        boxes_.push_back({{t.lo[0], t.lo[1]}, {t.hi[0], t.hi[1]}, t.w_max, column(t.lo[0]), row(t.lo[1])});
-    std::vector<int> count(static_cast<size_t>(nx_) * ny_ + 1, 0);
-    auto cells = [&](const triangle& t, auto each) {
-        const int x0 = column(t.lo[0]), x1 = column(t.hi[0]), y0 = row(t.lo[1]), y1 = row(t.hi[1]);
-        for (int cy = y0; cy <= y1; cy++)
-            for (int cx = x0; cx <= x1; cx++) each(cy * nx_ + cx);
+    // Room for the triangles of a few rows or columns of the grid: a
+    // mesh's rows meet the triangles beside them twice, a row apart, and
+    // its columns a column apart.
+    worked_bits_ = 10;
+    while (worked_bits_ < 16 && (size_t{1} << worked_bits_) < 16 * static_cast<size_t>(std::max(rows, cols)))
+        worked_bits_++;
+    worked_.assign(size_t{1} << worked_bits_, worked{});
+    build_blocks();
+}
+
+void hidden_surface::quad_extent(size_t q, box& b) const {
+    b = box{};
+    for (int half = 0; half < 2; half++) {
+        if (!(quads_[q] & (1 << half))) continue;
+        box e;
+        extent(corners(static_cast<int64_t>(2 * q + half)), e);
+        b.take(e);
+    }
+}
+
+void hidden_surface::build_blocks() {
+    const size_t quads = quads_.size();
+    if (!quads) return;
+    const size_t across = static_cast<size_t>(cols_ - 1);
+    // The size of most quadrilaterals: the median of their boxes' larger
+    // sides.
+    std::vector<float> sizes;
+    sizes.reserve(quads);
+    for (size_t q = 0; q < quads; q++) {
+        if (!(quads_[q] & 3)) continue;
+        box b;
+        quad_extent(q, b);
+        sizes.push_back(static_cast<float>(std::max(b.hi[0] - b.lo[0], b.hi[1] - b.lo[1])));
+    }
+    if (sizes.empty()) return;
+    std::nth_element(sizes.begin(), sizes.begin() + static_cast<long>(sizes.size() / 2), sizes.end());
+    const double typical = sizes[sizes.size() / 2];
+    sizes = std::vector<float>();
+    long_ = 4 * typical;
+    // The blocks, from the quadrilaterals up.  Those more than eight times
+    // the size of most, with a triangle that slants across its box (the box
+    // over thirty times as large as the triangle), are kept apart, in
+    // pieces (below).  (Large ones that stand upright, as the walls at the
+    // poles of tan(x) seen from the front, or an outlier's spike, are
+    // searched better with their neighbours in the grid, whose boxes they
+    // widen only a little.)
+    std::vector<int64_t> large;
+    level first;
+    first.rows = static_cast<int>((quads / across + 1) / 2), first.cols = static_cast<int>((across + 1) / 2);
+    first.blocks.assign(static_cast<size_t>(first.rows) * static_cast<size_t>(first.cols), box{});
+    for (size_t q = 0; q < quads; q++) {
+        if (!(quads_[q] & 3)) continue;
+        box b;
+        quad_extent(q, b);
+        bool slanting = false;
+        if (typical > 0 && std::max(b.hi[0] - b.lo[0], b.hi[1] - b.lo[1]) > 8 * typical)
+            for (int half = 0; half < 2; half++) {
+                if (!(quads_[q] & (1 << half))) continue;
+                triangle t;
+                t.f = corners(static_cast<int64_t>(2 * q + half));
+                box e;
+                extent(t.f, e);
+                plane_of(t);
+                slanting = slanting || (e.hi[0] - e.lo[0]) * (e.hi[1] - e.lo[1]) > 16 * std::fabs(t.det);
+            }
+        if (slanting) {
+            quads_[q] |= LARGE;
+            for (int half = 0; half < 2; half++)
+                if (quads_[q] & (1 << half)) large.push_back(static_cast<int64_t>(2 * q + half));
+            continue;
+        }
+        const size_t r = q / across, c = q % across;
+        first.blocks[r / 2 * static_cast<size_t>(first.cols) + c / 2].take(b);
+    }
+    // Each block's plane: that of its largest triangle, raised over the
+    // corners of the others.
+    std::vector<int64_t> held;
+    for (size_t br = 0; br < static_cast<size_t>(first.rows); br++)
+        for (size_t bc = 0; bc < static_cast<size_t>(first.cols); bc++) {
+            box& b = first.blocks[br * static_cast<size_t>(first.cols) + bc];
+            held.clear();
+            for (size_t r = 2 * br; r < std::min(quads / across, 2 * br + 2); r++)
+                for (size_t c = 2 * bc; c < std::min(across, 2 * bc + 2); c++) {
+                    const size_t q = r * across + c;
+                    if (quads_[q] & LARGE) continue;
+                    for (int half = 0; half < 2; half++)
+                        if (quads_[q] & (1 << half)) held.push_back(static_cast<int64_t>(2 * q + half));
+                }
+            double area = -1;
+            for (int64_t k : held) {
+                triangle t;
+                t.f = corners(k);
+                if (plane_of(t) && std::fabs(t.det) > area && std::isfinite(t.plane[0]) && std::isfinite(t.plane[1]))
+                    area = std::fabs(t.det), b.slope[0] = t.plane[0], b.slope[1] = t.plane[1];
+            }
+            for (int64_t k : held) {
+                const face f = corners(k);
+                for (int corner : {f.a, f.b, f.c}) b.lift_over(vertices_[static_cast<size_t>(corner)]);
+            }
+            if (!held.empty()) b.flat_plane();
+        }
+    levels_.push_back(std::move(first));
+    while (levels_.back().rows > 1 || levels_.back().cols > 1) {
+        const level& below = levels_.back();
+        level up;
+        up.rows = (below.rows + 1) / 2, up.cols = (below.cols + 1) / 2;
+        up.blocks.assign(static_cast<size_t>(up.rows) * static_cast<size_t>(up.cols), box{});
+        for (int r = 0; r < below.rows; r++)
+            for (int c = 0; c < below.cols; c++)
+                up.blocks[static_cast<size_t>(r / 2) * static_cast<size_t>(up.cols) + static_cast<size_t>(c / 2)].take(
+                    below.blocks[static_cast<size_t>(r) * static_cast<size_t>(below.cols) + static_cast<size_t>(c)]);
+        bound_blocks(up, below);
+        levels_.push_back(std::move(up));
+    }
+    build_pieces(large, typical);
+}
+
+void hidden_surface::build_pieces(const std::vector<int64_t>& large, double typical) {
+    if (large.empty()) return;
+    // A long thin triangle seen slanting has a box far larger than itself:
+    // it is cut across its box's longer side into pieces, about as many as
+    // its box is larger than it (and none much shorter than most
+    // quadrilaterals), so that each piece's box hugs its part of it.  In
+    // all, no more pieces than triangles.
+    size_t live = 0;
+    for (uint8_t q : quads_) live += (q & 1) + ((q >> 1) & 1);
+    std::vector<double> wanted(large.size());
+    double total = 0;
+    for (size_t i = 0; i < large.size(); i++) {
+        triangle t;
+        t.f = corners(large[i]);
+        plane_of(t);
+        box b;
+        extent(t.f, b);
+        const double across = b.hi[0] - b.lo[0], up = b.hi[1] - b.lo[1];
+        const double ratio = across * up / (2 * std::fabs(t.det));
+        wanted[i] = std::clamp(std::min(ratio, std::max(across, up) / typical), 1.0, 65536.0);
+        total += wanted[i];
+    }
+    const double budget = static_cast<double>(live) + 1024;
+    const double scale = total > budget ? budget / total : 1;
+    pieces_.reserve(static_cast<size_t>(std::min(total, budget)) + large.size());
+    for (size_t i = 0; i < large.size(); i++) {
+        const face f = corners(large[i]);
+        box whole;
+        extent(f, whole);
+        // Its pieces' plane: its own.
+        triangle t;
+        t.f = f;
+        if (plane_of(t)) whole.slope[0] = t.plane[0], whole.slope[1] = t.plane[1];
+        for (int corner : {f.a, f.b, f.c}) whole.lift_over(vertices_[static_cast<size_t>(corner)]);
+        whole.flat_plane();
+        const int n = std::max(1, static_cast<int>(wanted[i] * scale));
+        if (n == 1) {
+            pieces_.push_back({whole, large[i]});
+            continue;
+        }
+        const vertex* corner[3] = {&vertices_[static_cast<size_t>(f.a)], &vertices_[static_cast<size_t>(f.b)],
+                                   &vertices_[static_cast<size_t>(f.c)]};
+        const int along = whole.hi[0] - whole.lo[0] >= whole.hi[1] - whole.lo[1] ? 0 : 1, other = 1 - along;
+        auto at = [](const vertex& p, int k) { return k ? p.v : p.u; };
+        for (int k = 0; k < n; k++) {
+            const double from_ = whole.lo[along], length = whole.hi[along] - whole.lo[along];
+            const double s0 = k == 0 ? from_ : from_ + length * k / n;
+            const double s1 = k == n - 1 ? whole.hi[along] : from_ + length * (k + 1) / n;
+            // The triangle between s0 and s1: its sides' parts there.
+            double lo = HUGE_VAL, hi = -HUGE_VAL;
+            for (int e = 0; e < 3; e++) {
+                const vertex &P = *corner[e], &Q = *corner[(e + 1) % 3];
+                const double a0 = at(P, along), a1 = at(Q, along), b0 = at(P, other), b1 = at(Q, other);
+                const double from = std::max(std::min(a0, a1), s0), to = std::min(std::max(a0, a1), s1);
+                if (from > to) continue;
+                if (a0 == a1) {
+                    lo = std::min({lo, b0, b1}), hi = std::max({hi, b0, b1});
+                    continue;
+                }
+                for (double s : {from, to}) {
+                    const double b = b0 + (b1 - b0) * std::clamp((s - a0) / (a1 - a0), 0.0, 1.0);
+                    lo = std::min(lo, b), hi = std::max(hi, b);
+                }
+            }
+            if (lo > hi) continue;
+            // Widened by far more than the rounding above, and kept within
+            // the triangle's own box.
+            const double pad = 1e-6 + 1e-12 * (std::fabs(lo) + std::fabs(hi) + std::fabs(s0) + std::fabs(s1));
+            box b;
+            b.lo[along] = std::max(s0 - pad, whole.lo[along]), b.hi[along] = std::min(s1 + pad, whole.hi[along]);
+            b.lo[other] = std::max(lo - pad, whole.lo[other]), b.hi[other] = std::min(hi + pad, whole.hi[other]);
+            b.w_max = whole.w_max;
+            b.slope[0] = whole.slope[0], b.slope[1] = whole.slope[1], b.lift = whole.lift;
+            pieces_.push_back({b, large[i]});
+        }
+    }
+    // The tree: each node's pieces split into two halves across the way
+    // their middles spread most (a wall's tall pieces stand side by side,
+    // and are split sideways whatever the shape of their box), down to
+    // four or fewer.
+    struct job {
+        size_t node, first, count;
     };
-    for (const triangle& t : triangles_) cells(t, [&](int c) { count[static_cast<size_t>(c) + 1]++; });
-    for (size_t c = 1; c < count.size(); c++) count[c] += count[c - 1];
-    start_ = count;
-    members_.resize(static_cast<size_t>(count.back()));
-    std::vector<int> fill(count.begin(), count.end() - 1);
-    for (size_t i = 0; i < triangles_.size(); i++)
-        cells(triangles_[i], [&](int c) { members_[static_cast<size_t>(fill[static_cast<size_t>(c)]++)] = static_cast<int>(i); });
+    std::vector<job> jobs = {{0, 0, pieces_.size()}};
+    tree_.reserve(pieces_.size() / 2 + 1);
+    tree_.push_back({});
+    while (!jobs.empty()) {
+        const job j = jobs.back();
+        jobs.pop_back();
+        box b;
+        double mid_lo[2] = {HUGE_VAL, HUGE_VAL}, mid_hi[2] = {-HUGE_VAL, -HUGE_VAL};
+        for (size_t i = j.first; i < j.first + j.count; i++) {
+            const box& p = pieces_[i].b;
+            b.take(p);
+            for (int k = 0; k < 2; k++)
+                mid_lo[k] = std::min(mid_lo[k], p.lo[k] + p.hi[k]), mid_hi[k] = std::max(mid_hi[k], p.lo[k] + p.hi[k]);
+        }
+        // The node's plane: its largest piece's, raised over the others.
+        double area = -1;
+        for (size_t i = j.first; i < j.first + j.count; i++) {
+            const box& p = pieces_[i].b;
+            const double a = (p.hi[0] - p.lo[0]) * (p.hi[1] - p.lo[1]);
+            if (a > area) area = a, b.slope[0] = p.slope[0], b.slope[1] = p.slope[1];
+        }
+        for (size_t i = j.first; i < j.first + j.count; i++) b.lift_over(pieces_[i].b);
+        b.flat_plane();
+        tree_[j.node].b = b;
+        if (j.count <= 4) {
+            tree_[j.node].first = static_cast<int64_t>(j.first), tree_[j.node].count = static_cast<int>(j.count);
+            continue;
+        }
+        const int k = mid_hi[0] - mid_lo[0] >= mid_hi[1] - mid_lo[1] ? 0 : 1;
+        const auto begin = pieces_.begin() + static_cast<long>(j.first);
+        const size_t half = j.count / 2;
+        std::nth_element(begin, begin + static_cast<long>(half), begin + static_cast<long>(j.count),
+                         [k](const piece& p, const piece& q) { return p.b.lo[k] + p.b.hi[k] < q.b.lo[k] + q.b.hi[k]; });
+        const size_t left = tree_.size();
+        tree_.push_back({});
+        tree_.push_back({});
+        tree_[j.node].first = static_cast<int64_t>(left), tree_[j.node].count = 0;
+        jobs.push_back({left, j.first, half});
+        jobs.push_back({left + 1, j.first + half, j.count - half});
+    }
 }
 
-// The bucket of a position counted in cells, kept to 0..n-1 before it
-// becomes an int (a segment can reach far beyond the surface's picture).
-static int bucket(double cells, int n) {
-    if (!(cells > 0)) return 0;
-    if (cells >= n - 1) return n - 1;
-    return static_cast<int>(cells);
+hidden_surface::query hidden_surface::query_for(const vertex& p0, const vertex& p1) const {
+    query q;
+    q.p0 = p0, q.p1 = p1;
+    q.lo[0] = std::min(p0.u, p1.u), q.hi[0] = std::max(p0.u, p1.u);
+    q.lo[1] = std::min(p0.v, p1.v), q.hi[1] = std::max(p0.v, p1.v);
+    q.w_min = std::min(p0.w, p1.w);
+    q.from[0] = p0.u, q.from[1] = p0.v;
+    for (int k = 0; k < 2; k++) {
+        const double d = k ? p1.v - p0.v : p1.u - p0.u;
+        q.inverse[k] = std::fabs(d) > 1e-300 ? 1 / d : 0;
+    }
+    // A segment no longer than a few of the surface's quadrilaterals is
+    // tested by its box alone: the line test would seldom leave out more.
+    q.long_one = std::max(q.hi[0] - q.lo[0], q.hi[1] - q.lo[1]) > long_;
+    return q;
 }
 
-void hidden_surface::candidates(double u0, double v0, double u1, double v1, double w_min) {
-    found_.clear();
-    if (!nx_) return;
-    const double ulo = std::min(u0, u1), uhi = std::max(u0, u1), vlo = std::min(v0, v1), vhi = std::max(v0, v1);
-    if (uhi < lo_[0] || vhi < lo_[1] || ulo > lo_[0] + nx_ * cell_ || vlo > lo_[1] + ny_ * cell_) return;
-    const int x0 = bucket((ulo - lo_[0]) / cell_, nx_), x1 = bucket((uhi - lo_[0]) / cell_, nx_);
-    const int y0 = bucket((vlo - lo_[1]) / cell_, ny_), y1 = bucket((vhi - lo_[1]) / cell_, ny_);
-    for (int cy = y0; cy <= y1; cy++)
-        for (int cx = x0; cx <= x1; cx++) {
-            const int c = cy * nx_ + cx;
-            for (int k = start_[static_cast<size_t>(c)]; k < start_[static_cast<size_t>(c) + 1]; k++) {
-                const int t = members_[static_cast<size_t>(k)];
-                const box& b = boxes_[static_cast<size_t>(t)];
-                // Each triangle once: in the first of the query's cells it
-                // lies in.
-                if (cx != std::max(x0, b.cx0) || cy != std::max(y0, b.cy0)) continue;
-                if (b.w_max <= w_min) continue;  // farther than all of the segment
-                if (b.hi[0] < ulo || b.lo[0] > uhi || b.hi[1] < vlo || b.lo[1] > vhi) continue;
-                found_.push_back(t);
+// (std::min and std::max of a list compile to a loop here.)
+static inline double min3(double a, double b, double c) { return std::min(a, std::min(b, c)); }
+static inline double max3(double a, double b, double c) { return std::max(a, std::max(b, c)); }
+static inline double min4(double a, double b, double c, double d) { return std::min(std::min(a, b), std::min(c, d)); }
+static inline double max4(double a, double b, double c, double d) { return std::max(std::max(a, b), std::max(c, d)); }
+
+template <class F>
+bool hidden_surface::search(const query& q, F each) const {
+    // Whether the segment (or point) may meet what a box holds: their boxes
+    // meet, the box comes nearer than all of the segment, and the segment
+    // itself, not only its box, crosses the box (a long slanting segment's
+    // box holds much of the page).
+    // The segment at t in front of the box's plane (by far more than the
+    // rounding: then what the box holds is behind it there by more than
+    // the rounding of any test of it).
+    auto in_front = [&q](const box& b, double t) {
+        const double u = q.p0.u + (q.p1.u - q.p0.u) * t, v = q.p0.v + (q.p1.v - q.p0.v) * t;
+        const double w = q.p0.w + (q.p1.w - q.p0.w) * t;
+        const double su = b.slope[0] * u, sv = b.slope[1] * v;
+        return w - (su + sv + b.lift) > 1e-9 * (std::fabs(w) + std::fabs(su) + std::fabs(sv) + std::fabs(b.lift));
+    };
+    auto meets = [&](const box& b) {
+        if (b.hi[0] < q.lo[0] || b.lo[0] > q.hi[0] || b.hi[1] < q.lo[1] || b.lo[1] > q.hi[1] || b.w_max <= q.w_min)
+            return false;
+        double t0 = 0, t1 = 1;
+        if (q.long_one) {
+            // (What a triangle hides lies a millionth of a unit inside it:
+            // the box is widened by a tenth of that, far more than the
+            // rounding here.)
+            for (int k = 0; k < 2; k++) {
+                if (q.inverse[k] == 0) continue;  // along the box's side: within it, as tested above
+                double ta = (b.lo[k] - 1e-7 - q.from[k]) * q.inverse[k],
+                       tb = (b.hi[k] + 1e-7 - q.from[k]) * q.inverse[k];
+                if (ta > tb) std::swap(ta, tb);
+                t0 = std::max(t0, ta), t1 = std::min(t1, tb);
+            }
+            if (!(t0 <= t1)) return false;
+        }
+        return !(in_front(b, t0) && in_front(b, t1));
+    };
+    // A triangle whose box meets the segment's and that comes nearer than
+    // all of it goes to `each`; true from it ends the search.
+    auto visit = [&](const face& f, const vertex& A, const vertex& B, const vertex& C) {
+        if (max3(A.u, B.u, C.u) < q.lo[0] || min3(A.u, B.u, C.u) > q.hi[0] ||
+            max3(A.v, B.v, C.v) < q.lo[1] || min3(A.v, B.v, C.v) > q.hi[1] ||
+            max3(A.w, B.w, C.w) <= q.w_min)
+            return false;
+        return each(f);
+    };
+    // A block of 2 by 2 quadrilaterals: each tested by its box, then its
+    // triangles.
+    const int across = cols_ - 1, down = rows_ - 1;
+    auto block = [&](int br, int bc) {
+        const int r1 = std::min(down, 2 * br + 2), c1 = std::min(across, 2 * bc + 2);
+        for (int r = 2 * br; r < r1; r++)
+            for (int c = 2 * bc; c < c1; c++) {
+                const int64_t quad = static_cast<int64_t>(r) * across + c;
+                const uint8_t flags = quads_[static_cast<size_t>(quad)];
+                if (!(flags & 3) || (flags & LARGE)) continue;
+                const int a = r * cols_ + c, b = a + 1, d = a + cols_, e = d + 1;
+                const vertex &A = vertices_[static_cast<size_t>(a)], &B = vertices_[static_cast<size_t>(b)],
+                             &D = vertices_[static_cast<size_t>(d)], &E = vertices_[static_cast<size_t>(e)];
+                if ((flags & 3) == 3 &&
+                    (max4(A.u, B.u, D.u, E.u) < q.lo[0] || min4(A.u, B.u, D.u, E.u) > q.hi[0] ||
+                     max4(A.v, B.v, D.v, E.v) < q.lo[1] || min4(A.v, B.v, D.v, E.v) > q.hi[1] ||
+                     max4(A.w, B.w, D.w, E.w) <= q.w_min))
+                    continue;
+                if ((flags & 1) && visit(face{2 * quad, a, b, e}, A, B, E)) return true;
+                if ((flags & 2) && visit(face{2 * quad + 1, a, e, d}, A, E, D)) return true;
+            }
+        return false;
+    };
+    if (!levels_.empty() && meets(levels_.back().blocks[0])) {
+        if (levels_.size() == 1) {
+            if (block(0, 0)) return true;
+        } else {
+            // Down from the top: a block's quarters are tested before they
+            // are gone into, the nearest gone into first.
+            struct at {
+                int level, r, c;
+            };
+            at stack[4 * 40];
+            int top = 0;
+            stack[top++] = {static_cast<int>(levels_.size()) - 1, 0, 0};
+            while (top) {
+                const at a = stack[--top];
+                const level& below = levels_[static_cast<size_t>(a.level) - 1];
+                const int r1 = std::min(below.rows, 2 * a.r + 2), c1 = std::min(below.cols, 2 * a.c + 2);
+                struct quarter {
+                    double w_max;
+                    int r, c;
+                } met[4];
+                int n = 0;
+                for (int r = 2 * a.r; r < r1; r++) {
+                    const box* row = below.blocks.data() + static_cast<size_t>(r) * static_cast<size_t>(below.cols);
+                    for (int c = 2 * a.c; c < c1; c++) {
+                        if (!meets(row[c])) continue;
+                        int i = n++;
+                        for (; i > 0 && met[i - 1].w_max > row[c].w_max; i--) met[i] = met[i - 1];
+                        met[i] = {row[c].w_max, r, c};
+                    }
+                }
+                if (a.level == 1) {
+                    for (int i = n - 1; i >= 0; i--)
+                        if (block(met[i].r, met[i].c)) return true;
+                } else {
+                    for (int i = 0; i < n; i++) stack[top++] = {a.level - 1, met[i].r, met[i].c};
+                }
             }
         }
+    }
+    if (!tree_.empty()) {
+        size_t stack[128];
+        int top = 0;
+        if (meets(tree_[0].b)) stack[top++] = 0;
+        while (top) {
+            const tree_node& node = tree_[stack[--top]];
+            if (node.count == 0) {
+                // The children that meet it, the nearer gone into first.
+                const size_t first = static_cast<size_t>(node.first);
+                const tree_node &left = tree_[first], &right = tree_[first + 1];
+                const bool l = meets(left.b), r = meets(right.b);
+                if (l && r && left.b.w_max >= right.b.w_max) {
+                    stack[top++] = first + 1;
+                    stack[top++] = first;
+                } else {
+                    if (l) stack[top++] = first;
+                    if (r) stack[top++] = first + 1;
+                }
+                continue;
+            }
+            for (int64_t i = node.first; i < node.first + node.count; i++) {
+                const piece& p = pieces_[static_cast<size_t>(i)];
+                if (!meets(p.b)) continue;
+                const face f = corners(p.triangle);
+                if (visit(f, vertices_[static_cast<size_t>(f.a)], vertices_[static_cast<size_t>(f.b)],
+                          vertices_[static_cast<size_t>(f.c)]))
+                    return true;
+            }
+        }
+    }
+    return false;
 }
 
-bool hidden_surface::hidden_by(const triangle& t, const vertex& p0, const vertex& p1, double& t0, double& t1) const {
+hidden_surface::worked& hidden_surface::work_out(const face& f) const {
+    // Neighbouring segments meet the same triangles (each is tried by some
+    // twenty segments of a mesh, mostly soon one after another): the
+    // planes of the last few thousand, and the lengths of their sides, are
+    // kept.
+    worked& k = worked_[static_cast<size_t>((static_cast<uint64_t>(f.id) * 0x9E3779B97F4A7C15u) >> (64 - worked_bits_))];
+    if (k.id != f.id) {
+        k.id = f.id;
+        triangle t;
+        t.f = f;
+        plane_of(t);
+        k.det = t.det;
+        for (int i = 0; i < 3; i++) k.plane[i] = t.plane[i];
+        k.length[0] = -1;  // worked out when asked for
+    }
+    return k;
+}
+
+bool hidden_surface::hidden_by(const face& f, const vertex& p0, const vertex& p1, double& t0, double& t1) const {
     double lo = 0, hi = 1;
     // f(t) = f0 + (f1 - f0) t > 0: the interval where it holds.
     auto keep = [&](double f0, double f1) {
@@ -199,11 +643,28 @@ bool hidden_surface::hidden_by(const triangle& t, const vertex& p0, const vertex
     };
     // Behind the triangle's plane (its w there above the segment's) first:
     // most triangles near a segment are behind it.
-    const double* P = t.plane;
+    worked& k = work_out(f);
+    if (k.flat()) return false;
+    const double* P = k.plane;
     keep(P[0] * p0.u + P[1] * p0.v + P[2] - p0.w - eps_w_, P[0] * p1.u + P[1] * p1.v + P[2] - p1.w - eps_w_);
+    if (!(lo < hi)) return false;
+    // Then inside its sides (as sides_of works them out, with the lengths
+    // kept).
+    const vertex* corner[3] = {&vertices_[static_cast<size_t>(f.a)], &vertices_[static_cast<size_t>(f.b)],
+                               &vertices_[static_cast<size_t>(f.c)]};
+    if (k.length[0] < 0)
+        for (int e = 0; e < 3; e++) {
+            const vertex& P = *corner[e];
+            const vertex& Q = *corner[(e + 1) % 3];
+            k.length[e] = std::hypot(Q.u - P.u, Q.v - P.v);
+        }
+    const double sign = k.det > 0 ? 1 : -1;
     for (int e = 0; e < 3 && lo < hi; e++) {
-        const double* S = t.side[e];
-        keep(S[0] * p0.u + S[1] * p0.v + S[2], S[0] * p1.u + S[1] * p1.v + S[2]);
+        const vertex& P = *corner[e];
+        const vertex& Q = *corner[(e + 1) % 3];
+        const double du = Q.u - P.u, dv = Q.v - P.v;
+        const double S0 = -sign * dv, S1 = sign * du, S2 = sign * (dv * P.u - du * P.v) - k.length[e] * 1e-6;
+        keep(S0 * p0.u + S1 * p0.v + S2, S0 * p1.u + S1 * p1.v + S2);
     }
     if (!(lo < hi)) return false;
     t0 = lo, t1 = hi;
@@ -216,7 +677,29 @@ static int device_coordinate(double v) {
     return static_cast<int>(v);
 }
 
+void hidden_surface::follow(const hiding_progress& p, double segments) {
+    progress_ = p;
+    expected_ = std::max(segments, 1.0), done_ = 0, next_report_ = 0;
+    stopped_ = false;
+    if (progress_.report && !progress_.report(progress_.context, 0)) stopped_ = true;
+}
+
+void hidden_surface::finish() {
+    if (progress_.report) progress_.report(progress_.context, 1);
+    progress_ = hiding_progress{};
+}
+
 void hidden_surface::segment(const double a[3], const double b[3], int a_id, int b_id) {
+    if (stopped_) return;
+    // (The report is asked every 1024 segments: a few microseconds' work
+    // at the least.)
+    if (progress_.report && ++done_ >= next_report_) {
+        next_report_ = done_ + 1024;
+        if (!progress_.report(progress_.context, std::min(done_ / expected_, 0.99))) {
+            stopped_ = true;
+            return;
+        }
+    }
     double pa[3], pb[3];
     if (!core_->view_point(a[0], a[1], a[2], pa) || !core_->view_point(b[0], b[1], b[2], pb)) {
         // Reaching the eye: drawn as the core draws it, clipped there.
@@ -224,23 +707,35 @@ void hidden_surface::segment(const double a[3], const double b[3], int a_id, int
         core_->line_abs_3(b[0], b[1], b[2]);
         return;
     }
-    const vertex p0{pa[0], pa[1], pa[2], true}, p1{pb[0], pb[1], pb[2], true};
+    const vertex p0{pa[0], pa[1], pa[2]}, p1{pb[0], pb[1], pb[2]};
     if (screen_) {
         map_segment(p0, p1);
         return;
     }
-    candidates(p0.u, p0.v, p1.u, p1.v, std::min(p0.w, p1.w));
     std::vector<std::pair<double, double>>& gone = gone_;
     gone.clear();
-    for (int k : found_) {
-        const triangle& t = triangles_[static_cast<size_t>(k)];
+    // How far from its start the segment is hidden without a break: once
+    // that is all of it, nothing more is to be learnt (the search goes to
+    // the nearest triangles first, so a segment behind the surface is
+    // mostly settled by the first few).
+    double reach = 0;
+    search(query_for(p0, p1), [&](const face& f) {
         // Its own faces do not hide it.
-        const bool has_a = a_id >= 0 && (t.a == a_id || t.b == a_id || t.c == a_id);
-        const bool has_b = b_id >= 0 && (t.a == b_id || t.b == b_id || t.c == b_id);
-        if (has_a && has_b) continue;
+        const bool has_a = a_id >= 0 && (f.a == a_id || f.b == a_id || f.c == a_id);
+        const bool has_b = b_id >= 0 && (f.a == b_id || f.b == b_id || f.c == b_id);
+        if (has_a && has_b) return false;
         double t0, t1;
-        if (hidden_by(t, p0, p1, t0, t1)) gone.push_back({t0, t1});
-    }
+        if (!hidden_by(f, p0, p1, t0, t1)) return false;
+        gone.push_back({t0, t1});
+        if (t0 > reach || t1 <= reach || gone.size() > 64) return false;
+        reach = t1;
+        for (bool grew = true; grew && reach < 1;) {
+            grew = false;
+            for (const auto& [s, e] : gone)
+                if (s <= reach && e > reach) reach = e, grew = true;
+        }
+        return reach >= 1;
+    });
     std::sort(gone.begin(), gone.end());
     // Pieces shorter than a unit (between the hidden parts of two adjacent
     // triangles, where their sides meet) are not drawn: they would show as
@@ -263,21 +758,15 @@ void hidden_surface::segment(const double a[3], const double b[3], int a_id, int
 }
 
 bool hidden_surface::visible(const double p[3]) const {
+    if (stopped_) return false;
     double q[3];
     if (!core_->view_point(p[0], p[1], p[2], q)) return true;
     if (screen_) return !map_hides(q[0], q[1], q[2]);
-    if (!nx_) return true;
-    const double fx = (q[0] - lo_[0]) / cell_, fy = (q[1] - lo_[1]) / cell_;
-    if (!(fx >= 0 && fy >= 0 && fx < nx_ && fy < ny_)) return true;
-    const int cx = static_cast<int>(fx), cy = static_cast<int>(fy);
-    const vertex point{q[0], q[1], q[2], true};
-    const int c = cy * nx_ + cx;
-    for (int k = start_[static_cast<size_t>(c)]; k < start_[static_cast<size_t>(c) + 1]; k++) {
+    const vertex point{q[0], q[1], q[2]};
+    return !search(query_for(point, point), [&](const face& f) {
         double t0, t1;
-        if (hidden_by(triangles_[static_cast<size_t>(members_[static_cast<size_t>(k)])], point, point, t0, t1))
-            return false;
-    }
-    return true;
+        return hidden_by(f, point, point, t0, t1);
+    });
 }
 
 // ---- the screen's depth map ---------------------------------------------------
@@ -285,10 +774,24 @@ bool hidden_surface::visible(const double p[3]) const {
 void hidden_surface::build_map() {
     map_.clear();
     map_w_ = map_h_ = 0;
-    if (triangles_.empty()) return;
     double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
-    for (const triangle& t : triangles_)
-        for (int k = 0; k < 2; k++) lo[k] = std::min(lo[k], t.lo[k]), hi[k] = std::max(hi[k], t.hi[k]);
+    auto each_triangle = [&](auto f) {
+        const size_t across = static_cast<size_t>(cols_ > 1 ? cols_ - 1 : 1);
+        for (size_t q = 0; q < quads_.size(); q++) {
+            if (!(quads_[q] & 3)) continue;
+            const int v00 = static_cast<int>(q / across * static_cast<size_t>(cols_) + q % across), v11 = v00 + cols_ + 1;
+            if (quads_[q] & 1) f(face{static_cast<int64_t>(2 * q), v00, v00 + 1, v11});
+            if (quads_[q] & 2) f(face{static_cast<int64_t>(2 * q + 1), v00, v11, v00 + cols_});
+        }
+    };
+    each_triangle([&](const face& f) {
+        for (int k : {f.a, f.b, f.c}) {
+            const vertex& p = vertices_[static_cast<size_t>(k)];
+            lo[0] = std::min(lo[0], p.u), hi[0] = std::max(hi[0], p.u);
+            lo[1] = std::min(lo[1], p.v), hi[1] = std::max(hi[1], p.v);
+        }
+    });
+    if (!(lo[0] <= hi[0])) return;
     // (A screen is a few hundred dots a side: a picture zoomed far beyond
     // it is mapped in no more than 4096 cells a side.)
     map_lo_[0] = lo[0], map_lo_[1] = lo[1];
@@ -297,11 +800,17 @@ void hidden_surface::build_map() {
     map_h_ = std::clamp(static_cast<int>((hi[1] - lo[1]) * map_scale_) + 2, 1, 4096);
     map_.assign(static_cast<size_t>(map_w_) * map_h_, -HUGE_VAL);
     const double half = 0.5 / map_scale_;  // from a cell's centre to its sides
-    for (const triangle& t : triangles_) {
-        const int x0 = std::clamp(static_cast<int>((t.lo[0] - map_lo_[0]) * map_scale_), 0, map_w_ - 1);
-        const int x1 = std::clamp(static_cast<int>((t.hi[0] - map_lo_[0]) * map_scale_), 0, map_w_ - 1);
-        const int y0 = std::clamp(static_cast<int>((t.lo[1] - map_lo_[1]) * map_scale_), 0, map_h_ - 1);
-        const int y1 = std::clamp(static_cast<int>((t.hi[1] - map_lo_[1]) * map_scale_), 0, map_h_ - 1);
+    each_triangle([&](const face& f) {
+        triangle t;
+        t.f = f;
+        plane_of(t);
+        sides_of(t);
+        box b;
+        extent(t.f, b);
+        const int x0 = std::clamp(static_cast<int>((b.lo[0] - map_lo_[0]) * map_scale_), 0, map_w_ - 1);
+        const int x1 = std::clamp(static_cast<int>((b.hi[0] - map_lo_[0]) * map_scale_), 0, map_w_ - 1);
+        const int y0 = std::clamp(static_cast<int>((b.lo[1] - map_lo_[1]) * map_scale_), 0, map_h_ - 1);
+        const int y1 = std::clamp(static_cast<int>((b.hi[1] - map_lo_[1]) * map_scale_), 0, map_h_ - 1);
         // The most w changes from a cell's centre to a point in it; a
         // triangle counts in each cell it may touch (a thin one too).
         const double slack = (std::fabs(t.plane[0]) + std::fabs(t.plane[1])) * half;
@@ -309,7 +818,31 @@ void hidden_surface::build_map() {
         for (int e = 0; e < 3; e++) reach[e] = (std::fabs(t.side[e][0]) + std::fabs(t.side[e][1])) * half;
         for (int cy = y0; cy <= y1; cy++) {
             const double v = map_lo_[1] + (cy + 0.5) / map_scale_;
-            for (int cx = x0; cx <= x1; cx++) {
+            // The cells of this row it may touch, from its sides (a cell
+            // more on either side for rounding; each cell is then tested
+            // as it always was): a slanting sliver's box holds far more.
+            double from = x0, to = x1;
+            for (int e = 0; e < 3 && x1 - x0 > 8 && from <= to; e++) {
+                const double a = t.side[e][0], rest = t.side[e][1] * v + t.side[e][2] + reach[e];
+                // a u + rest >= 0, u = map_lo_[0] + (cx + 0.5) / map_scale_
+                if (a == 0) {
+                    if (!(rest >= -1e-9 * (std::fabs(t.side[e][1] * v) + std::fabs(t.side[e][2]) + reach[e])))
+                        to = from - 1;
+                    continue;
+                }
+                const double cell = ((-rest / a) - map_lo_[0]) * map_scale_ - 0.5;
+                // (A side almost along the row gives a bound that rounding
+                // may move by many cells: then the box's ends stay.)
+                const double error =
+                    1e-15 * (std::fabs(t.side[e][1] * v) + std::fabs(t.side[e][2]) + reach[e]) / std::fabs(a) * map_scale_;
+                if (!std::isfinite(cell) || !(error < 1)) continue;
+                if (a > 0)
+                    from = std::max(from, std::floor(cell) - 1);
+                else
+                    to = std::min(to, std::ceil(cell) + 1);
+            }
+            if (from > to) continue;
+            for (int cx = static_cast<int>(from); cx <= static_cast<int>(to); cx++) {
                 const double u = map_lo_[0] + (cx + 0.5) / map_scale_;
                 bool touches = true;
                 for (int e = 0; e < 3 && touches; e++)
@@ -319,7 +852,7 @@ void hidden_surface::build_map() {
                 cell = std::max(cell, t.plane[0] * u + t.plane[1] * v + t.plane[2] - slack);
             }
         }
-    }
+    });
 }
 
 bool hidden_surface::map_hides(double u, double v, double w) const {
@@ -328,7 +861,6 @@ bool hidden_surface::map_hides(double u, double v, double w) const {
     if (!(cx >= 0 && cy >= 0 && cx < map_w_ && cy < map_h_)) return false;
     return map_[static_cast<size_t>(static_cast<int>(cy)) * map_w_ + static_cast<int>(cx)] > w + eps_w_;
 }
-
 void hidden_surface::map_segment(const vertex& p0, const vertex& p1) {
     // Samples every half cell along the picture of the segment (where w,
     // as 1/depth, changes linearly); the runs in sight are drawn.

@@ -7,11 +7,13 @@
 // surface's triangles are still planes and every line still straight.  A
 // segment is hidden where it lies inside a triangle's picture and behind
 // its plane: four conditions, each linear along the segment, so each
-// triangle hides one interval of it, exactly.  The triangles are found
-// through buckets of the page; what is left of each segment is drawn as cut
-// segments on any device.
+// triangle hides one interval of it, exactly.  The triangles near a
+// segment are found through boxes of the grid's blocks, so the work grows
+// with the grid, not with how the values spread; what is left of each
+// segment is drawn as cut segments on any device.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -25,6 +27,16 @@ struct grid_shape {
 };
 grid_shape find_grid(const double* x, const double* y, const double* z, const uint8_t* marks, int n, const char* asked,
                      const char** why);
+
+// Whoever runs a long hidden-line drawing can follow it and stop it: the
+// surface calls `report` with 0 as the frame's hiding begins, then every
+// thousand segments or so with the share of them done (below 1), and with
+// 1 when the frame has ended.  An answer of false stops the work: nothing
+// more is drawn through the surface, and stopped() says so.
+struct hiding_progress {
+    bool (*report)(void* context, double done) = nullptr;
+    void* context = nullptr;
+};
 
 class graphics_core;
 
@@ -44,46 +56,132 @@ public:
     void segment(const double a[3], const double b[3], int a_id, int b_id);
     // Whether a point (a marker's, a label's) is in sight.
     bool visible(const double p[3]) const;
+    // Progress told to `p` from now on, counted against about `segments`
+    // calls of segment(); finish() tells it the work has ended.
+    void follow(const hiding_progress& p, double segments);
+    void finish();
+    // The work was stopped by its report.
+    bool stopped() const { return stopped_; }
 
 private:
     struct vertex {
         double u, v, w;
-        bool ok;
     };
-    struct triangle {
+    // Triangle `id` is the half id % 2 of quadrilateral id / 2 (0: the
+    // corners (r, c), (r, c+1), (r+1, c+1); 1: (r, c), (r+1, c+1),
+    // (r+1, c)), its corners the vertices a, b and c.
+    struct face {
+        int64_t id;
         int a, b, c;
-        double lo[2], hi[2];  // its picture's box
-        double w_max;         // its nearest point
-        double plane[3];      // w = plane[0] u + plane[1] v + plane[2]
+    };
+    face corners(int64_t id) const;
+    // Its plane and sides are worked out when a segment comes near it
+    // (kept for every triangle they took 150 bytes each, a gigabyte and
+    // more for a 2000 by 2000 grid).
+    struct triangle {
+        face f;
+        double det;       // twice its signed area
+        double plane[3];  // w = plane[0] u + plane[1] v + plane[2]
         // Its sides as a u + b v + c, above 0 inside by more than a
-        // millionth of the side's length (a line along a side is not
-        // hidden by the triangle).
+        // millionth of a unit (a line along a side is not hidden by the
+        // triangle).
         double side[3][3];
     };
-    // The interval of the segment p0..p1 (view coordinates) behind triangle
-    // t, or false.
-    bool hidden_by(const triangle& t, const vertex& p0, const vertex& p1, double& t0, double& t1) const;
-    // The triangles whose box meets the segment's and that come nearer
-    // than w_min, into found_.
-    void candidates(double u0, double v0, double u1, double v1, double w_min);
-
-    std::vector<vertex> vertices_;
-    std::vector<triangle> triangles_;
-    // Buckets of the page: cells of cell_ by cell_ units over lo_..; each
-    // holds the triangles whose box meets it (start_[c]..start_[c+1] in
-    // members_).
-    double lo_[2] = {0, 0}, cell_ = 1;
-    int nx_ = 0, ny_ = 0;
-    std::vector<int> start_, members_;
-    // What the search reads of each triangle, side by side: its box, its
-    // nearest w, and its box's first bucket.
-    struct box {
-        double lo[2], hi[2], w_max;
-        int cx0, cy0;
+    bool plane_of(triangle& t) const;  // false: seen edge on, it hides nothing
+    void sides_of(triangle& t) const;
+    // A triangle's plane and the lengths of its sides (the slow parts of
+    // working it out), from those of the triangles met last: 64 bytes, a
+    // cache line.
+    struct worked {
+        int64_t id = -1;
+        double det = 0, plane[3] = {0, 0, 0}, length[3] = {0, 0, 0};
+        bool flat() const { return !(std::fabs(det) > 1e-12); }
     };
-    std::vector<box> boxes_;
-    std::vector<int> found_;
+    int worked_bits_ = 10;
+    mutable std::vector<worked> worked_;
+    worked& work_out(const face& f) const;
+    // The interval of the segment p0..p1 (view coordinates) behind the
+    // triangle, or false.
+    bool hidden_by(const face& f, const vertex& p0, const vertex& p1, double& t0, double& t1) const;
+
+    // A box of the picture, the nearest w of what it holds, and a plane in
+    // front of all it holds (w <= slope[0] u + slope[1] v + lift, within
+    // the box): a segment in front of that plane where it crosses the box
+    // is hidden by nothing in it, however near the box comes elsewhere.
+    struct box {
+        double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL}, w_max = -HUGE_VAL;
+        double slope[2] = {0, 0}, lift = -HUGE_VAL;
+        void take(const box& b);  // the box and w_max only
+        // The plane raised over a point, or over all that a box within
+        // this one holds.
+        void lift_over(const vertex& p);
+        void lift_over(const box& b);
+        // The plane level with what it holds when it cannot be worked out.
+        void flat_plane();
+    };
+    void extent(const face& f, box& b) const;
+    void quad_extent(size_t q, box& b) const;
+    // What a search looks for: a segment (or a point), its picture's box
+    // and its farthest w.
+    struct query {
+        vertex p0, p1;
+        double lo[2], hi[2];
+        double w_min;
+        double from[2], inverse[2];  // its picture's start, and 1 / its length along u and v
+        bool long_one;               // long enough that boxes are tested against its line
+    };
+    query query_for(const vertex& p0, const vertex& p1) const;
+    // Each triangle that may hide some of q goes to `each`, which returns
+    // true to end the search (true is then returned).
+    template <class F>
+    bool search(const query& q, F each) const;
+
+    int rows_ = 0, cols_ = 0;
+    std::vector<vertex> vertices_;
+    // Per quadrilateral: which of its triangles hide anything (bits 1 and
+    // 2), and whether it is far larger than most.
+    std::vector<uint8_t> quads_;
+    static constexpr uint8_t LARGE = 4;
+    // Most triangles are found through the grid itself: blocks of 2 by 2
+    // quadrilaterals, 2 by 2 of those, and so on up to one, each with the
+    // box of what it holds.  A surface is continuous, so neighbours in the
+    // grid are neighbours on the page, and a search goes down only where
+    // the page is near the segment.
+    struct level {
+        int rows, cols;  // of blocks
+        std::vector<box> blocks;
+    };
+    std::vector<level> levels_;  // levels_[0]: blocks of 2 by 2 quadrilaterals
+    double long_ = 0;            // a segment's box longer than this is long (four quadrilaterals)
+    // The few quadrilaterals far larger than most whose triangles slant
+    // across the page (an outlier seen from a corner) would make their
+    // blocks' boxes cover much of it: their triangles are kept apart, in a
+    // tree of boxes, each cut across its box into pieces whose boxes hug
+    // it.
+    struct piece {
+        box b;
+        int64_t triangle;
+    };
+    struct tree_node {
+        box b;
+        int64_t first = 0;
+        int count = 0;  // > 0: pieces_[first..]; 0: the children first and first + 1
+    };
+    std::vector<piece> pieces_;
+    std::vector<tree_node> tree_;
+
+    void build_blocks();
+    void bound_blocks(level& up, const level& below) const;
+    void build_pieces(const std::vector<int64_t>& large, double typical);
+
     std::vector<std::pair<double, double>> gone_;  // the hidden intervals of the segment at hand
+    double eps_w_ = 0;
+
+    graphics_core* core_ = nullptr;  // the view's, and what the segments are drawn with
+    hiding_progress progress_;
+    double expected_ = 1, done_ = 0, next_report_ = 0;
+    bool stopped_ = false;
+
     // The screen's depth map: for each cell of 1/map_scale_ units from
     // map_lo_ (half a dot, or coarser for a picture over 2048 dots wide),
     // the nearest w any triangle can have in it (less the most its plane
@@ -96,6 +194,4 @@ private:
     void build_map();
     void map_segment(const vertex& p0, const vertex& p1);
     bool map_hides(double u, double v, double w) const;
-    double eps_w_ = 0;
-    graphics_core* core_ = nullptr;  // the view's, and what the segments are drawn with
 };

@@ -22,6 +22,7 @@
 #include "surface.h"
 #include "table.h"
 #include "viewer.h"
+#include "progress.h"
 
 namespace {
 
@@ -306,6 +307,27 @@ point3 fold(double a, double b) {  // a sheet that curls over itself
     const double t = 8.0 * a;
     return {std::cos(t) * (1 + 0.3 * t), 2 * b - 1, std::sin(t) * (1 + 0.3 * t)};
 }
+// The waves with one value far above the rest: the four quadrilaterals
+// around it are a spike some fifty times the size of the others.
+point3 outlier(double a, double b) {
+    point3 p = waves(a, b);
+    if (a == 0.5 && b == 0.5) p.z = 12;
+    return p;
+}
+// tan(x): between the samples on either side of each pole the surface is a
+// wall from far above to far below.
+point3 poles(double a, double b) {
+    const double x = -4 + 8 * a, y = -3 + 6 * b;
+    return {x, y, std::tan(x) / 2};
+}
+// The waves with their middle row pulled far out sideways: the
+// quadrilaterals on either side of it are long thin parallelograms that
+// slant across the picture (kept apart and cut into pieces by the search).
+point3 sheared(double a, double b) {
+    point3 p = waves(a, b);
+    if (a == 0.5) p.x += 6, p.y += 2;
+    return p;
+}
 
 TEST_F(HiddenLines, AgreeWithABruteForceReference) {
     const struct {
@@ -313,12 +335,23 @@ TEST_F(HiddenLines, AgreeWithABruteForceReference) {
         point3 (*f)(double, double);
         int rows, cols;
         std::vector<std::string> options;
+        // The screen's depth map too (it marks a triangle in every cell of
+        // half a dot it touches: along the sides of slivers that slant
+        // across the picture it lets through a dot's width that these
+        // margins see).
+        bool screen = true;
     } cases[] = {
         {"waves, from above", waves, 24, 24, {"-o", "5", "-8", "6"}},
         {"waves, from low down", waves, 24, 24, {"-o", "9", "-3", "1.2"}},
         {"waves, parallel", waves, 20, 20, {"-o", "-6", "-4", "3", "-p"}},
         {"a sphere", sphere, 12, 20, {"-o", "3", "2", "1.5"}},
         {"a curled sheet, seen from its side", fold, 40, 6, {"-o", "9", "-2", "2"}},
+        {"an outlier", outlier, 25, 25, {"-o", "5", "-8", "6"}},
+        {"an outlier, from low down", outlier, 25, 25, {"-o", "14", "-5", "2"}},
+        {"the poles of tan(x)", poles, 22, 20, {"-o", "9", "-5", "4"}},
+        {"the poles of tan(x), in parallel from a corner", poles, 22, 20, {"-o", "7", "6", "3", "-p"}},
+        {"a row pulled far out", sheared, 25, 25, {"-o", "5", "-8", "6"}, false},
+        {"a row pulled far out, in parallel from low down", sheared, 25, 25, {"-o", "9", "-3", "1.5", "-p"}, false},
     };
     std::mt19937 random(7);
     for (const auto& c : cases) {
@@ -336,6 +369,7 @@ TEST_F(HiddenLines, AgreeWithABruteForceReference) {
         std::vector<uint8_t> usable(p.size(), 1);
         // The exact intervals (every file), and the screen's depth map.
         for (bool screen : {false, true}) {
+        if (screen && !c.screen) continue;
         SCOPED_TRACE(screen ? "the screen's depth map" : "exact intervals");
         hidden_surface surface;
         surface.build(core, x, y, z, usable, c.rows, c.cols, screen);
@@ -434,7 +468,12 @@ TEST_F(HiddenLines, AgreeWithABruteForceReference) {
                     }
                 } else {
                     shown_samples++;
-                    if (nearest > 1.5) wrong_hidden++;
+                    if (nearest > 1.5) {
+                        wrong_hidden++;
+                        if (getenv("DEBUG_HIDDEN"))
+                            fprintf(stderr, "hidden: seg %d-%d t=%g at %g,%g w=%g nearest %g length %g\n", s.ia, s.ib, t,
+                                    q[0], q[1], q[2], nearest, length);
+                    }
                 }
             }
         }
@@ -444,6 +483,160 @@ TEST_F(HiddenLines, AgreeWithABruteForceReference) {
         EXPECT_EQ(wrong_shown, 0) << "of " << hidden_samples << " hidden samples";
         EXPECT_EQ(wrong_hidden, 0) << "of " << shown_samples << " samples in sight";
         }
+    }
+}
+
+// Whoever draws can follow the hiding and stop it: the report is asked
+// with 0 as the work begins, with growing shares below 1 every thousand
+// segments or so, and with 1 at the end; an answer of false stops the work,
+// and nothing more is drawn through the surface.
+struct told {
+    std::vector<double> shares;
+    size_t stop_at = 0;  // answers false to this call (0: never)
+    static bool report(void* context, double done) {
+        told& t = *static_cast<told*>(context);
+        t.shares.push_back(done);
+        return t.stop_at == 0 || t.shares.size() < t.stop_at;
+    }
+};
+
+TEST_F(HiddenLines, ProgressIsToldAndCanStopTheWork) {
+    const int rows = 40, cols = 40;
+    draw(grid_text(rows, cols, waves), {"-o", "5", "-8", "6"});
+    const std::vector<point3> p = world();
+    std::vector<double> x, y, z;
+    for (const point3& q : p) x.push_back(q.x), y.push_back(q.y), z.push_back(q.z);
+    const std::vector<uint8_t> usable(p.size(), 1);
+    const int edges = rows * (cols - 1) + cols * (rows - 1);  // 3120
+    auto every_edge = [&](hidden_surface& surface) {
+        for (int r = 0; r < rows; r++)
+            for (int c = 0; c < cols; c++) {
+                const int i = r * cols + c;
+                const double a[3] = {x[size_t(i)], y[size_t(i)], z[size_t(i)]};
+                for (int j : {c + 1 < cols ? i + 1 : -1, r + 1 < rows ? i + cols : -1}) {
+                    if (j < 0) continue;
+                    const double b[3] = {x[size_t(j)], y[size_t(j)], z[size_t(j)]};
+                    surface.segment(a, b, i, j);
+                }
+            }
+    };
+
+    told all;
+    hidden_surface surface;
+    surface.follow({told::report, &all}, edges);
+    surface.build(dw->core, x, y, z, usable, rows, cols);
+    recording_reset();
+    every_edge(surface);
+    const size_t drawn = rec.lines().size();
+    surface.finish();
+    ASSERT_GE(all.shares.size(), 5u);  // 0, then at segments 1, 1025, 2049 and 3073, then 1
+    EXPECT_EQ(all.shares.front(), 0);
+    EXPECT_EQ(all.shares.back(), 1);
+    for (size_t i = 1; i + 1 < all.shares.size(); i++) {
+        EXPECT_GE(all.shares[i], all.shares[i - 1]);
+        EXPECT_LT(all.shares[i], 1);
+    }
+    EXPECT_GT(all.shares[all.shares.size() - 2], 0.9);  // the last before the end: 3073 of 3120
+    EXPECT_FALSE(surface.stopped());
+
+    // Stopped at its third report (segment 1025): nothing after it drawn.
+    told stopping;
+    stopping.stop_at = 3;
+    hidden_surface stopped;
+    stopped.follow({told::report, &stopping}, edges);
+    stopped.build(dw->core, x, y, z, usable, rows, cols);
+    recording_reset();
+    every_edge(stopped);
+    EXPECT_TRUE(stopped.stopped());
+    EXPECT_EQ(stopping.shares.size(), 3u);
+    EXPECT_GT(rec.lines().size(), 0u);
+    EXPECT_LT(rec.lines().size(), drawn / 2);
+    const double above[3] = {0, 0, 50};
+    EXPECT_FALSE(stopped.visible(above));
+    EXPECT_TRUE(surface.visible(above));
+
+    // Through a drawing: a file's picture is followed (a screen's is not).
+    auto draw_told = [&](hiding_progress told_to, bool screen) {
+        SetUp();
+        recording_reset(true, true, 3, screen);
+        write_file("g.dat", grid_text(rows, cols, waves));
+        command = std::make_unique<args>(std::vector<std::string>{"zelk", "g.dat", "--table", "--hidden", "--no-ticks",
+                                                                  "-o", "5", "-8", "6"});
+        plotted = plot_from(*command, recording());
+        dw = std::make_unique<drawing>(*plotted, recording());
+        if (!screen) dw->hiding = told_to;  // (as the program's run gives a hard copy's drawing)
+        dw->start();
+        dw->draw_frame();
+    };
+    told scene;
+    draw_told({told::report, &scene}, false);
+    EXPECT_FALSE(dw->hiding_stopped);
+    ASSERT_GE(scene.shares.size(), 4u);
+    EXPECT_EQ(scene.shares.front(), 0);
+    EXPECT_EQ(scene.shares.back(), 1);
+    told halted;
+    halted.stop_at = 2;
+    draw_told({told::report, &halted}, false);
+    EXPECT_TRUE(dw->hiding_stopped);
+    told screen;
+    dw = nullptr;
+    recording_reset(true, true, 3, true);
+    {
+        // A screen's frames read their depth map: nothing to follow, even
+        // when a hook is given.
+        write_file("g.dat", grid_text(rows, cols, waves));
+        command = std::make_unique<args>(std::vector<std::string>{"zelk", "g.dat", "--table", "--hidden", "--no-ticks",
+                                                                  "-o", "5", "-8", "6"});
+        plotted = plot_from(*command, recording());
+        dw = std::make_unique<drawing>(*plotted, recording());
+        dw->hiding = {told::report, &screen};
+        dw->start();
+        dw->draw_frame();
+    }
+    EXPECT_TRUE(screen.shares.empty());
+}
+
+// The file programs' progress line on standard error: on a terminal from
+// the first second on, rewritten in place at most ten times a second and
+// wiped at the end; in a log a plain line every ten seconds and one at the
+// end, none with --quiet; nothing for work of a second.
+TEST(HidingProgress, OnATerminalAndInALog) {
+    const struct {
+        const char* what;
+        bool terminal, quiet;
+        std::vector<std::pair<double, double>> at;  // share done, seconds
+        const char* written;
+    } cases[] = {
+        {"a terminal, a long job",
+         true,
+         false,
+         {{0, 0}, {0.1, 0.5}, {0.37, 1.2}, {0.38, 1.25}, {0.40, 1.31}, {0.40, 1.5}, {1, 2}},
+         "\rzelksvg: hiding lines  37%\rzelksvg: hiding lines  40%\r\033[K"},
+        {"a terminal, quiet: shown all the same",
+         true,
+         true,
+         {{0, 0}, {0.5, 1.5}, {1, 2}},
+         "\rzelksvg: hiding lines  50%\r\033[K"},
+        {"a terminal, work of a second", true, false, {{0, 0}, {0.5, 0.6}, {1, 0.9}}, ""},
+        {"a log, a long job",
+         false,
+         false,
+         {{0, 0}, {0.3, 5}, {0.5, 10.5}, {0.55, 15}, {0.9, 20.1}, {1, 25}},
+         "zelksvg: hiding lines 50%\nzelksvg: hiding lines 90%\nzelksvg: hiding lines 100%\n"},
+        {"a log, quiet", false, true, {{0, 0}, {0.3, 5}, {0.5, 10.5}, {0.9, 20.1}, {1, 25}}, ""},
+        {"a log, work of a few seconds", false, false, {{0, 0}, {0.5, 3}, {1, 6}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        char* text = nullptr;
+        size_t size = 0;
+        FILE* out = open_memstream(&text, &size);
+        ASSERT_NE(out, nullptr);
+        progress_line line(out, c.terminal, c.quiet, "zelksvg");
+        for (const auto& [done, seconds] : c.at) line.at(done, seconds);
+        fclose(out);
+        EXPECT_EQ(std::string(text, size), c.written);
+        free(text);
     }
 }
 
