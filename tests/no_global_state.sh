@@ -15,6 +15,9 @@
 #   fast_float::detail::rounds_to_nearest()::fmin
 #                    the number reader's volatile float constant that it
 #                    reads to learn the rounding mode, and never writes.
+#   __odr_asan.<symbol>
+#                    AddressSanitizer's marker for a global defined in
+#                    one place (under make sanitize only).
 IFS=';'
 set -- $1
 unset IFS
@@ -28,7 +31,10 @@ for object in "$@"; do
             if (section ~ /^\.(data\.rel\.ro|rodata)/ || section !~ /^\.(data|bss|tdata|tbss)/) next
             name = ""
             for (i = at + 2; i <= NF; i++) if ($i != ".hidden") name = name (name == "" ? "" : " ") $i
-            if (name ~ /^DW\.ref\./ || name == "fast_float::detail::rounds_to_nearest()::fmin") { allowed++; next }
+            if (name ~ /^DW\.ref\./ || name ~ /^__odr_asan\./ || name == "fast_float::detail::rounds_to_nearest()::fmin") {
+                allowed++
+                next
+            }
             printf "writable data at namespace or file scope: %s: %s (%s)\n", file, name, section
             bad++
         }

@@ -58,7 +58,9 @@ struct output_record {
 };
 // (The outputs open now: what the device states hold in their FILE*s is
 // kept here, so that an output can be finished or abandoned by its owner.)
-static std::vector<std::unique_ptr<output_record>> open_outputs;
+// (Never destroyed: a device that lives until the program's end, in a
+// static of a test or a library, still finds it as it goes.)
+static std::vector<std::unique_ptr<output_record>>& open_outputs = *new std::vector<std::unique_ptr<output_record>>;
 
 static output_record* record_of(FILE* f) {
     for (auto& o : open_outputs)
@@ -604,4 +606,21 @@ void abandon_outputs_of(const void* owner) {
 
 void output_reset() {
     while (!open_outputs.empty()) abandon(open_outputs.back().get());
+}
+
+void device_output::open(device& d, const char* prompt, bool preset_name_clears_question) {
+    out = settle_output(d, ask_file, output_file, prompt, preset_name_clears_question);
+    output_open = 1;
+}
+
+void device_output::close() {
+    output_open = 0;
+    close_output(out);
+    out = nullptr;
+}
+
+void device_output::attach(device& d, FILE* f, double width, double height, double unit) {
+    out = f;
+    output_open = 1;
+    set_plot_area(d, width, height, unit);
 }
