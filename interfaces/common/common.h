@@ -11,8 +11,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,10 @@ public:
         p_ = std::to_chars(p_, end_, v).ptr;
         return *this;
     }
+    out_line& ch(char c) {
+        if (p_ < end_) *p_++ = c;
+        return *this;
+    }
     template <size_t N>
     out_line& text(const char (&s)[N]) {  // a literal: its length is known
         if (end_ - p_ >= static_cast<ptrdiff_t>(N - 1)) {
@@ -268,6 +274,44 @@ template <typename T>
 T& state_of(device& d) {
     return *static_cast<T*>(d.state);
 }
+// The configuration table of a device of class T: its state's `config`.
+template <typename T>
+const config_param* config_of(device& d) {
+    return std::data(state_of<T>(d).config);
+}
+
+// What every device's state is: a record that is never copied (its
+// configuration table points into itself).
+struct device_state {
+    device_state() = default;
+    device_state(const device_state&) = delete;
+    device_state& operator=(const device_state&) = delete;
+};
+
+// The output of a device that writes a file: the file while it is open, and
+// the name the configuration file gave it (the f key, with its question's
+// switch), which goes with the state.
+struct device_output : device_state {
+    FILE* out = nullptr;
+    int output_open = 0;
+    int16_t ask_file = 0;  // the file is not asked unless the configuration says so
+    char* output_file = nullptr;
+    ~device_output() { free(output_file); }
+
+    // init's step: the output's name settled and the file opened
+    // (settle_output).
+    void open(device& d, const char* prompt, bool preset_name_clears_question);
+    // close's last step: the plot put in place (close_output).
+    void close();
+    // For the device's own tests: drawing into `f`, with no dialogue, on a
+    // plot area of `width` by `height` inches in device units of `unit` inch.
+    void attach(device& d, FILE* f, double width, double height, double unit);
+};
+
+// The configuration key f: the output file, which clears its question.
+constexpr config_param output_config_key(device_output& o) {
+    return {'f', CFG_STRING, &o.ask_file, &o.output_file, 1};
+}
 
 // Hundredths of an inch: floor(v * 100 + 0.5) / 100.
 double round_hundredths(double v);
@@ -281,28 +325,27 @@ constexpr double printable_long = 10.75, printable_short = 8.15;
 
 // Their set-up answers; the configuration keys fill them.
 struct page_setup {
-    int16_t ask_orientation, ask_margins, ask_size, ask_file;
+    int16_t ask_orientation, ask_margins, ask_size;
     int16_t portrait, landscape;
     double margin[2];   // left L and top T, inches (one array: the configuration fills both)
     double size[2];     // plot width W and height H, inches
-    char* output_file;  // configured or PLOT_PORT copy, or null
     // The long options' texts of the margins and the size, while their
     // values are the ones checked (null: not given as options).
     const char* margins_option;
     const char* size_option;
 };
 
-// A page printer's built-in answers: orientation, margins and size asked,
-// the file not; margins 1.5 and 1.125, plot 8.0 by 6.25 inches, portrait
-// not chosen and `landscape` as the device has it built in.
+// A page printer's built-in answers: orientation, margins and size asked;
+// margins 1.5 and 1.125, plot 8.0 by 6.25 inches, portrait not chosen and
+// `landscape` as the device has it built in.
 constexpr page_setup page_defaults(int16_t landscape) {
-    return {1, 1, 1, 0, 0, landscape, {1.5, 1.125}, {8.0, 6.25}, nullptr, nullptr, nullptr};
+    return {1, 1, 1, 0, landscape, {1.5, 1.125}, {8.0, 6.25}, nullptr, nullptr};
 }
 
 // The page printers' configuration keys: o (margins), r and d (the margin
 // question's switch), s (size), w and h (the size question's switch), p and
-// l (orientation), f (output file), all filling `p`.
-constexpr std::array<config_param, 10> page_config_table(page_setup& p) {
+// l (orientation), filling `p`, and f (the output file's name, `o`'s).
+constexpr std::array<config_param, 10> page_config_table(page_setup& p, device_output& o) {
     return {{
         {'o', CFG_DOUBLE, &p.ask_margins, &p.margin[0], 2},
         {'r', CFG_DOUBLE, &p.ask_margins, &p.margin[0], 0},
@@ -312,7 +355,7 @@ constexpr std::array<config_param, 10> page_config_table(page_setup& p) {
         {'h', CFG_DOUBLE, &p.ask_size, &p.size[1], 0},
         {'p', CFG_INT, &p.ask_orientation, &p.portrait, 0},
         {'l', CFG_INT, &p.ask_orientation, &p.landscape, 0},
-        {'f', CFG_STRING, &p.ask_file, &p.output_file, 1},
+        output_config_key(o),
         {0, 0, nullptr, nullptr, 0},
     }};
 }
@@ -356,6 +399,56 @@ bool plotter_char_drawable(int c, int terminator);
 
 // The end of a sheet: the prompt line for the operator, then one key.
 void plotter_ask_new_paper(const char* prompt);
+
+// How a pen plotter's language moves the pen: what lifts it before a jump
+// to a line's start and before a move of its own, what puts it down, and
+// what ends each point's x,y.  In HP-GL an open PU or PD instruction takes
+// further points until another instruction ends it; the DMP's U and D hold
+// until the other is given, and its pen starts lifted.
+struct pen_language {
+    const char* lift_for_line;  // "\nPU", "U "
+    const char* lift_for_move;  // "PU", "U "
+    const char* lower;          // "\nPD", "D "
+    char after_point;           // ',', ' '
+    bool starts_lifted;
+};
+
+// A pen plotter's pen: which is selected, where it is, and what its
+// language has in force; lines and moves from interface points (y upward),
+// written in plotter units (the offsets added).
+struct pen_plotter : device_output {
+    explicit pen_plotter(const pen_language& l) : language(l), lifted(l.starts_lifted) {}
+    const pen_language& language;
+    int current_pen = 0;       // 0 before the first selection
+    int pen_x = 0, pen_y = 0;  // interface points, without the offsets
+    int x_offset = 0, y_offset = 0;
+    bool lifted, lowered = false;  // an up or down instruction is in force
+
+    // A line from the end nearer the pen (only when `may_turn`: a dash
+    // pattern runs as the core laid it out), with the pen that the device's
+    // set_color selects for pen 0 if none was selected yet.
+    void line(device& d, int x0, int y0, int x1, int y1, bool may_turn);
+    // The pen lifted to a point clamped to the plot area; nothing when it
+    // is there already.
+    void move(device& d, int x, int y);
+    void select_default_pen(device& d) {
+        if (current_pen == 0) d.cls->set_color(d, 0);
+    }
+    // Another instruction was written: the next point starts its own up or
+    // down instruction (HP-GL).
+    void instructions_ended() { lifted = lowered = false; }
+    // Something the device wrote lifted the pen.
+    void pen_lifted() {
+        lifted = true;
+        lowered = false;
+    }
+    // After a label the pen is somewhere the plotter knows: the next line
+    // or move goes to its start.
+    void position_unknown() { pen_x = pen_y = -2000; }
+
+private:
+    void point(int x, int y);
+};
 
 // ---- the modern file formats (SVG, PDF, PNG) ------------------------------
 
@@ -416,3 +509,46 @@ struct path_run {
         segments++;
     }
 };
+
+// What the picture formats keep as they draw, and their set-up answers.
+struct picture_state : device_output {
+    int pen = 0, width = 1, style = 0;  // what the next segment is drawn with
+    int text_x = 0, text_y = 0;         // where move left the text position
+    path_run run;                       // the path being written, if open
+    int16_t ask_size = 1;               // the size is asked (the file is not)
+    double plot_size[2] = {8.0, 6.25};
+};
+
+// Their configuration keys: s (size), w and h (the size question's switch)
+// and f (output file); with `resolution`, r (pixels per inch) too.
+std::array<config_param, 6> picture_config_table(picture_state& st, double* resolution = nullptr);
+
+// Their set-up, after the configuration is read: the size from --size, the
+// output (its question only when no name is preset), the size question (up
+// to 48 inches a side), the size taken (plot_size), and the plot area in
+// units of 1/300 inch.  A size
+// given in pixels goes to `pixel_size` (the PNG's), which takes it whole
+// (true), or refuses it (false) and sets the size question's default.
+void picture_setup(device& d, picture_state& st, bool (*pixel_size)(device& d, double& W, double& H) = nullptr);
+
+// Their entries, for a state type T made from picture_state.
+template <typename T>
+void picture_set_color(device& d, int pen) {
+    state_of<T>(d).pen = clamp_int(pen, 0, 15);
+}
+template <typename T>
+void picture_set_linestyle(device& d, int n) {
+    state_of<T>(d).style = clamp_int(n, 0, 8);
+}
+template <typename T>
+void picture_set_linewidth(device& d, int w) {
+    state_of<T>(d).width = clamp_int(w, 1, 25);
+}
+template <typename T>
+void picture_move(device& d, int x, int y) {
+    state_of<T>(d).text_x = x;
+    state_of<T>(d).text_y = y;
+}
+inline void picture_end_page(device&) {}
+// Labels in DejaVu Sans Bold at 54.3 units, the font the files ask for.
+inline void picture_text_box(device&, const char* s, int box[3]) { vector_text_box(s, box); }

@@ -18,8 +18,9 @@
 
 static const double unit_inch = 1.0 / 300;  // the double nearest 1/300: 0.0033333333333333335
 
-struct ps_state {
-    FILE* out = stdout;      // the PostScript file; standard output when none is open
+// (Its output, `out`, is standard output when no file is open.)
+struct ps_state : device_output {
+    ps_state() { out = stdout; }
     line_block lines;        // the segments' lines on their way to it
     int pen_x = 0, pen_y = 0;  // the current point as last left, interface points (y upward):
                                // where the set-up's "0 0 m" leaves it
@@ -37,19 +38,14 @@ struct ps_state {
     bool inked = false;
     long box_at = -1;
     page_setup page = page_defaults(0);  // neither orientation chosen: landscape unless asked
-    std::array<config_param, 10> config = page_config_table(page);
-
-    ps_state() = default;
-    ps_state(const ps_state&) = delete;
-    ~ps_state() { free(page.output_file); }
+    std::array<config_param, 10> config = page_config_table(page, *this);
 };
 
 static ps_state& state(device& d) { return state_of<ps_state>(d); }
 
 void postscript_attach(device& d, FILE* f) {
-    state(d).out = f;
+    state(d).attach(d, f, 8.0, 6.25, unit_inch);
     state(d).lines.file = f;
-    set_plot_area(d, 8.0, 6.25, unit_inch);
 }
 
 void postscript_flush_lines(device& d) { state(d).lines.flush(); }
@@ -251,7 +247,7 @@ static int ps_init(device& d) {
     page_setup& page = st.page;
     read_interface_config(d, st.config.data());
     page_take_options(page, d.options);
-    st.out = settle_output(d, page.ask_file, page.output_file, "Enter output file (default %s): ", true);
+    st.open(d, "Enter output file (default %s): ", true);
     st.lines.file = st.out;
     st.eps = d.options && d.options->eps;
     st.inked = false;
@@ -482,10 +478,9 @@ static void ps_close(device& d) {
         close_output(st.out);
     }
     st.out = stdout;
+    st.output_open = 0;
     st.lines.file = st.out;
 }
-
-static const config_param* ps_config(device& d) { return state(d).config.data(); }
 
 // Helvetica-Bold at 181 units.
 static void ps_text_box(device&, const char* s, int box[3]) {
@@ -505,7 +500,7 @@ const device_class postscript_device = {
     .setup = SETUP_FILE | SETUP_ORIENTATION | SETUP_MARGINS | SETUP_SIZE | SETUP_UTF8 | SETUP_COLOUR | SETUP_EPS,
     .create = create_state<ps_state>,
     .destroy = destroy_state<ps_state>,
-    .config_table = ps_config,
+    .config_table = config_of<ps_state>,
     .init = ps_init,
     .set_color = ps_set_color,
     .move = ps_move,

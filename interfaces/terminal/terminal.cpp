@@ -66,7 +66,7 @@ struct shown_cell {
 // corner, and is told so.  Two million cells are a few tens of megabytes.
 constexpr int MAX_COLS = 2000, MAX_ROWS = 1000;
 
-struct terminal_state {
+struct terminal_state : device_state {
     // Set-up, from the configuration file.
     double cell_aspect = 2.0;    // a cell's height over its width: cells are about twice as high
     int16_t colour_mode = -1;    // 1 colours, 0 monochrome, -1 as the environment says
@@ -103,9 +103,6 @@ struct terminal_state {
         {'u', CFG_INT, nullptr, &unicode_mode, 1},
         {0, 0, nullptr, nullptr, 0},
     };
-
-    terminal_state() = default;
-    terminal_state(const terminal_state&) = delete;
 };
 
 static terminal_state& state(device& d) { return state_of<terminal_state>(d); }
@@ -1000,8 +997,6 @@ static void term_fill(device& d, const int* xy, int n, const double rgb[3]) {
     }
 }
 
-static const config_param* terminal_config(device& d) { return state(d).config; }
-
 const device_class terminal_device = {
     .name = "terminal screen",
     .version = "1.0",
@@ -1012,7 +1007,7 @@ const device_class terminal_device = {
     .setup = 0,  // no set-up from the command line: the terminal's size is the plot's
     .create = create_state<terminal_state>,
     .destroy = destroy_state<terminal_state>,
-    .config_table = terminal_config,
+    .config_table = config_of<terminal_state>,
     .init = terminal_init,
     .set_color = term_set_color,
     .move = term_move,
