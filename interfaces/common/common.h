@@ -65,6 +65,23 @@ bool read_two_numbers(double& a, double& b, const char* expected);
 // The same for one whole number ("%d").
 bool answer_integer(const std::string& answer, int& out, const char* expected);
 
+// How a rejection names a long option's value: --size: "99,99"; empty
+// when `text` is null (the value was not given as an option).
+std::string option_given(const char* name, const char* text);
+// The same as console_reject's argument: null for an empty text.
+inline const char* option_or_null(const std::string& given) { return given.empty() ? nullptr : given.c_str(); }
+
+// A question of two numbers a and b, put by `prompt()` when `ask` is set,
+// until `check(option)` takes the pair.  check says why it refuses a pair
+// (console_reject, naming `option`: the long option --`name`, whose value
+// `text` gave the first pair, or null) and returns false; then, after
+// console_before_reask, the question is asked again, offering what
+// `offer()` sets.  An answer that is not two numbers is refused as
+// read_two_numbers says.
+template <typename Prompt, typename Check, typename Offer>
+void ask_two_numbers(int16_t& ask, double& a, double& b, const char* expected, const char* name,
+                     const char* text, Prompt prompt, Check check, Offer offer);
+
 // A question's prompt, on standard output; a run without questions shows
 // none, and every answer it reads is empty (each question takes its
 // default), with standard input left alone.
@@ -80,12 +97,6 @@ void console_prompt(const char* format, ...) __attribute__((format(printf, 1, 2)
 // again: the message is a warning, and what the question offers next is
 // taken.
 void console_reject(const char* option, const char* format, ...) __attribute__((format(printf, 2, 3)));
-
-// How a rejection names a long option's value: --size: "99,99"; empty
-// when `text` is null (the value was not given as an option).
-std::string option_given(const char* name, const char* text);
-// The same as console_reject's argument: null for an empty text.
-inline const char* option_or_null(const std::string& given) { return given.empty() ? nullptr : given.c_str(); }
 
 // A run without questions (the device's options say so).
 // read_interface_config sets it for each device's init.
@@ -103,6 +114,26 @@ void console_error(const char* format, ...) __attribute__((format(printf, 1, 2))
 
 // Resets the end-of-input state (tests).
 void console_reset();
+
+template <typename Prompt, typename Check, typename Offer>
+void ask_two_numbers(int16_t& ask, double& a, double& b, const char* expected, const char* name,
+                     const char* text, Prompt prompt, Check check, Offer offer) {
+    int rejected = 0;
+    const std::string given = option_given(name, text);
+    const char* option = option_or_null(given);
+    for (;;) {
+        bool understood = true;
+        if (ask) {
+            prompt();
+            understood = read_two_numbers(a, b, expected);
+        }
+        if (understood && check(option)) return;
+        console_before_reask(rejected);
+        option = nullptr;
+        ask = 1;
+        offer();
+    }
+}
 
 // ---- output file -----------------------------------------------------------
 

@@ -113,31 +113,26 @@ static int ask_velocity_value(dmp_state& st) {
 }
 
 static void ask_origin_values(dmp_state& st, double& X, double& Y, const char* origin_option) {
-    int rejected = 0;
-    const std::string given = option_given("origin", origin_option);
-    const char* option = option_or_null(given);
-    for (;;) {
-        bool understood = true;
-        if (st.ask_origin) {
+    ask_two_numbers(
+        st.ask_origin, X, Y, "two numbers, the x and the y displacement in inches", "origin", origin_option,
+        [&] {
             console_prompt("\nEnter x and y displacement of plot origin in inches\n"
-                   "                               (default %4.2f and %4.2f): ",
-                   X, Y);
-            understood = read_two_numbers(X, Y, "two numbers, the x and the y displacement in inches");
-        }
-        if (!understood) {
-            // answer_numbers has said why
-        } else if (!(X >= -4 && X <= 16))
-            console_reject(option, "x displacement outside valid range -4...16\n");
-        else if (!(Y >= -4 && Y <= 16))
-            console_reject(option, "y displacement outside valid range -4...16\n");
-        else
-            return;
-        console_before_reask(rejected);
-        option = nullptr;
-        st.ask_origin = 1;
-        X = 1.5;
-        Y = 0.0;
-    }
+                           "                               (default %4.2f and %4.2f): ",
+                           X, Y);
+        },
+        [&](const char* option) {
+            if (!(X >= -4 && X <= 16))
+                console_reject(option, "x displacement outside valid range -4...16\n");
+            else if (!(Y >= -4 && Y <= 16))
+                console_reject(option, "y displacement outside valid range -4...16\n");
+            else
+                return true;
+            return false;
+        },
+        [&] {
+            X = 1.5;
+            Y = 0.0;
+        });
 }
 
 static int dmp_init(device& d) {

@@ -55,34 +55,29 @@ void hp7470a_attach(device& d, FILE* f) {
 // ---- set-up -----------------------------------------------------------------
 
 static void ask_margin_values(hp_state& st, double& L, double& T, const char* margins_option) {
-    int rejected = 0;
-    const std::string given = option_given("margins", margins_option);
-    const char* option = option_or_null(given);
-    for (;;) {
-        bool bad = false;
-        if (st.ask_margins) {
+    ask_two_numbers(
+        st.ask_margins, L, T, "two numbers, the left and the top margin in inches", "margins", margins_option,
+        [&] {
             console_prompt("\nEnter left and top margin in inches \n");
             console_prompt("                             (default %5.2f and %5.2f): ", L, T);
-            bad = !read_two_numbers(L, T, "two numbers, the left and the top margin in inches");
-        }
-        // Both checks are made and both messages may be printed.
-        if (!bad) {
+        },
+        [&](const char* option) {
+            // Both checks are made and both messages may be printed.
+            bool good = true;
             if (!(L >= 0.2 && L <= 10.0)) {
                 console_reject(option, "left margin outside valid range .2 - 10.\n");
-                bad = true;
+                good = false;
             }
             if (!(T >= 1.3 && T <= 7.2)) {
                 console_reject(option, "top margin outside valid range 1.3 - 7.2\n");
-                bad = true;
+                good = false;
             }
-        }
-        if (!bad) return;
-        console_before_reask(rejected);
-        option = nullptr;
-        st.ask_margins = 1;
-        L = 1.5;
-        T = 1.3;
-    }
+            return good;
+        },
+        [&] {
+            L = 1.5;
+            T = 1.3;
+        });
 }
 
 static int hp_init(device& d) {
