@@ -339,7 +339,8 @@ struct device_output : device_state {
     void attach(device& d, FILE* f, double width, double height, double unit);
 };
 
-// The configuration key f: the output file, which clears its question.
+// The configuration key f: the output file's name, and (+ or -) whether its
+// question is asked.
 constexpr config_param output_config_key(device_output& o) {
     return {'f', CFG_STRING, &o.ask_file, &o.output_file, 1};
 }
