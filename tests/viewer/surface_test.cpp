@@ -556,6 +556,10 @@ TEST_F(HiddenLines, ProgressIsToldAndCanStopTheWork) {
     EXPECT_TRUE(surface.visible(above));
 
     // Through the scene: a file's picture is followed (a screen's is not).
+    // (The hook is the viewer's: cleared however this test ends.)
+    struct cleared {
+        ~cleared() { set_hiding_progress({}); }
+    } clear_hook;
     told scene;
     set_hiding_progress({told::report, &scene});
     SetUp();
@@ -577,7 +581,6 @@ TEST_F(HiddenLines, ProgressIsToldAndCanStopTheWork) {
     viewer_use_device(recording());
     draw(grid_text(rows, cols, waves), {"-o", "5", "-8", "6"});
     EXPECT_TRUE(screen.shares.empty());
-    set_hiding_progress({});
 }
 
 // The file programs' progress line on standard error: on a terminal from
