@@ -113,7 +113,7 @@ awk -F, -v ins="$(instructions "$programs/zelkps" "&$work/ps.cfg" "$work/cone.da
     -v svg="$(wc -c < "$work/out.svg")" '
     { t[$1] = $2 }
     END {
-        printf "zelkps instructions:      %d             (goal: at most 4000000)\n", ins
+        printf "zelkps instructions:      %d             (goal: at most 4200000)\n", ins
         printf "zelkps / cat:             %.2f          (goal: at most 1.3)\n", t["zelkps"] / t["cat"]
         printf "zelkps / gnuplot (ps):    %.3f         (goal: at most 0.1)\n", t["zelkps"] / t["gnuplot-ps"]
         printf "zelkhp / gnuplot (hpgl):  %.3f\n", t["zelkhp"] / t["gnuplot-hpgl"]

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "core.h"
-#include "core_state.h"
 #include "device.h"
 #include "terminal.h"
 #include "terminal_testing.h"
@@ -21,7 +20,7 @@
 static const char* script = "";
 static int script_byte(device&) { return *script ? static_cast<unsigned char>(*script++) : -1; }
 static bool script_waiting(device&) { return *script != 0; }
-static const device_class grid_class = terminal_grid_class(script_byte, script_waiting);
+static const device_class grid_class = terminal_grid_class();
 static const device_kind grid_kind = {"zelk", nullptr, "VORAMTE.CFG", &grid_class};
 
 int main(int argc, char** argv) {
@@ -35,15 +34,16 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; i++) args.push_back(argv[i]);
     args.push_back(nullptr);
     device screen(grid_kind);
-    viewer_use_device(screen);
-    read_data(static_cast<int>(args.size()) - 1, args.data());
-    start_core();  // the grid of 40 by 11 cells, then one of 200 by 60
+    terminal_use_bytes(screen, script_byte, script_waiting);
+    const plot p = make_plot(static_cast<int>(args.size()) - 1, args.data(), screen);
+    drawing dw(p, screen);
+    session s;
+    dw.start();  // the grid of 40 by 11 cells, then one of 200 by 60
     terminal_set_grid(screen, 200, 60);
     terminal_set_modes(screen, true, true);
-    fit_view_to_device();
+    screen.resized = true;
 
-    new_frame();
-    draw_picture();
+    dw.draw_frame();
     const size_t full = terminal_render(screen, true).size();
     size_t turn_bytes = 0;
     double longest = 0;
@@ -51,9 +51,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < frames; i++) {
         const auto t0 = std::chrono::steady_clock::now();
         script = "\033[C";  // Right
-        key_command();
-        new_frame();
-        draw_picture();
+        key_command(dw, s);
+        dw.draw_frame();
         const std::string bytes = terminal_render(screen, false);
         turn_bytes += bytes.size();
         if (getenv("SCREEN_BENCH_DUMP") && i == 3) fwrite(bytes.data(), 1, bytes.size(), stderr);
@@ -62,9 +61,9 @@ int main(int argc, char** argv) {
     }
     const double mean =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
-    printf("zelk screen 200x60, %d points, %d turns of 15 degrees\n", viewer.n, frames);
+    printf("zelk screen 200x60, %lld points, %d turns of 15 degrees\n", static_cast<long long>(p.data.n), frames);
     printf("  key to frame:      %.3f ms mean, %.3f ms longest   (goal: at most %s)\n", mean, longest,
-           viewer.n > 100000 ? "50 ms" : "5 ms");
+           p.data.n > 100000 ? "50 ms" : "5 ms");
     printf("  bytes of a turn:   %zu mean; a full repaint %zu: %.3f of it   (goal: at most 0.333)\n",
            turn_bytes / frames, full, static_cast<double>(turn_bytes) / frames / full);
     return 0;

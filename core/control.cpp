@@ -7,28 +7,9 @@
 #include "program_exit.h"
 #include "device.h"
 
-static const core_state initial_state = [] {
-    core_state s{};
-    s.z_sign = 1.0;
-    s.view_plane_normal = {0, 0, 1};
-    s.view_up = {0, 1, 0};
-    s.projection_vector = {0, 0, 1};
-    s.umin = 0, s.umax = 1, s.vmin = 0, s.vmax = 1;
-    s.vp_xmin = 0, s.vp_xmax = 1, s.vp_ymin = 0, s.vp_ymax = 1, s.vp_zmin = 0, s.vp_zmax = 1;
-    s.ndc_width = 1, s.ndc_height = 1, s.ndc_depth = 1;
-    s.line_style = 0;
-    s.line_width = 0;
-    s.marker_symbol = 1;
-    s.aspect10 = 10;
-    for (int i = 0; i < MARKER_STROKES; i++) s.markers[i] = unscaled_markers[i];
-    return s;
-}();
-
-core_state core = initial_state;
-
-void core_reset() { core = initial_state; }
-
-void core_use_device(device& d) { core.dev = &d; }
+graphics_core::graphics_core(device& d) : dev(&d) {
+    for (int i = 0; i < MARKER_STROKES; i++) markers[i] = unscaled_markers[i];
+}
 
 int to_device(double v) {
     if (std::isnan(v)) return 0;
@@ -37,12 +18,12 @@ int to_device(double v) {
     return static_cast<int>(v);
 }
 
-void open_device(int /*surface*/) {
-    if (core.device_open == 0) dev_class().init(dev());
-    core.device_open = 1;
+void graphics_core::open_device(int /*surface*/) {
+    if (device_open == 0) dev_class().init(*dev);
+    device_open = 1;
 }
 
-void initialize_core(int output_level, int input_level, int /*dimension*/) {
+void graphics_core::initialize_core(int output_level, int input_level, int /*dimension*/) {
     if (output_level > 1 || input_level > 1) {
         printf("WARNING: no retained segments or input primitives supported\n\n");
         flush_stdout();
@@ -51,34 +32,35 @@ void initialize_core(int output_level, int input_level, int /*dimension*/) {
     open_device(0);
 }
 
-void initialize_view_surface(int surface) { open_device(surface); }
+void graphics_core::initialize_view_surface(int surface) { open_device(surface); }
 
-void terminate_view_surface(int /*surface*/) {
-    if (core.device_open == 1) dev_class().close(dev());
-    core.device_open = 0;
+void graphics_core::terminate_view_surface(int /*surface*/) {
+    if (device_open == 1) {
+        // Closed before the device is told, so that a close that fails (and
+        // throws) is not tried again.
+        device_open = 0;
+        dev_class().close(*dev);
+    }
+    device_open = 0;
 }
 
-void new_frame() { dev_class().end_page(dev()); }
+void graphics_core::new_frame() { dev_class().end_page(*dev); }
 
-void close_temporary_segment() { core.segment_open = 0; }
-
-void set_window_clipping(int on) {
-    core.window_clipping = on;
+void graphics_core::set_window_clipping(int on) {
+    window_clipping = on;
     setup_pipeline();
 }
-
-void set_coordinate_system_type(int other) { core.z_sign = other ? -1.0 : 1.0; }
 
 static int clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-void set_linestyle(int style) {
-    core.line_style = clamp(style, 0, 9);
+void graphics_core::set_linestyle(int style) {
+    line_style = clamp(style, 0, 9);
     setup_pipeline();
 }
 
-void set_linewidth(int width) {
-    core.line_width = clamp(width, 1, 25);
+void graphics_core::set_linewidth(int width) {
+    line_width = clamp(width, 1, 25);
     setup_pipeline();
 }
 
-void set_marker_symbol(int symbol) { core.marker_symbol = clamp(symbol, 1, 9); }
+void graphics_core::set_marker_symbol(int symbol) { marker_symbol = clamp(symbol, 1, 9); }

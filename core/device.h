@@ -40,9 +40,14 @@
 //          calls flush, and the device shows everything drawn since
 //          end_page, with the status line the viewer keeps in the device
 //          (view_status, message, bell);
-//        - keys come from next_byte, key_waiting and byte_soon;
+//        - keys come from next_key (the device decodes what its keyboard
+//          and mouse send into the key codes below) and key_waiting;
 //        - close at the end gives the screen back as it was.
 //   5. After close a later core operation may call init again.
+//
+// A class is one table with named members (designated initializers): an
+// entry left out is null, which for an optional entry means the device
+// lacks the feature.
 //
 // Optional entries: a null entry means the device lacks the feature.
 //   character      null: a character is drawn as a text of one character.
@@ -50,7 +55,7 @@
 //   set_linewidth  null: the core draws a wide line as a bundle of strokes.
 //   set_charsize   null: nothing; the core and the viewer never call it.
 //   flush          null: nothing to show (every hard-copy device).
-//   next_byte, key_waiting, byte_soon: a screen's keys (null on hard copy).
+//   next_key, key_waiting: a screen's keys and mouse (null on hard copy).
 //   text_box       null: the viewer estimates a text's size.
 #pragma once
 
@@ -106,54 +111,93 @@ struct device_options {
     const char* velocity_text = nullptr;
 };
 
+// Codes a screen's next_key gives: an ordinary key is its character code
+// (1..255); an extended key is mapped through its PC scan code to one of
+// these (or KEY_UNKNOWN).
+enum key_code {
+    KEY_CTRL_D = 4,  // the control keys do what the arrows do
+    KEY_CTRL_E = 5,
+    KEY_CTRL_S = 19,
+    KEY_CTRL_X = 24,
+    KEY_RIGHT = 28,
+    KEY_LEFT = 29,
+    KEY_UP = 30,
+    KEY_DOWN = 31,
+    KEY_HOME = 200,
+    KEY_END = 201,
+    KEY_PAGE_UP = 202,
+    KEY_PAGE_DOWN = 203,
+    KEY_CTRL_HOME = 204,
+    KEY_CTRL_END = 205,
+    KEY_INSERT = 206,
+    KEY_DELETE = 207,
+    KEY_CTRL_RIGHT = 208,
+    KEY_CTRL_LEFT = 209,
+    KEY_F1 = 210,       // to KEY_F1 + 9 for F10
+    KEY_CTRL_F1 = 222,  // to 231
+    KEY_ALT_F1 = 234,   // to 243
+    KEY_UNKNOWN = -1,   // an extended key of no meaning here
+    KEY_INPUT_ENDED = -2,  // the key input has ended
+    KEY_RESIZED = -3,      // the screen has a new size: draw again
+    KEY_MOUSE = -4,        // a mouse report
+};
+
+// A mouse report: the button code (0 left, 32 a drag with it, 64 and 65
+// the wheel; 4, 8, 16 for shift, alt and ctrl), the cell (from 1), and
+// whether it was a release.
+struct mouse_event {
+    int button, col, row;
+    bool release;
+};
+
 struct device_class {
     // Identity, for the banner and the usage.
-    const char* name;     // "PostScript"
-    const char* version;  // the interface's own version, "1.46"
-    int hardcopy;         // nonzero: one page per run
+    const char* name = nullptr;     // "PostScript"
+    const char* version = nullptr;  // the interface's own version, "1.46"
+    int hardcopy = 0;         // nonzero: one page per run
     // The extents the viewer sees before init.
-    int x_pixels, y_pixels;
-    double ndc_width, ndc_height;
-    int width_unit;  // device units per line-width step, a constant
-    unsigned setup;  // which setup_options the device takes
+    int x_pixels = 0, y_pixels = 0;
+    double ndc_width = 1, ndc_height = 1;
+    int width_unit = 0;  // device units per line-width step, a constant
+    unsigned setup = 0;  // which setup_options the device takes
     // The device's own state: made at program start, freed at the end.
-    void* (*create)();
-    void (*destroy)(void* state);
+    void* (*create)() = nullptr;
+    void (*destroy)(void* state) = nullptr;
     // What init reads the configuration file against.
-    const config_param* (*config_table)(device& d);
+    const config_param* (*config_table)(device& d) = nullptr;
     // The entries.
-    int (*init)(device& d);
-    void (*set_color)(device& d, int pen);  // pen 0..15; the viewer calls it
-    void (*move)(device& d, int x, int y);  // where the next text starts
-    void (*end_page)(device& d);
-    void (*close)(device& d);
-    void (*line)(device& d, int x0, int y0, int x1, int y1);
-    void (*text)(device& d, const char* s);  // always directly after move
+    int (*init)(device& d) = nullptr;
+    void (*set_color)(device& d, int pen) = nullptr;  // pen 0..15; the viewer calls it
+    void (*move)(device& d, int x, int y) = nullptr;  // where the next text starts
+    void (*end_page)(device& d) = nullptr;
+    void (*close)(device& d) = nullptr;
+    void (*line)(device& d, int x0, int y0, int x1, int y1) = nullptr;
+    void (*text)(device& d, const char* s) = nullptr;  // always directly after move
     // Optional entries (see above).
-    void (*character)(device& d, int c);
-    void (*set_linestyle)(device& d, int style);  // 0 solid, 1..9
-    void (*set_linewidth)(device& d, int width);  // 1..25 steps
-    void (*set_charsize)(device& d, int width, int height);
-    void (*flush)(device& d);
-    int (*next_byte)(device& d);    // blocks; -1 at the end of input, BYTE_RESIZED on a resize
-    bool (*key_waiting)(device& d);  // never blocks
-    bool (*byte_soon)(device& d);    // waits a moment for the rest of an escape sequence
+    void (*character)(device& d, int c) = nullptr;
+    void (*set_linestyle)(device& d, int style) = nullptr;  // 0 solid, 1..9
+    void (*set_linewidth)(device& d, int width) = nullptr;  // 1..25 steps
+    void (*set_charsize)(device& d, int width, int height) = nullptr;
+    void (*flush)(device& d) = nullptr;
+    // The next key (a code of the key table, or KEY_MOUSE with the report
+    // in *mouse); blocks.  KEY_INPUT_ENDED at the end of the input,
+    // KEY_RESIZED when the screen has a new size.
+    int (*next_key)(device& d, mouse_event* mouse) = nullptr;
+    bool (*key_waiting)(device& d) = nullptr;  // never blocks
     // The box of a text as `text` draws it from a point: its width, and how
     // far it reaches above and below the point, in device units.  Null: an
     // estimate from the plot's size.
-    void (*text_box)(device& d, const char* s, int box[3]);
+    void (*text_box)(device& d, const char* s, int box[3]) = nullptr;
     // Nonzero: ticks, numbers and titles are drawn unless --no-ticks (zero:
     // only with --ticks, the picture otherwise as it always was).
-    int decorated;
+    int decorated = 0;
     // Optional: fills the polygon of n points xy[0], xy[1], ... (device
     // units, as `line` takes them, inside the plot area) in the colour rgb
     // (0..1 each), the pen's colour left as it was.  Null: the device draws
     // no filled faces, and --color-by is refused.
-    void (*fill)(device& d, const int* xy, int n, const double rgb[3]);
+    void (*fill)(device& d, const int* xy, int n, const double rgb[3]) = nullptr;
 };
 
-// next_byte's answer when the screen has changed its size.
-constexpr int BYTE_RESIZED = -3;
 
 // A line of the device list: a program and its device.
 // A data file the run reads: the file itself (its device and inode, as the

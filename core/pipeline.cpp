@@ -21,28 +21,28 @@ static const int dash_table[9][8] = {
     {4, 10, 4, 10, 4, 1, 0, 0},   {4, 10, 4, 10, 4, 1, 4, 1},   {10, 15, 10, 15, 10, 15, 0, 0},
 };
 
-static inline void next_stage(int at, int x0, int y0, int x1, int y1) {
-    core.chain[at + 1](at + 1, x0, y0, x1, y1);
+static inline void next_stage(graphics_core& c, int at, int x0, int y0, int x1, int y1) {
+    c.chain[at + 1](c, at + 1, x0, y0, x1, y1);
 }
 
-int64_t approx_length(int64_t dx, int64_t dy) {
+int64_t graphics_core::approx_length(int64_t dx, int64_t dy) const {
     int64_t ax = dx < 0 ? -dx : dx;
-    int64_t ay = dy * core.aspect10;
+    int64_t ay = dy * aspect10;
     if (ay < 0) ay = -ay;
     if (10 * ax < ay) return (ay / 2 + (((25 * ax) / ay) * ax / 6) * 5) / 5;
     if (ax == 0) return 0;  // no length: the caller draws nothing
     return ((ay / 24) * (ay / ax) + 10 * ax) / 10;
 }
 
-static void clip_stage(int at, int x0, int y0, int x1, int y1) {
-    const int64_t x_lo = core.device_viewport[0], x_hi = core.device_viewport[1];
-    const int64_t y_lo = core.device_viewport[2], y_hi = core.device_viewport[3];
+static void clip_stage(graphics_core& c, int at, int x0, int y0, int x1, int y1) {
+    const int64_t x_lo = c.device_viewport[0], x_hi = c.device_viewport[1];
+    const int64_t y_lo = c.device_viewport[2], y_hi = c.device_viewport[3];
     int64_t ax = x0, ay = y0, bx = x1, by = y1, t;
-    core.swapped = 0;
+    c.swapped = 0;
     if (ax > bx) {
         t = ax, ax = bx, bx = t;
         t = ay, ay = by, by = t;
-        core.swapped = 1;
+        c.swapped = 1;
     }
     if (ax < x_lo) {
         if (bx < x_lo) return;
@@ -57,7 +57,7 @@ static void clip_stage(int at, int x0, int y0, int x1, int y1) {
     if (ay > by) {
         t = ax, ax = bx, bx = t;
         t = ay, ay = by, by = t;
-        core.swapped ^= 1;
+        c.swapped ^= 1;
     }
     if (ay < y_lo) {
         if (by < y_lo) return;
@@ -69,47 +69,47 @@ static void clip_stage(int at, int x0, int y0, int x1, int y1) {
         bx = ((y_hi - ay) * bx + (by - y_hi) * ax) / (by - ay);
         by = y_hi;
     }
-    next_stage(at, static_cast<int>(ax), static_cast<int>(ay), static_cast<int>(bx),
+    next_stage(c, at, static_cast<int>(ax), static_cast<int>(ay), static_cast<int>(bx),
                static_cast<int>(by));
 }
 
-static void dash_stage(int at, int x0, int y0, int x1, int y1) {
-    if (core.swapped) {
+static void dash_stage(graphics_core& c, int at, int x0, int y0, int x1, int y1) {
+    if (c.swapped) {
         // Lay the pattern out in the direction the caller drew the line.
         int t = x0;
         x0 = x1, x1 = t;
         t = y0, y0 = y1, y1 = t;
-        core.swapped = 0;
+        c.swapped = 0;
     }
-    if (core.hardware_dashes) {
-        next_stage(at, x0, y0, x1, y1);
+    if (c.hardware_dashes) {
+        next_stage(c, at, x0, y0, x1, y1);
         return;
     }
     const int64_t dx = static_cast<int64_t>(x1) - x0, dy = static_cast<int64_t>(y1) - y0;
-    const int64_t L = approx_length(dx, dy);
+    const int64_t L = c.approx_length(dx, dy);
     if (L == 0) return;
     int64_t R = L;
     int px = x0, py = y0;
-    while (core.dash_left < R) {
-        R -= core.dash_left;
+    while (c.dash_left < R) {
+        R -= c.dash_left;
         int qx = static_cast<int>(x1 - (R * dx) / L);
         int qy = static_cast<int>(y1 - (R * dy) / L);
-        if (core.dash_index & 1)
-            next_stage(at, px, py, qx, qy);
+        if (c.dash_index & 1)
+            next_stage(c, at, px, py, qx, qy);
         else
             px = qx, py = qy;
-        core.dash_index = (core.dash_index + 1) & 7;
-        core.dash_left = core.dash_pattern[core.dash_index];
+        c.dash_index = (c.dash_index + 1) & 7;
+        c.dash_left = c.dash_pattern[c.dash_index];
     }
-    if (core.dash_index & 1) next_stage(at, px, py, x1, y1);
-    core.dash_left -= R;
+    if (c.dash_index & 1) next_stage(c, at, px, py, x1, y1);
+    c.dash_left -= R;
 }
 
-static void width_stage(int at, int x0, int y0, int x1, int y1) {
-    const int64_t W = core.line_width, A = core.aspect10;
-    const int64_t U = dev().width_unit > 0 ? dev().width_unit : 1;
+static void width_stage(graphics_core& c, int at, int x0, int y0, int x1, int y1) {
+    const int64_t W = c.line_width, A = c.aspect10;
+    const int64_t U = c.dev->width_unit > 0 ? c.dev->width_unit : 1;
     const int64_t dx = static_cast<int64_t>(x1) - x0, dy = static_cast<int64_t>(y1) - y0;
-    const int64_t L = approx_length(dx, dy);
+    const int64_t L = c.approx_length(dx, dy);
     if (L == 0) return;
     const int64_t h = L / 2;
     int64_t ox = (((((A * dy) / 10) * A) / 10) * W + (dy > 0 ? h : -h)) / L * U;
@@ -124,12 +124,12 @@ static void width_stage(int at, int x0, int y0, int x1, int y1) {
     int64_t err = (ox - oy) / 2;
     if (U != 1) {
         n = n / U;
-        next_stage(at, static_cast<int>(sx0 + ((W - 1) * ox) / W),
+        next_stage(c, at, static_cast<int>(sx0 + ((W - 1) * ox) / W),
                    static_cast<int>(sy0 + ((W - 1) * oys) / W), static_cast<int>(sx0),
                    static_cast<int>(sy0));
     }
     for (int64_t k = 0; k < n; k++) {
-        next_stage(at, static_cast<int>(sx0), static_cast<int>(sy0), static_cast<int>(sx1),
+        next_stage(c, at, static_cast<int>(sx0), static_cast<int>(sy0), static_cast<int>(sx1),
                    static_cast<int>(sy1));
         if (err < 0) {
             err += ox;
@@ -140,20 +140,20 @@ static void width_stage(int at, int x0, int y0, int x1, int y1) {
         }
     }
     if (U != 1)
-        next_stage(at, static_cast<int>(ex), static_cast<int>(ey),
+        next_stage(c, at, static_cast<int>(ex), static_cast<int>(ey),
                    static_cast<int>(ex + ((W - 1) * ox) / W),
                    static_cast<int>(ey + ((W - 1) * oys) / W));
 }
 
-static void device_stage(int, int x0, int y0, int x1, int y1) {
-    dev_class().line(dev(), x0, y0, x1, y1);
+static void device_stage(graphics_core& c, int, int x0, int y0, int x1, int y1) {
+    c.dev_class().line(*c.dev, x0, y0, x1, y1);
 }
 
-void setup_pipeline() {
+void graphics_core::setup_pipeline() {
     open_device(0);
-    device& d = dev();
+    device& d = *dev;
     const device_class& c = *d.cls;
-    const int width = core.line_width, style = core.line_style;
+    const int width = line_width, style = line_style;
 
     bool hardware_width = false;
     if (c.set_linewidth) {
@@ -172,39 +172,39 @@ void setup_pipeline() {
     }
 
     double a = 10.0 * d.ndc_height * d.x_pixels / (d.y_pixels * d.ndc_width);
-    core.aspect10 = to_device(a);
-    if (core.aspect10 < 10) core.aspect10 = 10;
+    aspect10 = to_device(a);
+    if (aspect10 < 10) aspect10 = 10;
 
     int64_t pattern_sum = 0;
     if (style >= 1) {
         for (int j = 0; j < 8; j++) {
             const int64_t e = dash_table[style - 1][j];
-            core.dash_pattern[j] = e != 0 ? ((e + width) * d.width_unit * core.aspect10) / 10 : 0;
-            pattern_sum += core.dash_pattern[j];
+            dash_pattern[j] = e != 0 ? ((e + width) * d.width_unit * aspect10) / 10 : 0;
+            pattern_sum += dash_pattern[j];
         }
     }
-    core.dash_index = 1;
-    core.dash_left = core.dash_pattern[0];
+    dash_index = 1;
+    dash_left = dash_pattern[0];
 
     // A pattern with no length at all could never advance: draw it solid.
     const bool dashes = style != 0 && pattern_sum > 0;
     int k = 0;
     if (width <= 1 || hardware_width) {
-        if (core.window_clipping) core.chain[k++] = clip_stage;
-        if (dashes) core.chain[k++] = dash_stage;
-        core.chain[k++] = device_stage;
-        core.hardware_dashes = c.set_linestyle != nullptr;
+        if (window_clipping) chain[k++] = clip_stage;
+        if (dashes) chain[k++] = dash_stage;
+        chain[k++] = device_stage;
+        hardware_dashes = c.set_linestyle != nullptr;
     } else {
-        if (dashes) core.chain[k++] = dash_stage;
-        core.chain[k++] = width_stage;
-        if (core.window_clipping) core.chain[k++] = clip_stage;
-        core.chain[k++] = device_stage;
-        core.hardware_dashes = 0;
+        if (dashes) chain[k++] = dash_stage;
+        chain[k++] = width_stage;
+        if (window_clipping) chain[k++] = clip_stage;
+        chain[k++] = device_stage;
+        hardware_dashes = 0;
     }
-    core.chain_length = k;
+    chain_length = k;
 }
 
-void pipeline_entry(int x0, int y0, int x1, int y1) {
-    if (!core.device_open || core.chain_length == 0) setup_pipeline();
-    core.chain[0](0, x0, y0, x1, y1);
+void graphics_core::pipeline_entry(int x0, int y0, int x1, int y1) {
+    if (!device_open || chain_length == 0) setup_pipeline();
+    chain[0](*this, 0, x0, y0, x1, y1);
 }

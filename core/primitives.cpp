@@ -26,42 +26,40 @@ const marker_stroke unscaled_markers[MARKER_STROKES] = {
 };
 static const int marker_index[10] = {0, 1, 3, 6, 12, 14, 19, 24, 28, 32};
 
-void prepare_markers(int surface) {
+void graphics_core::prepare_markers(int surface) {
     open_device(surface);
-    if (core.markers_scaled) return;
-    const device& d = dev();
+    if (markers_scaled) return;
+    const device& d = *dev;
     double r = std::sqrt((d.x_pixels / d.ndc_width) / d.y_pixels * d.ndc_height);
     double fx = 0.1 * r * d.width_unit;
     double fy = 0.2 / r * d.width_unit;
-    for (marker_stroke& m : core.markers) {
+    for (marker_stroke& m : markers) {
         m.x0 = to_device(m.x0 * fx);
         m.y0 = to_device(m.y0 * fy);
         m.x1 = to_device(m.x1 * fx);
         m.y1 = to_device(m.y1 * fy);
     }
-    core.markers_scaled = 1;
+    markers_scaled = 1;
 }
 
 // The homogeneous device point of (x, y, z), made current.
-static inline hpoint transform_to_current(double x, double y, double z) {
-    core.current_position = {x, y, z};
-    const double (*M)[4] = core.view_matrix;
+hpoint graphics_core::transform_to_current(double x, double y, double z) {
+    current_position = {x, y, z};
+    const double (*M)[4] = view_matrix;
     hpoint p;
-    core.projected = false;
+    projected = false;
     p.X = M[0][0] * x + M[0][1] * y + M[0][2] * z + M[0][3];
     p.Y = M[1][0] * x + M[1][1] * y + M[1][2] * z + M[1][3];
-    if (core.perspective) {
+    if (perspective) {
         p.Z = M[2][0] * x + M[2][1] * y + M[2][2] * z + M[2][3];
     } else {
-        p.Z = core.current.Z;
-        core.device_position[0] = to_device(p.X);
-        core.device_position[1] = to_device(p.Y);
+        p.Z = current.Z;
+        device_position[0] = edge_noted(p.X);
+        device_position[1] = edge_noted(p.Y);
     }
-    core.current = p;
+    current = p;
     return p;
 }
-
-void move_abs_3(double x, double y, double z) { transform_to_current(x, y, z); }
 
 bool clip_plane(hpoint& p, hpoint& q, const clip_plane_t& plane) {
     hpoint* lo = &p;
@@ -82,101 +80,100 @@ bool clip_plane(hpoint& p, hpoint& q, const clip_plane_t& plane) {
     return false;
 }
 
-static void draw_projected(const hpoint& p0, const hpoint& p1) {
+void graphics_core::draw_projected(const hpoint& p0, const hpoint& p1) {
+    edges_exact = false;  // (ends cut in floating point)
     pipeline_entry(to_device(p0.X / p0.Z), to_device(p0.Y / p0.Z), to_device(p1.X / p1.Z),
                    to_device(p1.Y / p1.Z));
 }
 
-void line_abs_3(double x, double y, double z) {
-    core.swapped = 0;
-    hpoint p0 = core.current;
-    const int i0x = core.device_position[0], i0y = core.device_position[1];
-    const bool p0_projected = core.projected;
+void graphics_core::line_abs_3(double x, double y, double z) {
+    swapped = 0;
+    hpoint p0 = current;
+    const int i0x = device_position[0], i0y = device_position[1];
+    const bool p0_projected = projected;
     hpoint p1 = transform_to_current(x, y, z);
 
-    if (core.perspective) {
+    if (perspective) {
         if (p0.Z > 0 && p1.Z > 0) {
             // The previous point's projection is kept from its own line.
-            const int ax = p0_projected ? i0x : to_device(p0.X / p0.Z);
-            const int ay = p0_projected ? i0y : to_device(p0.Y / p0.Z);
+            const int ax = p0_projected ? i0x : edge_noted(p0.X / p0.Z);
+            const int ay = p0_projected ? i0y : edge_noted(p0.Y / p0.Z);
             // Both quotients in one instruction, each the one a division
             // alone gives.
             typedef double pair __attribute__((vector_size(16)));
             const pair q = pair{p1.X, p1.Y} / pair{p1.Z, p1.Z};
-            const int bx = to_device(q[0]), by = to_device(q[1]);
-            core.device_position[0] = bx, core.device_position[1] = by;
-            core.projected = true;
+            const int bx = edge_noted(q[0]), by = edge_noted(q[1]);
+            device_position[0] = bx, device_position[1] = by;
+            projected = true;
             pipeline_entry(ax, ay, bx, by);
             return;
         }
         // The line reaches the eye or passes behind it: keep only the part
         // inside the viewing pyramid, and never divide by a depth that is
         // not positive.
-        if (!core.window_clipping) return;
-        for (const clip_plane_t& plane : core.window_planes)
+        if (!window_clipping) return;
+        for (const clip_plane_t& plane : window_planes)
             if (clip_plane(p0, p1, plane)) return;
         if (p0.Z <= 0 || p1.Z <= 0) return;
         draw_projected(p0, p1);
         return;
     }
-    pipeline_entry(i0x, i0y, core.device_position[0], core.device_position[1]);
+    pipeline_entry(i0x, i0y, device_position[0], device_position[1]);
 }
 
 // The device point of the current position for markers and text; false
 // when the point is clipped by the window test, or lies at or behind the
 // eye.
-bool current_device_point_visible() {
-    const double Z = core.current.Z;
-    if (core.perspective) {
+bool graphics_core::current_device_point_visible() {
+    const double Z = current.Z;
+    if (perspective) {
         if (!(Z > 0)) return false;
-        core.device_position[0] = to_device(core.current.X / Z);
-        core.device_position[1] = to_device(core.current.Y / Z);
-        core.projected = true;
+        device_position[0] = edge_noted(current.X / Z);
+        device_position[1] = edge_noted(current.Y / Z);
+        projected = true;
     }
-    if (core.window_clipping) {
-        const int* vp = core.device_viewport;
-        int dx = core.device_position[0], dy = core.device_position[1];
+    if (window_clipping) {
+        const int* vp = device_viewport;
+        int dx = device_position[0], dy = device_position[1];
         if (dx < vp[0] || dx > vp[1] || dy < vp[2] || dy > vp[3]) return false;
     }
     return true;
 }
 
-// The marker's strokes around a device point.
-static void marker_strokes(int dx, int dy);
-
-void marker_abs_3(double x, double y, double z) {
+void graphics_core::marker_abs_3(double x, double y, double z) {
     move_abs_3(x, y, z);
     if (!current_device_point_visible()) return;
-    marker_strokes(core.device_position[0], core.device_position[1]);
+    marker_strokes(device_position[0], device_position[1]);
 }
 
-void marker_at(int x, int y) {
-    if (!core.device_open) setup_pipeline();
+void graphics_core::marker_at(int x, int y) {
+    if (!device_open) setup_pipeline();
     marker_strokes(x, y);
 }
 
-static void marker_strokes(int dx, int dy) {
+// The marker's strokes around a device point.
+void graphics_core::marker_strokes(int dx, int dy) {
     // Markers are drawn solid: a device that draws the dashes itself is
     // switched to solid for the strokes and back afterwards.
     const device_class& c = dev_class();
-    bool switched = c.set_linestyle != nullptr && core.line_style != 0 &&
-                    (core.line_width == 1 || c.set_linewidth != nullptr);
-    if (!core.device_open) setup_pipeline();
-    if (switched) c.set_linestyle(dev(), 0);
-    for (int i = marker_index[core.marker_symbol - 1]; i < marker_index[core.marker_symbol]; i++) {
-        const marker_stroke& m = core.markers[i];
-        c.line(dev(), dx + m.x0, dy + m.y0, dx + m.x1, dy + m.y1);
+    bool switched = c.set_linestyle != nullptr && line_style != 0 &&
+                    (line_width == 1 || c.set_linewidth != nullptr);
+    if (!device_open) setup_pipeline();
+    if (switched) c.set_linestyle(*dev, 0);
+    for (int i = marker_index[marker_symbol - 1]; i < marker_index[marker_symbol]; i++) {
+        const marker_stroke& m = markers[i];
+        c.line(*dev, dx + m.x0, dy + m.y0, dx + m.x1, dy + m.y1);
     }
     if (switched) setup_pipeline();
 }
 
 // ---- device-level drawing for the viewer's decorations -----------------------
 
-bool project_point(double x, double y, double z, double out[2]) {
-    const double (*M)[4] = core.view_matrix;
+bool graphics_core::project_point(double x, double y, double z, double out[2]) const {
+    const double (*M)[4] = view_matrix;
     const double X = M[0][0] * x + M[0][1] * y + M[0][2] * z + M[0][3];
     const double Y = M[1][0] * x + M[1][1] * y + M[1][2] * z + M[1][3];
-    if (core.perspective) {
+    if (perspective) {
         const double Z = M[2][0] * x + M[2][1] * y + M[2][2] * z + M[2][3];
         if (!(Z > 0)) return false;
         out[0] = X / Z, out[1] = Y / Z;
@@ -187,12 +184,12 @@ bool project_point(double x, double y, double z, double out[2]) {
            std::fabs(out[1]) < DEV_COORD_LIMIT;
 }
 
-bool view_point(double x, double y, double z, double out[3]) {
-    const double (*M)[4] = core.view_matrix;
+bool graphics_core::view_point(double x, double y, double z, double out[3]) const {
+    const double (*M)[4] = view_matrix;
     const double X = M[0][0] * x + M[0][1] * y + M[0][2] * z + M[0][3];
     const double Y = M[1][0] * x + M[1][1] * y + M[1][2] * z + M[1][3];
     const double Z = M[2][0] * x + M[2][1] * y + M[2][2] * z + M[2][3];
-    if (core.perspective) {
+    if (perspective) {
         if (!(Z > 0)) return false;
         out[0] = X / Z, out[1] = Y / Z, out[2] = 1 / Z;
     } else {
@@ -202,23 +199,21 @@ bool view_point(double x, double y, double z, double out[3]) {
            std::fabs(out[0]) < DEV_COORD_LIMIT && std::fabs(out[1]) < DEV_COORD_LIMIT;
 }
 
-void line_at(int x0, int y0, int x1, int y1) { pipeline_entry(x0, y0, x1, y1); }
-
-void text_at(int x, int y, const char* s) {
+void graphics_core::text_at(int x, int y, const char* s) {
     if (!s || !*s) return;
-    if (!core.device_open) setup_pipeline();
-    dev_class().move(dev(), x, y);
-    dev_class().text(dev(), s);
+    if (!device_open) setup_pipeline();
+    dev_class().move(*dev, x, y);
+    dev_class().text(*dev, s);
 }
 
-void fill_at(const int* xy, int n, const double rgb[3]) {
+void graphics_core::fill_at(const int* xy, int n, const double rgb[3]) {
     if (n < 3 || !dev_class().fill) return;
-    if (!core.device_open) setup_pipeline();
-    dev_class().fill(dev(), xy, n, rgb);
+    if (!device_open) setup_pipeline();
+    dev_class().fill(*dev, xy, n, rgb);
 }
 
-bool current_device_point(int out[2]) {
+bool graphics_core::current_device_point(int out[2]) {
     if (!current_device_point_visible()) return false;
-    out[0] = core.device_position[0], out[1] = core.device_position[1];
+    out[0] = device_position[0], out[1] = device_position[1];
     return true;
 }

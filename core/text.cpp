@@ -8,12 +8,12 @@ static bool is_blank_char(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-void text(const char* s) {
+void graphics_core::text(const char* s) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
     while (*p && is_blank_char(*p)) p++;
     if (*p == 0) return;
     if (!current_device_point_visible()) return;
-    if (!core.device_open) setup_pipeline();
-    dev_class().move(dev(), core.device_position[0], core.device_position[1]);
-    dev_class().text(dev(), s);
+    if (!device_open) setup_pipeline();
+    dev_class().move(*dev, device_position[0], device_position[1]);
+    dev_class().text(*dev, s);
 }

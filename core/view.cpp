@@ -8,55 +8,55 @@
 #include "core_state.h"
 #include "device.h"
 
-void set_view_reference_point(double x, double y, double z) {
-    core.view_reference_point = {x, y, z};
+void graphics_core::set_view_reference_point(double x, double y, double z) {
+    view_reference_point = {x, y, z};
 }
 
-void set_view_plane_normal(double dx, double dy, double dz) {
-    core.view_plane_normal = {dx, dy, core.z_sign * dz};
+void graphics_core::set_view_plane_normal(double dx, double dy, double dz) {
+    view_plane_normal = {dx, dy, z_sign * dz};
 }
 
-void set_view_up_3(double dx, double dy, double dz) { core.view_up = {dx, dy, core.z_sign * dz}; }
+void graphics_core::set_view_up_3(double dx, double dy, double dz) { view_up = {dx, dy, z_sign * dz}; }
 
-void set_projection_parallel(double dx, double dy, double dz) {
-    core.projection_vector = {dx, dy, core.z_sign * dz};
-    core.perspective = 0;
+void graphics_core::set_projection_parallel(double dx, double dy, double dz) {
+    projection_vector = {dx, dy, z_sign * dz};
+    perspective = 0;
 }
 
-void set_projection_perspective(double dx, double dy, double dz) {
-    core.projection_vector = {dx, dy, core.z_sign * dz};
-    core.perspective = 1;
+void graphics_core::set_projection_perspective(double dx, double dy, double dz) {
+    projection_vector = {dx, dy, z_sign * dz};
+    perspective = 1;
 }
 
-void set_window(double umin, double umax, double vmin, double vmax) {
-    core.umin = umin;
-    core.umax = umax;
-    core.vmin = vmin;
-    core.vmax = vmax;
+void graphics_core::set_window(double umin, double umax, double vmin, double vmax) {
+    this->umin = umin;
+    this->umax = umax;
+    this->vmin = vmin;
+    this->vmax = vmax;
 }
 
-void set_viewport_3(double xmin, double xmax, double ymin, double ymax, double zmin, double zmax) {
-    core.vp_xmin = xmin;
-    core.vp_xmax = xmax;
-    core.vp_ymin = ymin;
-    core.vp_ymax = ymax;
-    core.vp_zmin = zmin;
-    core.vp_zmax = zmax;
+void graphics_core::set_viewport_3(double xmin, double xmax, double ymin, double ymax, double zmin, double zmax) {
+    vp_xmin = xmin;
+    vp_xmax = xmax;
+    vp_ymin = ymin;
+    vp_ymax = ymax;
+    vp_zmin = zmin;
+    vp_zmax = zmax;
 }
 
-void set_ndc_space_2(double width, double height) {
-    core.ndc_width = width;
-    core.ndc_height = height;
-    core.ndc_depth = 1.0;
-    if (core.vp_xmax > width) core.vp_xmax = width;
-    if (core.vp_ymax > height) core.vp_ymax = height;
+void graphics_core::set_ndc_space_2(double width, double height) {
+    ndc_width = width;
+    ndc_height = height;
+    ndc_depth = 1.0;
+    if (vp_xmax > width) vp_xmax = width;
+    if (vp_ymax > height) vp_ymax = height;
 }
 
 static double dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-static double length(const vec3& a) { return std::sqrt(dot(a, a)); }
+static double vlength(const vec3& a) { return std::sqrt(dot(a, a)); }
 
-static void message(const char* text) {
-    if (!core.quiet) printf("%s\n", text);
+void graphics_core::message(const char* text) const {
+    if (!quiet) printf("%s\n", text);
 }
 
 // Each row's constant is reduced by the row applied to R, so that the
@@ -68,28 +68,30 @@ static void set_row(double* row, double mx, double my, double mz, double c, cons
     row[3] = c - (mx * r.x + my * r.y + mz * r.z);
 }
 
-void create_temporary_segment(int /*unused*/) {
+void graphics_core::create_temporary_segment(int /*unused*/) {
     set_linestyle(0);
     set_linewidth(1);
-    core.segment_open = 1;
+    segment_open = 1;
+    nearest_edge = HUGE_VAL;
+    edges_exact = true;
 
     // The view frame.
     vec3 n = {0, 0, 1};
-    const vec3& N = core.view_plane_normal;
-    double L = length(N);
+    const vec3& N = view_plane_normal;
+    double L = vlength(N);
     if (L == 0) {
         message("view plane normal has no length\n");
     } else {
         n = {N.x / L, N.y / L, N.z / L};
     }
-    vec3& U = core.view_up;
+    vec3& U = view_up;
     if (U.x == 0 && U.y == 0 && U.z == 0) {
         message("up vector has no length\n");
         U = {0, 1, 0};
     }
     vec3 u = {U.y * n.z - U.z * n.y, U.z * n.x - U.x * n.z, U.x * n.y - U.y * n.x};
     vec3 v;
-    double lu = length(u);
+    double lu = vlength(u);
     if (lu == 0) {
         message("view plane normal and up vector are in same direction\n");
         u = {1, 0, 0};
@@ -97,12 +99,12 @@ void create_temporary_segment(int /*unused*/) {
     } else {
         u = {u.x / lu, u.y / lu, u.z / lu};
         v = {n.y * u.z - n.z * u.y, n.z * u.x - n.x * u.z, n.x * u.y - n.y * u.x};
-        double lv = length(v);
+        double lv = vlength(v);
         v = {v.x / lv, v.y / lv, v.z / lv};
     }
 
-    vec3& P = core.projection_vector;
-    double Lp = length(P);
+    vec3& P = projection_vector;
+    double Lp = vlength(P);
     if (Lp == 0) {
         message("parallel/perspective vector has no length\n");
         P = {0, 0, 1};
@@ -112,27 +114,27 @@ void create_temporary_segment(int /*unused*/) {
     double pv0 = -dot(v, P);
 
     // NDC space, viewport and window.
-    const device& d = dev();
+    const device& d = *dev;
     double A = d.ndc_height / d.ndc_width;
-    if (core.ndc_width <= 0 || core.ndc_height <= 0) {
+    if (ndc_width <= 0 || ndc_height <= 0) {
         message("invalid ndc coordinate limits");
-        core.ndc_width = core.ndc_height = 1;
+        ndc_width = ndc_height = 1;
     }
-    double W = core.ndc_width, H = core.ndc_height;
-    if (!(-0.001 <= core.vp_xmin && core.vp_xmin < core.vp_xmax && core.vp_xmax <= W + 0.001 &&
-          -0.001 <= core.vp_ymin && core.vp_ymin < core.vp_ymax && core.vp_ymax <= H + 0.001)) {
+    double W = ndc_width, H = ndc_height;
+    if (!(-0.001 <= vp_xmin && vp_xmin < vp_xmax && vp_xmax <= W + 0.001 &&
+          -0.001 <= vp_ymin && vp_ymin < vp_ymax && vp_ymax <= H + 0.001)) {
         message("invalid viewport");
-        if (!core.quiet) {
-            printf("\n need 0 <= %f=vp_xmin < %f=vp_xmax <= %f=ndc_width", core.vp_xmin, core.vp_xmax, W);
-            printf("\n  and 0 <= %f=vp_ymin < %f=vp_ymax <= %f=ndc_height", core.vp_ymin, core.vp_ymax, H);
+        if (!quiet) {
+            printf("\n need 0 <= %f=vp_xmin < %f=vp_xmax <= %f=ndc_width", vp_xmin, vp_xmax, W);
+            printf("\n  and 0 <= %f=vp_ymin < %f=vp_ymax <= %f=ndc_height", vp_ymin, vp_ymax, H);
         }
-        core.vp_xmin = 0, core.vp_xmax = W, core.vp_ymin = 0, core.vp_ymax = H;
+        vp_xmin = 0, vp_xmax = W, vp_ymin = 0, vp_ymax = H;
     }
     // The transformation divides by the window's width and height: a window
     // without either is replaced like the other bad parameters.
-    if (!(core.umax != core.umin && core.vmax != core.vmin)) {
+    if (!(umax != umin && vmax != vmin)) {
         message("window has no width or height\n");
-        core.umin = 0, core.umax = 1, core.vmin = 0, core.vmax = 1;
+        umin = 0, umax = 1, vmin = 0, vmax = 1;
     }
 
     // NDC to device.
@@ -145,23 +147,23 @@ void create_temporary_segment(int /*unused*/) {
         sy = (d.y_pixels - 1) / A / (W / H);
     }
     double kx = sx / W, ky = sy / H;
-    const double xmin = core.vp_xmin, xmax = core.vp_xmax, ymin = core.vp_ymin,
-                 ymax = core.vp_ymax;
-    core.device_viewport[0] = to_device(kx * xmin);
-    core.device_viewport[1] = to_device(kx * xmax);
-    core.device_viewport[2] = to_device((H - ymax) * ky);
-    core.device_viewport[3] = to_device((H - ymin) * ky);
+    const double xmin = vp_xmin, xmax = vp_xmax, ymin = vp_ymin,
+                 ymax = vp_ymax;
+    device_viewport[0] = to_device(kx * xmin);
+    device_viewport[1] = to_device(kx * xmax);
+    device_viewport[2] = to_device((H - ymax) * ky);
+    device_viewport[3] = to_device((H - ymin) * ky);
 
-    const double umin = core.umin, umax = core.umax, vmin = core.vmin, vmax = core.vmax;
-    double ax = kx * (xmax - xmin) / (umax - umin);
-    double ay = -ky * (ymax - ymin) / (vmax - vmin);
-    double bx = kx * (umax * xmin - umin * xmax) / (umax - umin);
-    double by = -ky * (vmax * ymin - vmin * ymax) / (vmax - vmin) + sy;
+    const double u0 = umin, u1 = umax, v0 = vmin, v1 = vmax;
+    double ax = kx * (xmax - xmin) / (u1 - u0);
+    double ay = -ky * (ymax - ymin) / (v1 - v0);
+    double bx = kx * (u1 * xmin - u0 * xmax) / (u1 - u0);
+    double by = -ky * (v1 * ymin - v0 * ymax) / (v1 - v0) + sy;
 
-    const double s = core.z_sign;
-    const vec3& R = core.view_reference_point;
-    double (*M)[4] = core.view_matrix;
-    if (!core.perspective) {
+    const double s = z_sign;
+    const vec3& R = view_reference_point;
+    double (*M)[4] = view_matrix;
+    if (!perspective) {
         set_row(M[0], (pu0 * n.x + u.x) * ax, (pu0 * n.y + u.y) * ax, (pu0 * n.z + u.z) * ax * s,
                 bx, R);
         set_row(M[1], (pv0 * n.x + v.x) * ay, (pv0 * n.y + v.y) * ay, (pv0 * n.z + v.z) * ay * s,
@@ -187,11 +189,11 @@ void create_temporary_segment(int /*unused*/) {
 
         // The viewing pyramid's sides, for lines that reach the eye or pass
         // behind it: x_lo*Z <= X <= x_hi*Z and y_lo*Z <= Y <= y_hi*Z.
-        const int* vp = core.device_viewport;
-        core.window_planes[0] = {1, 0, -static_cast<double>(vp[0]), 0};
-        core.window_planes[1] = {-1, 0, static_cast<double>(vp[1]), 0};
-        core.window_planes[2] = {0, 1, -static_cast<double>(vp[2]), 0};
-        core.window_planes[3] = {0, -1, static_cast<double>(vp[3]), 0};
+        const int* vp = device_viewport;
+        window_planes[0] = {1, 0, -static_cast<double>(vp[0]), 0};
+        window_planes[1] = {-1, 0, static_cast<double>(vp[1]), 0};
+        window_planes[2] = {0, 1, -static_cast<double>(vp[2]), 0};
+        window_planes[3] = {0, -1, static_cast<double>(vp[3]), 0};
     }
 
     move_abs_3(0, 0, 0);

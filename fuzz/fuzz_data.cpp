@@ -6,12 +6,10 @@
 #include <vector>
 
 #include "core.h"
-#include "core_state.h"
 #include "device.h"
 #include "fuzz_support.h"
 #include "recording_device.h"
 #include "viewer.h"
-#include "viewer_testing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     enter_fuzz_dir();
@@ -19,14 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     write_text("d.dat", part[1]);
     arguments args(part[0], {"d.dat"});
 
-    viewer_reset();
-    core_reset();
     recording_reset();
-    viewer_use_device(recording());
     run_to_end([&] {
-        read_data(args.argc(), args.argv.data());
-        start_core();
-        draw_picture();
+        const plot p = make_plot(args.argc(), args.argv.data(), recording());
+        drawing dw(p, recording());
+        dw.start();
+        dw.draw_frame();
+        dw.finish();
     });
     return 0;
 }

@@ -7,13 +7,11 @@
 #include <string>
 
 #include "core.h"
-#include "core_state.h"
 #include "device.h"
 #include "function.h"
 #include "fuzz_support.h"
 #include "recording_device.h"
 #include "viewer.h"
-#include "viewer_testing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
@@ -36,16 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (flag == 'c') args_text += "--color-by\nz\n";
     if (formula.find('\n') != std::string::npos) return 0;  // (one argument per line)
     arguments args(args_text, {});
-    viewer_reset();
-    core_reset();
     recording_reset();
-    viewer_use_device(recording());
     run_to_end([&] {
-        read_data(args.argc(), args.argv.data());
-        start_core();
-        draw_picture();
+        const plot p = make_plot(args.argc(), args.argv.data(), recording());
+        drawing dw(p, recording());
+        dw.start();
+        dw.draw_frame();
+        dw.finish();
     });
     static volatile double kept;
     kept = sum;  // (so that the evaluations stay)
+    (void)kept;
     return 0;
 }

@@ -15,12 +15,11 @@
 #include <vector>
 
 #include "common.h"
-#include "core_state.h"
 #include "device.h"
 #include "fuzz_support.h"
+#include "plot_testing.h"
 #include "this_kind.h"
 #include "viewer.h"
-#include "viewer_testing.h"
 
 // An absolute name becomes relative, and ".." goes nowhere.
 static std::string confine(std::string s) {
@@ -56,11 +55,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     arguments args(part[0], {"&c.cfg", "d/e/data.dat"});
 
-    viewer_reset();
-    core_reset();
     console_reset();
     output_reset();
-    run_to_end([&] { viewer_main(args.argc(), args.argv.data(), this_kind, nullptr); });
+    // The program's run as viewer_main runs it on a hard copy, up to its
+    // edge (which would close standard output): the error that ends it is
+    // caught here instead, and the device goes with the run.
+    run_to_end([&] {
+        device d(this_kind);
+        request r = parse_request(args.argc(), args.argv.data(), d);
+        check_request(r, d);
+        // (--output -: the plot goes to a copy of standard output, which is
+        // /dev/null here, and standard output stays where it is.)
+        if (r.options.output && strcmp(r.options.output, "-") == 0) r.options.plot_fd = 1;
+        const std::unique_ptr<plot> p = plot_of(std::move(r), d);
+        drawing dw(*p, d);
+        dw.start();
+        dw.draw_frame();
+        dw.finish();
+        if (!p->req.options.quiet) fputs(dw.report().c_str(), stdout);
+    });
     output_reset();
     return 0;
 }

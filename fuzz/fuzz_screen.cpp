@@ -28,13 +28,11 @@
 #include <string>
 
 #include "core.h"
-#include "core_state.h"
 #include "device.h"
 #include "fuzz_support.h"
 #include "terminal.h"
 #include "terminal_testing.h"
 #include "viewer.h"
-#include "viewer_testing.h"
 
 extern const device_kind device_list[];
 
@@ -43,9 +41,9 @@ static size_t key_at;
 static int key_byte(device&) { return key_at < key_bytes.size() ? static_cast<unsigned char>(key_bytes[key_at++]) : -1; }
 static bool key_waiting(device&) { return key_at < key_bytes.size(); }
 
-// The terminal device with a grid of cells instead of a terminal, and the
-// fuzzed keys for its own.
-static const device_class screen_class = terminal_grid_class(key_byte, key_waiting);
+// The terminal device with a grid of cells instead of a terminal (the
+// fuzzed keys for its own are given to each device made of it).
+static const device_class screen_class = terminal_grid_class();
 static const device_kind screen_kind = {"zelk", nullptr, "VORAMTE.CFG", &screen_class};
 
 [[noreturn]] static void broken(const char* what) {
@@ -78,8 +76,7 @@ static void check_frame(const std::string& out) {
 }
 
 // The view as the keys may leave it, against the view of the first frame.
-static void check_view(double first_distance, double first_scale) {
-    const viewer_state& v = viewer;
+static void check_view(const view_state& v, double first_distance, double first_scale) {
     for (double x : {v.ox, v.oy, v.oz, v.scale_factor, v.height_step, v.zoom_factor, v.angle_step})
         if (!std::isfinite(x)) broken("the view is not finite");
     const double d = std::hypot(std::hypot(v.ox, v.oy), v.oz), diagonal = v.box_diagonal;
@@ -132,30 +129,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     device screen(screen_kind);
-    viewer_reset();
-    core_reset();
-    viewer_use_device(screen);
-    viewer.exports = device_list;
+    screen.peers = device_list;
+    terminal_use_bytes(screen, key_byte, key_waiting);
     run_to_end([&] {
-        read_data(args.argc(), args.argv.data());
-        start_core();
-        remember_first_view();
-        terminal_set_grid(screen, cols, rows);  // as a terminal of that size gives it
-        fit_view_to_device();
-        const double first_distance = std::hypot(std::hypot(viewer.ox, viewer.oy), viewer.oz);
-        const double first_scale = viewer.scale_factor;
+        const plot p = make_plot(args.argc(), args.argv.data(), screen);
+        drawing dw(p, screen);
+        session s;
+        s.exports = device_list;
+        dw.start();
+        remember_first_view(dw.view);
+        terminal_set_grid(screen, cols, rows);  // as a terminal of that size gives it,
+        screen.resized = true;                  // and says so: the next frame fits the view
+        const double first_distance = std::hypot(std::hypot(dw.view.ox, dw.view.oy), dw.view.oz);
+        const double first_scale = dw.view.scale_factor;
         // (A view the program refuses to start from is not checked.)
         const bool sound = std::isfinite(first_distance) && first_distance > 0 && first_scale > 0 &&
                            std::isfinite(first_scale);
         for (int frame = 0; frame < 64; frame++) {
-            new_frame();
-            draw_picture();
+            dw.draw_frame();
             check_frame(terminal_render(screen, frame == 0));
-            key_command();
-            if (sound) check_view(first_distance, first_scale);
+            const bool more = key_command(dw, s);
+            if (sound) check_view(dw.view, first_distance, first_scale);
+            if (!more) break;
         }
+        dw.finish();
+        fputs(dw.report().c_str(), stdout);  // (standard output is /dev/null here)
     });
-    viewer.dev = nullptr;  // (the device dies here: the next reset must not reach it)
 
     // Every writer was waited for: no child of ours is a fork of ours (the
     // sanitizers' symbolizer may be a child, a program of its own).

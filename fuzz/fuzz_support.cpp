@@ -7,10 +7,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "program_exit.h"
-
-void zelk_exit(int status) { throw program_ended{status}; }
-
 void enter_fuzz_dir() {
     static bool done = false;
     if (done) return;

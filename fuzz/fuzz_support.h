@@ -1,5 +1,6 @@
-// What the fuzz targets share: an exit that unwinds back into the target,
-// a private working directory, and the input split into sections.
+// What the fuzz targets share: the end of a run caught as the programs'
+// edge would catch it, a private working directory, and the input split
+// into sections.
 #pragma once
 
 #include <cstddef>
@@ -8,10 +9,7 @@
 #include <string>
 #include <vector>
 
-// Thrown by the fuzzers' zelk_exit: the program would have ended here.
-struct program_ended {
-    int status;
-};
+#include "error.h"
 
 // Makes a fresh directory the current one, once per process, and sends
 // standard output to /dev/null.
@@ -34,12 +32,14 @@ struct arguments {
     int argc() const { return static_cast<int>(words.size()); }
 };
 
-// Runs argv through f as the program would, catching its end.
+// Runs f as the program would, catching the error that ends a run (any
+// other exception is a fault, and reaches libFuzzer).  The status the
+// program would have ended with, or -1 when the run went on.
 template <typename F>
 int run_to_end(F f) {
     try {
         f();
-    } catch (const program_ended& e) {
+    } catch (const zelk_error& e) {
         return e.status;
     }
     return -1;

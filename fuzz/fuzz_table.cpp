@@ -34,13 +34,12 @@
 #include <vector>
 
 #include "core.h"
-#include "core_state.h"
 #include "device.h"
 #include "fuzz_support.h"
+#include "plot_testing.h"
 #include "recording_device.h"
 #include "table.h"
 #include "viewer.h"
-#include "viewer_testing.h"
 
 namespace {
 
@@ -236,13 +235,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (count) args_text += "-p\n-s\n0.5\n-f\n--no-ticks\n";
     args_text += two ? "t1.dat\nt2.dat" : "t1.dat";
     arguments args(args_text, {});
-    viewer_reset();
-    core_reset();
     recording_reset();
-    viewer_use_device(recording());
-    set_halves_from(64);  // (files past the size read in two halves: any but the smallest here)
-    if (run_to_end([&] { read_data(args.argc(), args.argv.data()); }) != -1) return 0;
-    const viewer_state& v = viewer;
+    std::unique_ptr<plot> p;
+    if (run_to_end([&] {
+            request r = parse_request(args.argc(), args.argv.data(), recording());
+            check_request(r, recording());
+            r.halves_from = 64;  // (files past the size read in two halves: any but the smallest here)
+            p = plot_of(std::move(r), recording());
+        }) != -1)
+        return 0;
+    const plot_data& v = p->data;
 
     // A built grid is found whole, whatever its holes.
     if (has(flags, 'G') && !two && !abscissas && !limit && columns.empty()) {
@@ -256,13 +258,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<entry> all;
     if (count) {
         table_summary running;
-        running.abscissa = v.abscissa_start;
+        running.abscissa = p->req.abscissa_start;
         collect each;
         for (const char* name : {"t1.dat", "t2.dat"}) {
             if (std::string(name) == "t2.dat" && !two) break;
             FILE* f = fopen(name, "r");
             if (!f) return 0;
-            const bool ok = read_table(f, name, table_reading(), each, running, true);
+            const bool ok = read_table(f, name, table_reading(p->req), each, running, true);
             fclose(f);
             if (!ok) return 0;
         }
@@ -276,8 +278,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (f) fputs("1 2 3\n", f), fclose(f);
     }
     const int status = run_to_end([&] {
-        start_core();
-        draw_picture();
+        drawing dw(*p, recording());
+        dw.start();
+        dw.draw_frame();
+        dw.finish();
     });
     if (has(flags, 'w') && two && streamed) {
         if (status != 1) broken("a file changed between its readings was drawn");
@@ -298,8 +302,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t r = 0; r < rows; r++)
             for (size_t c = 0; c < cols; c++) {
                 const size_t i = r * cols + c;
-                if ((v.mesh == 'b' || v.mesh == 'r') && c + 1 < cols) want += real(i) && real(i + 1);
-                if ((v.mesh == 'b' || v.mesh == 'c') && r + 1 < rows) want += real(i) && real(i + cols);
+                const mesh_lines mesh = p->sc.mesh;
+                if ((mesh == mesh_lines::both || mesh == mesh_lines::rows) && c + 1 < cols) want += real(i) && real(i + 1);
+                if ((mesh == mesh_lines::both || mesh == mesh_lines::cols) && r + 1 < rows) want += real(i) && real(i + cols);
             }
         first = rows * cols;
     }

@@ -1,5 +1,5 @@
-// The data file reader: command line and data files become the point
-// arrays, the label table, the data box and the view quantities.
+// The data file reader: the data files (or standard input, or a formula)
+// become the point arrays, the label table and the data box of a plot.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio_ext.h>
@@ -7,10 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cfloat>
-#include <climits>
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,94 +18,63 @@
 #include <memory>
 #include <vector>
 
-#include "core.h"
 #include "device.h"
-#include "numbers.h"
-#include "program_exit.h"
+#include "error.h"
 #include "function.h"
+#include "numbers.h"
+#include "plot_data.h"
 #include "surface.h"
 #include "table.h"
-#include "viewer.h"
-#include "viewer_testing.h"
 
-// The data files the run reads, as the files themselves: the device
-// refuses an output that would replace one (ended by a null name once the
-// reading is done).
-static std::vector<data_file> data_ids;
+// ---- the data --------------------------------------------------------------------
 
-// A file the run reads data from: a regular file (only such a file can be
-// replaced by a plot) is noted once.
-static void note_data_file(const char* name, int fd) {
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
-    for (const data_file& d : data_ids)
-        if (d.name && d.dev == static_cast<unsigned long long>(st.st_dev) &&
-            d.ino == static_cast<unsigned long long>(st.st_ino))
-            return;
-    data_ids.push_back({static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino), name});
-}
-
-// The device learns the data files once they are all open.
-static void give_device_the_data_files() {
-    data_ids.push_back({0, 0, nullptr});
-    viewer.dev->data_files = data_ids.data();
-}
-
-static char empty_label[1] = "";     // the text of every break marker
-static char* made_output_name = nullptr;
-// Data from standard input make a plot named after it (stdin.ps): a name
-// of its own, never a hidden file of an extension alone.
-static const char stdin_output_name[] = "stdin";
-
-// A table's label texts, in blocks that never move (no allocation a label).
-static std::vector<std::unique_ptr<char[]>> label_blocks;
-static size_t block_used = 0, block_size = 0;
-
-static char* keep_label(const char* s, size_t n) {
-    if (block_used + n + 1 > block_size) {
-        block_size = std::max<size_t>(1 << 16, n + 1);
-        label_blocks.emplace_back(new char[block_size]);
-        block_used = 0;
+void held_files::close() {
+    for (held_file& h : files) {
+        if (h.file) fclose(h.file);
+        if (h.reopened) fclose(h.reopened);
     }
-    char* kept = label_blocks.back().get() + block_used;
+    files.clear();
+}
+
+held_files& held_files::operator=(held_files&& o) noexcept {
+    if (this != &o) {
+        close();
+        files = std::move(o.files);
+        o.files.clear();
+    }
+    return *this;
+}
+
+const char* plot_data::keep_label(const char* s, size_t n) {
+    // A label's text in blocks that never move (no allocation a label).
+    if (label_block_used + n + 1 > label_block_size) {
+        label_block_size = std::max<size_t>(1 << 16, n + 1);
+        label_texts.emplace_back(new char[label_block_size]);
+        label_block_used = 0;
+    }
+    char* kept = label_texts.back().get() + label_block_used;
     memcpy(kept, s, n);
     kept[n] = 0;
-    block_used += n + 1;
+    label_block_used += n + 1;
     return kept;
 }
 
-static void close_held_files();
-
-void release_data() {
-    viewer_state& v = viewer;
-    free(v.x);
-    free(v.y);
-    free(v.z);
-    free(v.marks);
-    v.x = v.y = v.z = nullptr;
-    v.marks = nullptr;
-    if (!v.table)
-        for (int i = 0; i < v.label_count; i++)
-            if (v.labels && v.labels[i].text != empty_label) free(v.labels[i].text);
-    label_blocks.clear();
-    block_used = block_size = 0;
-    free(v.labels);
-    v.labels = nullptr;
-    v.label_count = v.label_capacity = 0;
-    v.capacity = 0;
-    if (v.dev) {
-        v.dev->output_name = "";
-        v.dev->data_files = nullptr;
+void plot_data::room_for_point() {
+    if (n < static_cast<int64_t>(x.size())) return;
+    const size_t capacity = x.empty() ? 4096 : 2 * x.size();
+    try {
+        x.resize(capacity), y.resize(capacity), z.resize(capacity);
+        if (table) marks.resize(capacity);
+    } catch (const std::bad_alloc&) {
+        throw zelk_error(EXIT_FAILED, said("%s", strerror(ENOMEM)), "can't allocate buffer\n");
     }
-    data_ids.clear();
-    close_held_files();
-    free(made_output_name);
-    made_output_name = nullptr;
 }
+
+namespace {
 
 // A double outside float's range becomes an infinity, as IEEE rounding
 // would make it, instead of an undefined conversion.
-static float to_float(double v) {
+float to_float(double v) {
     if (v > FLT_MAX) return INFINITY;
     if (v < -FLT_MAX) return -INFINITY;
     return static_cast<float>(v);
@@ -134,95 +103,6 @@ struct running_ranges {
     }
 };
 
-// The plot goes beside its data: the file name is cut at its first "."
-// (trial.1.dat gives trial.f) but the directory part is kept whole, so that
-// ../path.dat gives ../path.f and v1.2/run.dat gives v1.2/run.f.
-static void set_output_name(const char* file) {
-    const char* slash = strrchr(file, '/');
-    const char* base = slash ? slash + 1 : file;
-    const char* dot = strchr(base, '.');
-    size_t keep = dot ? static_cast<size_t>(dot - file) : strlen(file);
-    char* name = static_cast<char*>(malloc(keep + 3));
-    if (!name) return;
-    memcpy(name, file, keep);
-    memcpy(name + keep, ".f", 3);
-    viewer.dev->output_name = made_output_name = name;
-}
-
-static void add_label(const char* line, int skip_fields) {
-    const char* p = line;
-    for (int f = 0; f < skip_fields; f++) {
-        while (*p == ' ') p++;
-        p = strchrnul(p, ' ');
-    }
-    while (*p == ' ') p++;
-    if (*p == 0 || viewer.label_count >= MAX_LABELS) return;
-    const char* start = p;
-    const char* end;
-    if (*p == '"') {
-        start = p + 1;
-        end = strchr(start, '"');
-    } else {
-        end = strchr(start, ' ');
-    }
-    size_t len = end ? static_cast<size_t>(end - start) : strlen(start);
-    char* text = static_cast<char*>(malloc(len + 1));
-    if (!text) return;
-    memcpy(text, start, len);
-    text[len] = 0;
-    viewer.labels[viewer.label_count].point = viewer.n;
-    viewer.labels[viewer.label_count].text = text;
-    viewer.label_count++;
-}
-
-static bool blank_line(const char* s) {
-    for (; *s; s++)
-        if (!isspace(static_cast<unsigned char>(*s))) return false;
-    return true;
-}
-
-static inline bool scan_space(char ch) {
-    return ch == ' ' || (ch >= '\t' && ch <= '\r');  // isspace in the C locale
-}
-
-static inline bool starts_number(const char* p) {
-    if (*p == '-') p++;
-    return (*p >= '0' && *p <= '9') || *p == '.';
-}
-
-bool scan_numbers(const char* line, double* a, double* b, double* c, int* count) {
-    const int want = c ? 3 : 2;
-    double value[3];
-    int got = 0;
-    const char* p = line;
-    for (; got < want; got++) {
-        while (scan_space(*p)) p++;
-        if (*p == 0) break;
-        if (!starts_number(p)) goto general;
-        const char* stop;
-        if (!plain_decimal(p, p + strlen(p), stop, value[got])) {
-            const auto result = std::from_chars(p, p + strlen(p), value[got]);
-            if (result.ec != std::errc()) goto general;
-            stop = result.ptr;
-        }
-        if (*stop != 0 && !scan_space(*stop)) goto general;
-        p = stop;
-    }
-    if (got > 0) *a = value[0];
-    if (got > 1) *b = value[1];
-    if (got > 2) *c = value[2];
-    if (count) *count = got;
-    return *p == 0;
-general:
-    const int read = c ? sscanf(line, "%lf %lf %lf", a, b, c) : sscanf(line, "%lf %lf", a, b);
-    if (count) *count = read > 0 ? read : 0;
-    return false;
-}
-
-// Coordinates a line does not supply keep the previous line's values; the
-// first line's missing ones are 0.
-static double last_x = 0, last_y = 0, last_z = 0;
-
 // What the reader had to leave out.  The picture stays as the limits make
 // it; the user is told once per kind, on standard error, where it began.
 struct data_loss {
@@ -234,18 +114,11 @@ struct data_loss {
         count++;
     }
 };
-static data_loss lost_points, lost_labels, split_lines;
 
-// Lines not read as the user wrote them, per file: a line without numbers
-// repeats the previous point, a line with fewer numbers than the mode reads
-// keeps the rest from the line before.  The picture stays as the format
-// makes it; the user is told once per kind and file.
-static data_loss no_numbers, few_numbers, not_positive;
-
-static void warn_misread(const char* what, const data_loss& loss) {
+void warn_misread(const char* what, const data_loss& loss) {
     if (!loss.file) return;
-    fprintf(stderr, "%s: %s, line %ld: %s (%d such line%s)\n", program_invocation_short_name,
-            loss.file, loss.line, what, loss.count, loss.count == 1 ? "" : "s");
+    fprintf(stderr, "%s: %s, line %ld: %s (%d such line%s)\n", program_invocation_short_name, loss.file, loss.line,
+            what, loss.count, loss.count == 1 ? "" : "s");
 }
 
 // A data file read in blocks, and given out in pieces of a line as
@@ -327,46 +200,378 @@ struct piece_reader {
     }
 };
 
-// Reads a file's data lines until the points or the label table are full.
-// `name` is only for the warnings.
-static void read_lines(FILE* f, const char* name, running_ranges& ranges);
-
-static piece_reader reader;  // 64 KB, for every file in turn
-static long lines_read;      // of the file being read, at its end
-
 // A read that failed ends the run: a file that cannot be read to its end
 // would make a plot of part of it, with nothing to tell it from the whole.
-[[noreturn]] static void read_failed(const char* name, long lines, int err) {
-    flush_stdout();
-    fprintf(stderr, "%s: %s: read error after line %ld: %s; nothing was plotted\n", program_invocation_short_name,
-            name, lines, strerror(err));
-    zelk_exit(EXIT_FAILED);
+[[noreturn]] void read_failed(const char* name, long lines, int err) {
+    throw zelk_error(EXIT_FAILED,
+                     said("%s: read error after line %ld: %s; nothing was plotted", name, lines, strerror(err)));
 }
 
-static void read_stream(FILE* f, const char* name, running_ranges& ranges) {
+[[noreturn]] void changed_meanwhile(const char* name) {
+    throw zelk_error(EXIT_FAILED, said("%s changed (or was replaced) after it was first read, and is read again to "
+                                       "be drawn; nothing was plotted",
+                                       name));
+}
+
+// Data come from a regular file, a pipe or a terminal.  Any other device
+// (/dev/zero, a disk) would be read for ever.
+bool readable_kind(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return true;  // what the reading then says
+    return S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || (S_ISCHR(st.st_mode) && isatty(fd));
+}
+
+[[noreturn]] void not_a_data_file(const char* name) {
+    throw zelk_error(EXIT_FAILED, said("%s is a device, not a file of data points", name));
+}
+
+// The key commands and the set-up questions read the keyboard once the
+// data have come through standard input.  Where there is no terminal the
+// answers read as empty.  A run without questions reads no console at all.
+void reattach_console(const request& r) {
+    if (r.options.ask_nothing) return;
+    __fpurge(stdin);
+    int fd = open("/dev/tty", O_RDONLY);
+    if (fd < 0) fd = open("/dev/null", O_RDONLY);
+    if (fd >= 0 && fd != 0) {
+        dup2(fd, 0);
+        close(fd);
+    }
+    clearerr(stdin);
+}
+
+static bool blank_line(const char* s) {
+    for (; *s; s++)
+        if (!isspace(static_cast<unsigned char>(*s))) return false;
+    return true;
+}
+
+static inline bool scan_space(char ch) {
+    return ch == ' ' || (ch >= '\t' && ch <= '\r');  // isspace in the C locale
+}
+
+static inline bool starts_number(const char* p) {
+    if (*p == '-') p++;
+    return (*p >= '0' && *p <= '9') || *p == '.';
+}
+
+}  // namespace
+
+bool scan_numbers(const char* line, double* a, double* b, double* c, int* count) {
+    const int want = c ? 3 : 2;
+    double value[3];
+    int got = 0;
+    const char* p = line;
+    for (; got < want; got++) {
+        while (scan_space(*p)) p++;
+        if (*p == 0) break;
+        if (!starts_number(p)) goto general;
+        const char* stop;
+        // (The line ends in a NUL: the digits are read without a bound.)
+        if (!plain_decimal_terminated(p, stop, value[got])) {
+            const auto result = std::from_chars(p, p + strlen(p), value[got]);
+            if (result.ec != std::errc()) goto general;
+            stop = result.ptr;
+        }
+        if (*stop != 0 && !scan_space(*stop)) goto general;
+        p = stop;
+    }
+    if (got > 0) *a = value[0];
+    if (got > 1) *b = value[1];
+    if (got > 2) *c = value[2];
+    if (count) *count = got;
+    return *p == 0;
+general:
+    const int read = c ? sscanf(line, "%lf %lf %lf", a, b, c) : sscanf(line, "%lf %lf", a, b);
+    if (count) *count = read > 0 ? read : 0;
+    return false;
+}
+
+namespace {
+
+
+// ---- tables read twice ----------------------------------------------------------
+
+size_t most_held() {
+    struct rlimit r;
+    if (getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return 512;
+    return std::max<size_t>(8, static_cast<size_t>(r.rlim_cur / 2));
+}
+
+// The same file, as it was: its size and modification time.  (Not its
+// change time: moving a file, or another file taking its name, changes
+// that, and the open file still holds the data as they were read.)
+bool unchanged(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+bool still_as_first(const held_file& h, FILE* f) {
+    struct stat now;
+    return fstat(fileno(f), &now) == 0 && unchanged(now, h.first);
+}
+
+// The held files, opened for their second reading.
+class held_table_files : public table_files {
+public:
+    explicit held_table_files(held_files& held) : held_(held.files) {}
+    size_t count() const override { return held_.size(); }
+    const char* name(size_t k) const override { return held_[k].name; }
+    FILE* open(size_t k) override {
+        held_file& h = held_[k];
+        FILE* f = h.file;
+        if (!f) {
+            f = fopen(h.name, "r");
+            if (!f) return nullptr;
+            h.reopened = f;
+        }
+        if (!still_as_first(h, f)) return h.changed = true, nullptr;
+        if (h.file) clearerr(h.file);
+        return f;
+    }
+    void done(size_t k) override {
+        held_file& h = held_[k];
+        FILE* f = h.file ? h.file : h.reopened;
+        if (f && !still_as_first(h, f)) h.changed = true;
+        if (h.reopened) fclose(h.reopened);
+        h.reopened = nullptr;
+    }
+
+private:
+    std::vector<held_file>& held_;
+};
+
+// What the second reading found against the first: a read error, a file
+// that is not what it was, or other counts, end the run.
+void check_second_reading(const held_files& held, const std::vector<table_summary>& found, bool complete) {
+    for (size_t k = 0; k < found.size(); k++) {
+        const held_file& h = held.files[k];
+        if (found[k].read_error) read_failed(h.name, found[k].error_line, found[k].read_error);
+        if (h.changed || (complete && (found[k].points != h.points || found[k].holes != h.holes)))
+            changed_meanwhile(h.name);
+    }
+    if (found.size() < held.files.size() && complete) changed_meanwhile(held.files[found.size()].name);
+}
+
+// The given range ends, for counting the points inside the box while the
+// files are read (the ends taken from the data hold all their points).
+bool inside_given(const request& r, double x, double y, double z) {
+    const double p[3] = {x, y, z};
+    for (int k = 0; k < 3; k++)
+        if ((r.range_given[k] >= 1 && p[k] < r.range_min[k]) || (r.range_given[k] == 2 && p[k] > r.range_max[k]))
+            return false;
+    return true;
+}
+
+void add_table_label(plot_data& data, int64_t point, const char* s, size_t n) {
+    try {
+        data.labels.push_back({point, data.keep_label(s, n)});
+    } catch (const std::bad_alloc&) {
+        // the label is dropped, as without memory ever
+    }
+}
+
+// The first reading of a table: the ranges, the points inside the given
+// ends, the first data set's scans, and (unless the points are read again
+// for each frame) the points.  A hole (a point with no value) keeps its
+// place among the held points as NaN, so that a grid keeps its shape and
+// its quadrilaterals there are left out.
+class table_collector : public table_sink {
+public:
+    table_collector(const request& r, plot_data& data, running_ranges& ranges, bool hold)
+        : req_(r), data_(data), ranges_(ranges), hold_(hold) {}
+    void point(const table_point& p) override {
+        plot_data& v = data_;
+        scans.add(p.marks);
+        if (p.marks & MARK_HOLE) {
+            holes++;
+            if (!hold_) return;
+            v.room_for_point();
+            v.x[v.n] = v.y[v.n] = v.z[v.n] = NAN;
+            v.marks[v.n] = p.marks;
+            v.n++;
+            return;
+        }
+        ranges_.update(p.x, p.y, p.z);
+        inside += inside_given(req_, p.x, p.y, p.z);
+        points++;
+        if (!hold_) return;
+        v.room_for_point();
+        v.x[v.n] = p.x, v.y[v.n] = p.y, v.z[v.n] = p.z;
+        v.marks[v.n] = p.marks;
+        if (p.label) add_table_label(v, v.n, p.label, p.label_length);
+        v.n++;
+    }
+    int64_t inside = 0, points = 0, holes = 0;
+    scan_runs scans;
+
+private:
+    const request& req_;
+    plot_data& data_;
+    running_ranges& ranges_;
+    bool hold_;
+};
+
+// ---- the reader --------------------------------------------------------------------
+
+// Data from standard input make a plot named after it (stdin.ps): a name
+// of its own, never a hidden file of an extension alone.
+const char stdin_output_name[] = "stdin";
+const char empty_label[] = "";  // the text of every break marker
+
+class reader {
+public:
+    reader(const request& r, const device& d, plot_data& data) : req(r), dev(d), data(data) {}
+    void read();
+
+private:
+    const request& req;
+    const device& dev;
+    plot_data& data;
+    running_ranges ranges;
+    int64_t inside = 0;  // points inside the given ranges (tables)
+
+    // The classic reader's.
+    double abscissa = 0;  // the next automatic abscissa
+    // Coordinates a line does not supply keep the previous line's values;
+    // the first line's missing ones are 0.
+    double last_x = 0, last_y = 0, last_z = 0;
+    data_loss lost_points, lost_labels, split_lines;
+    // Lines not read as the user wrote them, per file: a line without
+    // numbers repeats the previous point, a line with fewer numbers than the
+    // mode reads keeps the rest from the line before.  The picture stays as
+    // the format makes it; the user is told once per kind and file.
+    data_loss no_numbers, few_numbers, not_positive;
+    // 64 KB, for every file in turn (its block left as it is: it is filled
+    // before it is read).
+    std::unique_ptr<piece_reader> pieces{new piece_reader};
+    long lines_read = 0;  // of the file being read, at its end
+
+    void note_data_file(const char* name, int fd);
+    void set_output_name(const char* file);
+    FILE* open_data_file(const char* name);
+    void add_label(const char* line, int skip_fields);
+    void break_after_file();
+    void read_stream(FILE* f, const char* name);
+    void read_lines(const char* name);
+    void warn_losses();
+    void read_files();
+    void read_formula(table_collector& collect, table_summary& summary, const table_options& options);
+    void read_table_files();
+    void find_the_grid();
+    void fix_ranges();
+    void scale_into_cube();
+    void set_inside_box();
+};
+
+// A file the run reads data from: a regular file (only such a file can be
+// replaced by a plot) is noted once.
+void reader::note_data_file(const char* name, int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    for (const data_file& d : data.data_files)
+        if (d.name && d.dev == static_cast<unsigned long long>(st.st_dev) &&
+            d.ino == static_cast<unsigned long long>(st.st_ino))
+            return;
+    data.data_files.push_back({static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino), name});
+}
+
+// The plot goes beside its data: the file name is cut at its first "."
+// (trial.1.dat gives trial.f) but the directory part is kept whole, so that
+// ../path.dat gives ../path.f and v1.2/run.dat gives v1.2/run.f.
+void reader::set_output_name(const char* file) {
+    if (!data.output_name.empty()) return;
+    const char* slash = strrchr(file, '/');
+    const char* base = slash ? slash + 1 : file;
+    const char* dot = strchr(base, '.');
+    const size_t keep = dot ? static_cast<size_t>(dot - file) : strlen(file);
+    data.output_name = std::string(file, keep) + ".f";
+}
+
+FILE* reader::open_data_file(const char* name) {
+    FILE* f = fopen(name, "r");
+    struct stat st;
+    if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        fclose(f);
+        f = nullptr;
+        errno = EISDIR;
+    }
+    if (!f) {
+        // The message the user knows on standard output, the system's
+        // reason with the name on standard error.
+        const int err = errno;
+        throw zelk_error(EXIT_FAILED, said("%s: %s", name, strerror(err)), std::string("file ") + name + " not found\n");
+    }
+    if (!readable_kind(fileno(f))) {
+        fclose(f);
+        not_a_data_file(name);
+    }
+    note_data_file(name, fileno(f));
+    return f;
+}
+
+// Closes a data file when the reading leaves it (an error included).
+struct closing {
+    FILE* f;
+    ~closing() {
+        if (f) fclose(f);
+    }
+};
+
+void reader::add_label(const char* line, int skip_fields) {
+    const char* p = line;
+    for (int f = 0; f < skip_fields; f++) {
+        while (*p == ' ') p++;
+        p = strchrnul(p, ' ');
+    }
+    while (*p == ' ') p++;
+    if (*p == 0 || data.labels.size() >= MAX_LABELS) return;
+    const char* start = p;
+    const char* end;
+    if (*p == '"') {
+        start = p + 1;
+        end = strchr(start, '"');
+    } else {
+        end = strchr(start, ' ');
+    }
+    const size_t len = end ? static_cast<size_t>(end - start) : strlen(start);
+    data.labels.push_back({data.n, data.keep_label(start, len)});
+}
+
+// Each file's points form their own polylines: a break marker on the last
+// point of every file but the last.
+void reader::break_after_file() {
+    data.break_after_label = true;
+    if (data.n >= 1 && data.labels.size() < MAX_LABELS &&
+        !(!data.labels.empty() && data.labels.back().point == data.n - 1))
+        data.labels.push_back({data.n - 1, empty_label});
+}
+
+void reader::read_stream(FILE* f, const char* name) {
     no_numbers = few_numbers = not_positive = data_loss{};
-    reader.start(f);
-    read_lines(f, name, ranges);
-    if (reader.error) read_failed(name, lines_read - 1, reader.error);
-    if (reader.endless)
+    pieces->start(f);
+    read_lines(name);
+    if (pieces->error) read_failed(name, lines_read - 1, pieces->error);
+    if (pieces->endless)
         fprintf(stderr, "%s: %s, line %ld: more than %zu bytes without a line end; the rest was not read\n",
                 program_invocation_short_name, name, lines_read, MAX_LINE_BYTES);
-    const int mode_numbers = viewer.auto_abscissa ? 2 : 3;
+    const int mode_numbers = req.auto_abscissa ? 2 : 3;
     warn_misread("no numbers; the previous point was drawn again", no_numbers);
     char fewer[96];
-    snprintf(fewer, sizeof fewer, "fewer than %d numbers; the others were kept from the line before",
-             mode_numbers);
+    snprintf(fewer, sizeof fewer, "fewer than %d numbers; the others were kept from the line before", mode_numbers);
     warn_misread(fewer, few_numbers);
     warn_misread("a coordinate is not above 0, on a logarithmic axis; its point was left out", not_positive);
 }
 
-static void read_lines(FILE* f, const char* name, running_ranges& ranges) {
+// Reads a file's data lines until the points or the label table are full.
+// `name` is only for the warnings.
+void reader::read_lines(const char* name) {
     char line[LINE_BUFFER];
-    (void)f;
-    viewer_state& v = viewer;
+    plot_data& v = data;
+    piece_reader& reader = *pieces;
     long& line_no = lines_read;  // the line the next piece starts on
     line_no = 1;
-    long split_from = 0;    // the line whose first piece filled the buffer
+    long split_from = 0;  // the line whose first piece filled the buffer
     int got;
     while (v.n < MAX_POINTS && (got = reader.next(line, LINE_BUFFER)) >= 0) {
         const long this_line = line_no;
@@ -383,21 +588,21 @@ static void read_lines(FILE* f, const char* name, running_ranges& ranges) {
         if (blank_line(line)) continue;
         bool numbers_only;
         int numbers;
-        if (v.auto_abscissa) {
-            last_x = v.abscissa_start;
-            v.abscissa_start += v.abscissa_step;
+        if (req.auto_abscissa) {
+            last_x = abscissa;
+            abscissa += req.abscissa_step;
             numbers_only = scan_numbers(line, &last_y, &last_z, nullptr, &numbers);
         } else {
             numbers_only = scan_numbers(line, &last_x, &last_y, &last_z, &numbers);
         }
         if (numbers == 0)
             no_numbers.note(name, this_line);
-        else if (numbers < (v.auto_abscissa ? 2 : 3))
+        else if (numbers < (req.auto_abscissa ? 2 : 3))
             few_numbers.note(name, this_line);
         double value[3] = {last_x, last_y, last_z};
         bool positive = true;
         for (int k = 0; k < 3; k++)
-            if (v.log_axis[k]) {
+            if (req.log_axis[k]) {
                 if (!(value[k] > 0)) positive = false;
                 value[k] = std::log10(value[k]);
             }
@@ -410,9 +615,9 @@ static void read_lines(FILE* f, const char* name, running_ranges& ranges) {
         v.z[v.n] = to_float(value[2]);
         // A line that ends with its numbers has no label: blank-separated
         // fields never reach past them.
-        if (!numbers_only) add_label(line, v.auto_abscissa ? 2 : 3);
+        if (!numbers_only) add_label(line, req.auto_abscissa ? 2 : 3);
         ranges.update(v.x[v.n], v.y[v.n], v.z[v.n]);
-        if (v.label_count == MAX_LABELS) {
+        if (v.labels.size() == MAX_LABELS) {
             lost_labels.note(name, this_line);
             return;
         }
@@ -423,8 +628,9 @@ static void read_lines(FILE* f, const char* name, running_ranges& ranges) {
     // as far as the first one, so that an endless input does not hang here.
     // (A read error there costs nothing that would have been drawn.)
     struct forget_error {
-        ~forget_error() { reader.error = 0; }
-    } forget;
+        piece_reader& r;
+        ~forget_error() { r.error = 0; }
+    } forget{reader};
     for (long past = 0; (got = reader.next(line, LINE_BUFFER)) >= 0; past++) {
         if (line[0] != ';' && !blank_line(line)) {
             lost_points.note(name, line_no);
@@ -432,15 +638,16 @@ static void read_lines(FILE* f, const char* name, running_ranges& ranges) {
         }
         if (line[got - 1] == '\n') line_no++;
         if (past == MAX_LINES_PAST_LIMITS) {
-            fprintf(stderr, "%s: %s, line %ld: %ld lines past the limit of %d points, none of them data; "
-                    "the rest was not read\n", program_invocation_short_name, name, line_no,
-                    MAX_LINES_PAST_LIMITS, MAX_POINTS);
+            fprintf(stderr,
+                    "%s: %s, line %ld: %ld lines past the limit of %d points, none of them data; "
+                    "the rest was not read\n",
+                    program_invocation_short_name, name, line_no, MAX_LINES_PAST_LIMITS, MAX_POINTS);
             return;
         }
     }
 }
 
-static void warn_losses() {
+void reader::warn_losses() {
     const char* me = program_invocation_short_name;
     if (lost_points.file)
         fprintf(stderr,
@@ -460,234 +667,106 @@ static void warn_losses() {
                 split_lines.count == 1 ? "" : "s");
 }
 
-// With --output -, standard output is the plot's alone: everything else
-// the program prints from here on goes to standard error.
-static void give_standard_output_to_the_plot() {
-    device_options& o = viewer.options;
-    if (!o.output || strcmp(o.output, "-") != 0 || o.plot_fd >= 0) return;
-    flush_stdout();
-    o.plot_fd = fcntl(1, F_DUPFD_CLOEXEC, 3);
-    dup2(2, 1);
-}
-
-// The key commands read the keyboard once the data have come through
-// standard input.  Where there is no terminal the answers read as empty.
-// A run without questions reads no console at all.
-static void reattach_console() {
-    if (viewer.options.ask_nothing) return;
-    __fpurge(stdin);
-    int fd = open("/dev/tty", O_RDONLY);
-    if (fd < 0) fd = open("/dev/null", O_RDONLY);
-    if (fd >= 0 && fd != 0) {
-        dup2(fd, 0);
-        close(fd);
+// The data files in command-line order, or standard input.
+void reader::read_files() {
+    plot_data& v = data;
+    const std::vector<const char*>& files = req.files;
+    // The arrays, allocated once.
+    try {
+        v.x.resize(MAX_POINTS), v.y.resize(MAX_POINTS), v.z.resize(MAX_POINTS);
+        v.labels.reserve(MAX_LABELS);
+    } catch (const std::bad_alloc&) {
+        throw zelk_error(EXIT_FAILED, said("%s", strerror(ENOMEM)), "can't allocate buffer\n");
     }
-    clearerr(stdin);
-}
-
-// Ends the run after a failed system call: the message the user knows on
-// standard output, the system's reason with the name on standard error.
-[[noreturn]] static void failed(const char* message, const char* name, int err) {
-    printf(message, name);
-    flush_stdout();
-    fprintf(stderr, "%s: %s%s%s\n", program_invocation_short_name, name, *name ? ": " : "",
-            strerror(err));
-    zelk_exit(1);
-}
-
-// Data come from a regular file, a pipe or a terminal.  Any other device
-// (/dev/zero, a disk) would be read for ever.
-static bool readable_kind(int fd) {
-    struct stat st;
-    if (fstat(fd, &st) != 0) return true;  // what the reading then says
-    return S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || (S_ISCHR(st.st_mode) && isatty(fd));
-}
-
-[[noreturn]] static void not_a_data_file(const char* name) {
-    fprintf(stderr, "%s: %s is a device, not a file of data points\n", program_invocation_short_name, name);
-    zelk_exit(EXIT_FAILED);
-}
-
-static FILE* open_data_file(const char* name) {
-    FILE* f = fopen(name, "r");
-    struct stat st;
-    if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        fclose(f);
-        f = nullptr;
-        errno = EISDIR;
+    abscissa = req.abscissa_start;
+    if (files.empty()) {
+        if (v.output_name.empty()) v.output_name = stdin_output_name;
+        if (!readable_kind(0)) not_a_data_file("standard input");
+        note_data_file("standard input", 0);
+        v.file_starts.push_back(v.n);
+        read_stream(stdin, "standard input");
+        reattach_console(req);
     }
-    if (!f) failed("file %s not found\n", name, errno);
-    if (!readable_kind(fileno(f))) not_a_data_file(name);
-    note_data_file(name, fileno(f));
-    return f;
+    for (size_t k = 0; k < files.size(); k++) {
+        closing f{open_data_file(files[k])};
+        set_output_name(files[k]);
+        v.file_starts.push_back(v.n);
+        read_stream(f.f, files[k]);
+        if (k + 1 < files.size()) break_after_file();
+    }
+    v.last = v.n - 1;
+    v.points = v.n;
+    warn_losses();
 }
 
-[[noreturn]] static void cannot_size(const char* what) {
-    printf("%s\n", what);
-    zelk_exit(EXIT_FAILED);
-}
-
-static const char axis_names[3] = {'x', 'y', 'z'};
-
-// A range whose minimum is above its maximum draws an empty box: it is a
-// wrong command line.  With both ends given that is known before the data
-// are read; with one, once they are.
-static void refuse_inverted_range(int axis, double lo, double hi, int given) {
-    if (given == 0) return;
-    const char a = axis_names[axis];
-    const double ends[2] = {lo, hi};
-    for (int k = 0; k < given; k++)
-        if (!std::isfinite(ends[k])) {
-            fprintf(stderr, "%s: -%c: the %c range end %g is not finite\n", program_invocation_short_name,
-                    a, a, ends[k]);
-            zelk_exit(EXIT_USAGE);
-        }
-    if (!(lo > hi)) return;
-    if (given == 2)
-        fprintf(stderr, "%s: -%c %g %g: the %c range is inverted (its minimum %g is above its maximum %g)\n",
-                program_invocation_short_name, a, lo, hi, a, lo, hi);
-    else
+// The formula's grid (the surface), before any files' data.
+void reader::read_formula(table_collector& collect, table_summary& summary, const table_options& options) {
+    set_output_name("function");
+    function_surface f = req.function;
+    const int first_range = f.parametric ? 2 : 0;
+    for (int k = 0; k < 2; k++)
+        for (int e = 0; e < 2; e++) f.range[k][e] = req.function_ranges[first_range + k][e];
+    bool first = true;
+    std::string error;
+    int64_t finite = 0, not_positive = 0;
+    double first_not_positive[3] = {0, 0, 0};  // the point's x and y, and the value
+    int not_positive_axis = 2;
+    const bool ok = evaluate_surface(
+        f,
+        [&](double x, double y, double z, bool row_start) {
+            table_point p{x, y, z, static_cast<uint8_t>(first ? MARK_SET : row_start ? MARK_BREAK : 0), nullptr, 0};
+            first = false;
+            double* c[3] = {&p.x, &p.y, &p.z};
+            bool usable = true;
+            for (int k = 0; k < 3; k++) usable = usable && std::isfinite(*c[k]);
+            if (usable) {
+                finite++;
+                for (int k = 0; k < 3; k++) {
+                    if (!options.log[k]) continue;
+                    if (!(*c[k] > 0)) {
+                        // Said as a table's are: where first, and how many.
+                        if (!not_positive++) {
+                            first_not_positive[0] = x, first_not_positive[1] = y;
+                            first_not_positive[2] = *c[k], not_positive_axis = k;
+                        }
+                        usable = false;
+                        break;
+                    }
+                    *c[k] = std::log10(*c[k]);
+                }
+            }
+            if (!usable) {
+                p.x = p.y = p.z = NAN;
+                p.marks |= MARK_HOLE;
+            }
+            collect.point(p);
+        },
+        error);
+    const char* option = f.parametric ? "--parametric" : "--function";
+    if (!ok) throw zelk_error(EXIT_USAGE, said("%s: %s", option, error.c_str()));
+    if (!finite) {
+        const double(&r)[2][2] = f.range;
+        const char* a = f.parametric ? "u" : "x";
+        const char* b = f.parametric ? "v" : "y";
+        throw zelk_error(EXIT_FAILED,
+                         said("%s: the formula has no finite value for %s in %g..%g and %s in %g..%g; nothing was "
+                              "plotted",
+                              option, a, r[0][0], r[0][1], b, r[1][0], r[1][1]));
+    }
+    if (not_positive)
         fprintf(stderr,
-                "%s: -%c %g: the %c range is inverted (its minimum %g is above its maximum %g, the "
-                "data's largest %c)\n",
-                program_invocation_short_name, a, lo, a, lo, hi, a);
-    zelk_exit(EXIT_USAGE);
+                "%s: %s, at x=%g y=%g: %c=%g is not above 0, on a logarithmic axis; its point was left out "
+                "(%lld point%s left out in all)\n",
+                program_invocation_short_name, option, first_not_positive[0], first_not_positive[1],
+                'x' + not_positive_axis, first_not_positive[2], static_cast<long long>(not_positive),
+                not_positive == 1 ? "" : "s");
+    summary.data_sets = 1;
 }
-
-// Whether a point lies inside the data box, as the precision in which the
-// points are stored sees the box: a point written in the file at a range
-// end is drawn.
-bool inside_box(int i) {
-    const viewer_state& v = viewer;
-    const double p[3] = {v.x[i], v.y[i], v.z[i]};
-    for (int k = 0; k < 3; k++)
-        if (!std::isfinite(p[k]) || p[k] < v.inside_lo[k] || p[k] > v.inside_hi[k]) return false;
-    return true;
-}
-
-// The range ends as the stored points see them: single precision for the
-// classic reader, double for a table (whose points are compared as read,
-// before any scaling).
-static void set_inside_box() {
-    viewer_state& v = viewer;
-    const double lo[3] = {v.x_min, v.y_min, v.z_min}, hi[3] = {v.x_max, v.y_max, v.z_max};
-    for (int k = 0; k < 3; k++) {
-        v.inside_lo[k] = v.table ? lo[k] : to_float(lo[k]);
-        v.inside_hi[k] = v.table ? hi[k] : to_float(hi[k]);
-    }
-}
-
-// The arrays, allocated once.
-static void allocate_points() {
-    viewer_state& v = viewer;
-    v.x = static_cast<double*>(malloc(MAX_POINTS * sizeof(double)));
-    v.y = static_cast<double*>(malloc(MAX_POINTS * sizeof(double)));
-    v.z = static_cast<double*>(malloc(MAX_POINTS * sizeof(double)));
-    v.labels = static_cast<label_entry*>(calloc(MAX_LABELS, sizeof(label_entry)));
-    if (!v.x || !v.y || !v.z || !v.labels) failed("can't allocate buffer\n%s", "", ENOMEM);
-    v.capacity = MAX_POINTS;
-    v.label_capacity = MAX_LABELS;
-}
-
-// Each file's points form their own polylines: a break marker on the last
-// point of every file but the last.
-static void break_after_file() {
-    viewer_state& v = viewer;
-    v.break_after_label = 1;
-    if (v.n >= 1 && v.label_count < MAX_LABELS &&
-        !(v.label_count > 0 && v.labels[v.label_count - 1].point == v.n - 1)) {
-        v.labels[v.label_count].point = v.n - 1;
-        v.labels[v.label_count].text = empty_label;
-        v.label_count++;
-    }
-}
-
-// ---- tables ------------------------------------------------------------------
-
-// The given range ends, for counting the points inside the box while the
-// files are read (the ends taken from the data hold all their points).
-static bool inside_given(double x, double y, double z) {
-    const viewer_state& v = viewer;
-    const double p[3] = {x, y, z};
-    const double lo[3] = {v.x_min, v.y_min, v.z_min}, hi[3] = {v.x_max, v.y_max, v.z_max};
-    const int given[3] = {v.x_given, v.y_given, v.z_given};
-    for (int k = 0; k < 3; k++)
-        if ((given[k] >= 1 && p[k] < lo[k]) || (given[k] == 2 && p[k] > hi[k])) return false;
-    return true;
-}
-
-// Room for one more point (the arrays double when full: no allocation a point).
-static void room_for_point() {
-    viewer_state& v = viewer;
-    if (v.n < v.capacity) return;
-    if (v.capacity >= (1 << 30)) failed("can't allocate buffer\n%s", "", ENOMEM);
-    const int capacity = v.capacity ? 2 * v.capacity : 4096;
-    double* x = static_cast<double*>(realloc(v.x, capacity * sizeof(double)));
-    if (x) v.x = x;
-    double* y = static_cast<double*>(realloc(v.y, capacity * sizeof(double)));
-    if (y) v.y = y;
-    double* z = static_cast<double*>(realloc(v.z, capacity * sizeof(double)));
-    if (z) v.z = z;
-    uint8_t* m = static_cast<uint8_t*>(realloc(v.marks, capacity));
-    if (m) v.marks = m;
-    if (!x || !y || !z || !m) failed("can't allocate buffer\n%s", "", ENOMEM);
-    v.capacity = capacity;
-}
-
-static void add_table_label(int point, const char* s, size_t n) {
-    viewer_state& v = viewer;
-    if (v.label_count == v.label_capacity) {
-        const int capacity = v.label_capacity ? 2 * v.label_capacity : 256;
-        label_entry* grown = static_cast<label_entry*>(realloc(v.labels, capacity * sizeof(label_entry)));
-        if (!grown) return;  // the label is dropped, as without memory ever
-        v.labels = grown;
-        v.label_capacity = capacity;
-    }
-    v.labels[v.label_count++] = {point, keep_label(s, n)};
-}
-
-// The first reading of a table: the ranges, the points inside the given
-// ends, the first data set's scans, and (unless the points are read again
-// for each frame) the points.  A hole (a point with no value) keeps its
-// place among the held points as NaN, so that a grid keeps its shape and
-// its quadrilaterals there are left out.
-class table_collector : public table_sink {
-public:
-    table_collector(running_ranges& ranges, bool hold) : ranges_(ranges), hold_(hold) {}
-    void point(const table_point& p) override {
-        viewer_state& v = viewer;
-        scans.add(p.marks);
-        if (p.marks & MARK_HOLE) {
-            holes++;
-            if (!hold_) return;
-            room_for_point();
-            v.x[v.n] = v.y[v.n] = v.z[v.n] = NAN;
-            v.marks[v.n] = p.marks;
-            v.n++;
-            return;
-        }
-        ranges_.update(p.x, p.y, p.z);
-        inside += inside_given(p.x, p.y, p.z);
-        points++;
-        if (!hold_) return;
-        room_for_point();
-        v.x[v.n] = p.x, v.y[v.n] = p.y, v.z[v.n] = p.z;
-        v.marks[v.n] = p.marks;
-        if (p.label) add_table_label(v.n, p.label, p.label_length);
-        v.n++;
-    }
-    int64_t inside = 0, points = 0, holes = 0;
-    scan_runs scans;
-
-private:
-    running_ranges& ranges_;
-    bool hold_;
-};
 
 // Whether the points may be read again for each frame instead of held: a
 // hard copy has one frame, and files (not a pipe) can be read twice.
-static bool can_stream(const std::vector<const char*>& files) {
-    if (!viewer.dev->cls->hardcopy || files.empty()) return false;
+bool can_stream(const device& d, const std::vector<const char*>& files) {
+    if (!d.cls->hardcopy || files.empty()) return false;
     for (const char* name : files) {
         struct stat st;
         if (stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -695,252 +774,69 @@ static bool can_stream(const std::vector<const char*>& files) {
     return true;
 }
 
-static int64_t halves_from = int64_t(8) << 20;
-void set_halves_from(int64_t bytes) { halves_from = bytes; }
-
-table_options table_reading() {
-    const viewer_state& v = viewer;
-    table_options o{v.columns, v.max_points, v.auto_abscissa != 0, v.abscissa_step};
-    for (int k = 0; k < 3; k++) o.log[k] = v.log_axis[k];
-    o.halves_from = halves_from;
-    return o;
-}
-
-// ---- tables read twice ----------------------------------------------------------
-
-// A table file that a hard copy reads twice (once for the ranges, once
-// while drawing) rather than hold its points: kept open, so that the second
-// reading reads the same file whatever has become of its name, with what
-// the file was when first opened, to see a change in between.  Beyond a
-// share of the process's open files a file is closed, and opened again by
-// its name for the second reading: it must then be the same file, unchanged.
-struct held_file {
-    const char* name;
-    FILE* file;           // null: closed (opened again by name)
-    FILE* reopened;       // the second reading's, while it lasts
-    struct stat first;    // when first opened
-    int64_t points, holes;  // the counts as they stood after its first reading (all files so far)
-    bool changed;         // seen by the second reading
-};
-static std::vector<held_file> held_files;
-
-static void close_held_files() {
-    for (held_file& h : held_files) {
-        if (h.file) fclose(h.file);
-        if (h.reopened) fclose(h.reopened);
-    }
-    held_files.clear();
-}
-
-static size_t most_held() {
-    struct rlimit r;
-    if (getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return 512;
-    return std::max<size_t>(8, static_cast<size_t>(r.rlim_cur / 2));
-}
-
-// The same file, as it was: its size and modification time.  (Not its
-// change time: moving a file, or another file taking its name, changes
-// that, and the open file still holds the data as they were read.)
-static bool unchanged(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
-
-static bool still_as_first(const held_file& h, FILE* f) {
-    struct stat now;
-    return fstat(fileno(f), &now) == 0 && unchanged(now, h.first);
-}
-
-[[noreturn]] static void changed_meanwhile(const char* name) {
-    flush_stdout();
-    fprintf(stderr,
-            "%s: %s changed (or was replaced) after it was first read, and is read again to be drawn; nothing was "
-            "plotted\n",
-            program_invocation_short_name, name);
-    zelk_exit(EXIT_FAILED);
-}
-
-// The held files, opened for their second reading.
-class held_table_files : public table_files {
-public:
-    size_t count() const override { return held_files.size(); }
-    const char* name(size_t k) const override { return held_files[k].name; }
-    FILE* open(size_t k) override {
-        held_file& h = held_files[k];
-        FILE* f = h.file;
-        if (!f) {
-            f = fopen(h.name, "r");
-            if (!f) return nullptr;
-            h.reopened = f;
-        }
-        if (!still_as_first(h, f)) return h.changed = true, nullptr;
-        if (h.file) clearerr(h.file);
-        return f;
-    }
-    void done(size_t k) override {
-        held_file& h = held_files[k];
-        FILE* f = h.file ? h.file : h.reopened;
-        if (f && !still_as_first(h, f)) h.changed = true;
-        if (h.reopened) fclose(h.reopened);
-        h.reopened = nullptr;
-    }
-};
-
-// What the second reading found against the first: a read error, a file
-// that is not what it was, or other counts, end the run.
-static void check_second_reading(const std::vector<table_summary>& found, bool complete) {
-    for (size_t k = 0; k < found.size(); k++) {
-        const held_file& h = held_files[k];
-        if (found[k].read_error) read_failed(h.name, found[k].error_line, found[k].read_error);
-        if (h.changed || (complete && (found[k].points != h.points || found[k].holes != h.holes)))
-            changed_meanwhile(h.name);
-    }
-    if (found.size() < held_files.size() && complete) changed_meanwhile(held_files[found.size()].name);
-}
-
-void read_tables_again(table_sink& sink) {
-    held_table_files files;
-    table_summary start;
-    start.abscissa = viewer.abscissa_start;
-    const std::vector<table_summary> found = read_tables_alongside(files, table_reading(), start, sink);
-    check_second_reading(found, !sink.stop());  // (a screen's key stops a frame early)
-}
-
-// Points past this many are not read a second time to be held for a
-// grid's lines across its scans (a hard copy reads a large file twice
-// rather than hold it).
-static int64_t hold_budget = 4000000;
-void set_hold_budget(int64_t points) { hold_budget = points; }
-
-static void read_table_files(const std::vector<const char*>& files, running_ranges& ranges, int64_t& inside) {
-    viewer_state& v = viewer;
-    device& d = *v.dev;
-    free(v.x), free(v.y), free(v.z), free(v.labels);
-    v.x = v.y = v.z = nullptr;
-    v.labels = nullptr;
-    v.capacity = v.label_capacity = 0;
+void reader::read_table_files() {
+    plot_data& v = data;
+    const std::vector<const char*>& files = req.files;
     // A grid asked for, or hidden lines, need the points at hand.
-    const bool formula = !v.function.formula.empty();
-    v.streamed = can_stream(files) && v.grid_asked.empty() && !v.hidden && !v.colour_by && !formula;
-    table_collector collect(ranges, !v.streamed);
+    const bool formula = !req.function.formula.empty();
+    v.streamed = can_stream(dev, files) && req.grid_asked.empty() && !req.hidden &&
+                 req.colour_by == colour_axis::none && !formula;
+    table_collector collect(req, v, ranges, !v.streamed);
     table_summary summary;
-    summary.abscissa = v.abscissa_start;
-    const table_options options = table_reading();
+    summary.abscissa = req.abscissa_start;
+    const table_options options = table_reading(req);
     if (formula) {
-        // The formula's grid first (the surface), then any files' data.
-        if (d.output_name[0] == 0) set_output_name("function");
-        const int first_range = v.function.parametric ? 2 : 0;
-        for (int k = 0; k < 2; k++)
-            for (int e = 0; e < 2; e++) v.function.range[k][e] = v.function_ranges[first_range + k][e];
-        bool first = true;
-        std::string error;
-        int64_t finite = 0, not_positive = 0;
-        double first_not_positive[3] = {0, 0, 0};  // the point's x and y, and the value
-        int not_positive_axis = 2;
-        const bool ok = evaluate_surface(
-            v.function,
-            [&](double x, double y, double z, bool row_start) {
-                table_point p{x, y, z, static_cast<uint8_t>(first ? MARK_SET : row_start ? MARK_BREAK : 0), nullptr, 0};
-                first = false;
-                double* c[3] = {&p.x, &p.y, &p.z};
-                bool usable = true;
-                for (int k = 0; k < 3; k++) usable = usable && std::isfinite(*c[k]);
-                if (usable) {
-                    finite++;
-                    for (int k = 0; k < 3; k++) {
-                        if (!options.log[k]) continue;
-                        if (!(*c[k] > 0)) {
-                            // Said as a table's are: where first, and how many.
-                            if (!not_positive++) {
-                                first_not_positive[0] = x, first_not_positive[1] = y;
-                                first_not_positive[2] = *c[k], not_positive_axis = k;
-                            }
-                            usable = false;
-                            break;
-                        }
-                        *c[k] = std::log10(*c[k]);
-                    }
-                }
-                if (!usable) {
-                    p.x = p.y = p.z = NAN;
-                    p.marks |= MARK_HOLE;
-                }
-                collect.point(p);
-            },
-            error);
-        const char* option = v.function.parametric ? "--parametric" : "--function";
-        if (!ok) {
-            fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, option, error.c_str());
-            zelk_exit(EXIT_USAGE);
-        }
-        if (!finite) {
-            const double(&r)[2][2] = v.function.range;
-            const char* a = v.function.parametric ? "u" : "x";
-            const char* b = v.function.parametric ? "v" : "y";
-            fprintf(stderr, "%s: %s: the formula has no finite value for %s in %g..%g and %s in %g..%g; nothing was plotted\n",
-                    program_invocation_short_name, option, a, r[0][0], r[0][1], b, r[1][0], r[1][1]);
-            zelk_exit(EXIT_FAILED);
-        }
-        if (not_positive)
-            fprintf(stderr,
-                    "%s: %s, at x=%g y=%g: %c=%g is not above 0, on a logarithmic axis; its point was left out "
-                    "(%lld point%s left out in all)\n",
-                    program_invocation_short_name, option, first_not_positive[0], first_not_positive[1],
-                    'x' + not_positive_axis, first_not_positive[2], static_cast<long long>(not_positive),
-                    not_positive == 1 ? "" : "s");
-        summary.data_sets = 1;
+        read_formula(collect, summary, options);
     } else if (files.empty()) {
-        if (d.output_name[0] == 0) d.output_name = stdin_output_name;
+        if (v.output_name.empty()) v.output_name = stdin_output_name;
         if (!readable_kind(0)) not_a_data_file("standard input");
         note_data_file("standard input", 0);
         if (!read_table(stdin, "standard input", options, collect, summary, false))
             read_failed("standard input", summary.error_line, summary.read_error);
-        reattach_console();
+        reattach_console(req);
     }
     const size_t hold_open = most_held();
     for (const char* name : files) {
-        FILE* f = open_data_file(name);
-        if (d.output_name[0] == 0) set_output_name(name);
-        held_file h{name, f, nullptr, {}, 0, 0, false};
-        if (v.streamed && fstat(fileno(f), &h.first) != 0) h.first = {};
+        closing f{open_data_file(name)};
+        set_output_name(name);
+        held_file h{name, f.f, nullptr, {}, 0, 0, false};
+        if (v.streamed && fstat(fileno(f.f), &h.first) != 0) h.first = {};
         // A large file not held: its halves read side by side.
         running_ranges later_ranges;
-        table_collector later(later_ranges, false);
-        if (v.streamed && read_table_in_halves(f, name, options, collect, later, summary)) {
+        table_collector later(req, v, later_ranges, false);
+        if (v.streamed && read_table_in_halves(f.f, name, options, collect, later, summary)) {
             ranges.merge(later_ranges);
             collect.scans.join(later.scans);
             collect.inside += later.inside;
             collect.points += later.points;
             collect.holes += later.holes;
             if (summary.read_error) read_failed(name, summary.error_line, summary.read_error);
-        } else if (!read_table(f, name, options, collect, summary, false)) {
+        } else if (!read_table(f.f, name, options, collect, summary, false)) {
             read_failed(name, summary.error_line, summary.read_error);
         }
-        if (!v.streamed) {
-            fclose(f);
-            continue;
-        }
+        if (!v.streamed) continue;
         h.points = summary.points, h.holes = summary.holes;
-        if (held_files.size() >= hold_open) {
-            fclose(f);
+        if (v.held.files.size() >= hold_open) {
             h.file = nullptr;
+        } else {
+            f.f = nullptr;  // kept open, with the data
         }
-        held_files.push_back(h);
+        v.held.files.push_back(h);
     }
     v.points = collect.points;
     int64_t rows = 0, cols = 0;
     if (v.streamed && collect.scans.grid(rows, cols)) {
-        if (collect.points + collect.holes <= hold_budget) {
+        if (collect.points + collect.holes <= req.hold_budget) {
             // A grid found while streaming: read again and held, for the
             // mesh's lines across the scans (quietly: the first reading
             // said it all).
             v.streamed = false;
             v.n = 0;
             running_ranges again;
-            table_collector held(again, true);
+            table_collector held(req, v, again, true);
             table_summary running;
-            running.abscissa = v.abscissa_start;
-            held_table_files reading;
+            running.abscissa = req.abscissa_start;
+            held_table_files reading(v.held);
             std::vector<table_summary> found;
             for (size_t k = 0; k < reading.count(); k++) {
                 FILE* f = reading.open(k);
@@ -950,225 +846,143 @@ static void read_table_files(const std::vector<const char*>& files, running_rang
                 found.push_back(running);
                 if (!ok) break;
             }
-            check_second_reading(found, true);
+            check_second_reading(v.held, found, true);
         } else {
             fprintf(stderr,
                     "%s: %s: a grid of %lld by %lld points, more than %lld to hold: its scans are drawn without the "
                     "lines across them\n",
                     program_invocation_short_name, files[0], static_cast<long long>(rows),
-                    static_cast<long long>(cols), static_cast<long long>(hold_budget));
+                    static_cast<long long>(cols), static_cast<long long>(req.hold_budget));
         }
     }
-    if (!v.streamed) close_held_files();
-    v.files = files;
+    if (!v.streamed) v.held.close();
     v.last = v.n - 1;
-    v.data_sets = static_cast<int>(std::min<int64_t>(summary.data_sets, INT_MAX));
+    v.data_sets = summary.data_sets;
     for (int k = 0; k < 3; k++) v.axis_names[k] = summary.axis_names[k];
     inside = collect.inside;
 }
 
-// The data files in command-line order, or standard input.
-static void read_files(const std::vector<const char*>& files, running_ranges& ranges) {
-    viewer_state& v = viewer;
-    device& d = *v.dev;
-    last_x = last_y = last_z = 0;
-    lost_points = lost_labels = split_lines = data_loss{};
-    if (files.empty()) {
-        if (d.output_name[0] == 0) d.output_name = stdin_output_name;
-        if (!readable_kind(0)) not_a_data_file("standard input");
-        note_data_file("standard input", 0);
-        v.file_starts.push_back(v.n);
-        read_stream(stdin, "standard input", ranges);
-        reattach_console();
-    }
-    for (size_t k = 0; k < files.size(); k++) {
-        FILE* f = open_data_file(files[k]);
-        if (d.output_name[0] == 0) set_output_name(files[k]);
-        v.file_starts.push_back(v.n);
-        read_stream(f, files[k], ranges);
-        fclose(f);
-        if (k + 1 < files.size()) break_after_file();
-    }
-    v.last = v.n - 1;
-    v.points = v.n;
-    warn_losses();
-    v.files = files;
+// A grid: asked for, or the first data set's scans of one length.
+// (--hidden asks for a grid as --grid does: with none it would draw
+// nothing different, in silence.)
+void reader::find_the_grid() {
+    plot_data& v = data;
+    const char* why = nullptr;
+    const bool needs = req.hidden || req.colour_by != colour_axis::none;
+    const char* asked = req.grid_asked.empty() && needs ? "auto" : req.grid_asked.c_str();
+    const grid_shape g = v.streamed ? grid_shape{}
+                                    : find_grid(v.x.data(), v.y.data(), v.z.data(), v.marks.data(), static_cast<int>(std::min<int64_t>(v.n, INT_MAX)), asked, &why);
+    if (why)
+        throw zelk_error(EXIT_USAGE,
+                         said("%s: %s", !req.grid_asked.empty() ? "--grid" : req.hidden ? "--hidden" : "--color-by", why));
+    v.grid_rows = g.rows, v.grid_cols = g.cols;
 }
 
 // The data box: each axis's ends from the command line, else from the data.
-static void fix_ranges(const running_ranges& ranges) {
-    viewer_state& v = viewer;
-    double* mins[3] = {&v.x_min, &v.y_min, &v.z_min};
-    double* maxs[3] = {&v.x_max, &v.y_max, &v.z_max};
-    const int given[3] = {v.x_given, v.y_given, v.z_given};
+void reader::fix_ranges() {
     for (int k = 0; k < 3; k++) {
-        if (given[k] == 0) *mins[k] = ranges.min[k];
-        if (given[k] <= 1) *maxs[k] = ranges.max[k];
-        if (given[k] == 1 && v.points >= 2) refuse_inverted_range(k, *mins[k], *maxs[k], 1);
+        const int given = req.range_given[k];
+        data.box_min[k] = given == 0 ? ranges.min[k] : req.range_min[k];
+        data.box_max[k] = given <= 1 ? ranges.max[k] : req.range_max[k];
+        if (given == 1 && data.points >= 2) refuse_inverted_range(k, data.box_min[k], data.box_max[k], 1);
     }
 }
+
+[[noreturn]] void cannot_size(const char* what) { throw zelk_error(EXIT_FAILED, "", std::string(what) + "\n"); }
 
 // -s without a number: each axis scaled to length 1 (the origin stays).  A
 // table's points keep their values: its factors scale them as they are
 // drawn.
-static void scale_into_cube() {
-    viewer_state& v = viewer;
-    const double dx = v.x_max - v.x_min, dy = v.y_max - v.y_min, dz = v.z_max - v.z_min;
-    double rx, ry, rz;
-    if (v.equal_axes) {
+void reader::scale_into_cube() {
+    plot_data& v = data;
+    const double dx = v.box_max[0] - v.box_min[0], dy = v.box_max[1] - v.box_min[1], dz = v.box_max[2] - v.box_min[2];
+    double r[3];
+    if (req.equal_axes) {
         // One factor for all three: the longest range to 1.
         const double longest = std::max({dx, dy, dz});
         if (!(longest > 0)) cannot_size("can't scale the data to fill a cube: the data box has no extent");
-        rx = ry = rz = 1 / longest;
+        r[0] = r[1] = r[2] = 1 / longest;
     } else {
-        if (dx == 0 || dy == 0 || dz == 0)
-            cannot_size("can't scale the data to fill a cube: an axis range has no extent");
-        rx = 1 / dx, ry = 1 / dy, rz = 1 / dz;
+        if (dx == 0 || dy == 0 || dz == 0) cannot_size("can't scale the data to fill a cube: an axis range has no extent");
+        r[0] = 1 / dx, r[1] = 1 / dy, r[2] = 1 / dz;
     }
-    v.cube[0] = rx, v.cube[1] = ry, v.cube[2] = rz;
-    for (int i = 0; i < v.n && !v.table; i++) {
-        v.x[i] = to_float(v.x[i] * rx);
-        v.y[i] = to_float(v.y[i] * ry);
-        v.z[i] = to_float(v.z[i] * rz);
+    for (int k = 0; k < 3; k++) v.cube[k] = r[k];
+    for (int64_t i = 0; i < v.n && !v.table; i++) {
+        v.x[i] = to_float(v.x[i] * r[0]);
+        v.y[i] = to_float(v.y[i] * r[1]);
+        v.z[i] = to_float(v.z[i] * r[2]);
     }
-    v.x_min *= rx, v.x_max *= rx;
-    v.y_min *= ry, v.y_max *= ry;
-    v.z_min *= rz, v.z_max *= rz;
+    for (int k = 0; k < 3; k++) v.box_min[k] *= r[k], v.box_max[k] *= r[k];
 }
 
-// The view from the data box: its centre the view reference point, its
-// diagonal the window, and the default observer.
-static void view_from_box() {
-    viewer_state& v = viewer;
-    // Scaled into a cube, each axis has length 1 exactly.
-    const bool cube = v.fill_cube && !v.equal_axes;
-    const double dx = cube ? 1 : v.x_max - v.x_min;
-    const double dy = cube ? 1 : v.y_max - v.y_min;
-    const double dz = cube ? 1 : v.z_max - v.z_min;
-    v.box_diagonal = sqrt(dx * dx + dy * dy + dz * dz);
-    // The window from the device's static extents (the set-up answers may
-    // give the plot area another shape: start_core fits it again).
-    fit_window();
-    const double centre[3] = {(v.x_min + v.x_max) / 2, (v.y_min + v.y_max) / 2, (v.z_min + v.z_max) / 2};
-    for (int k = 0; k < 3; k++) v.origin[k] = v.table ? centre[k] : 0;
-    set_view_reference_point(centre[0] - v.origin[0], centre[1] - v.origin[1], centre[2] - v.origin[2]);
-    v.height_step = v.window_scale;
-    const double s = v.height_step;
-    switch (v.observer_given) {
-        case 0: v.ox = 2.0 * s; [[fallthrough]];
-        case 1: v.oy = sqrt(3.0) * (-2.0) * s; [[fallthrough]];
-        case 2: v.oz = s; break;
-        default: break;
-    }
-    if (v.view_given) {
-        // gnuplot's set view: from above (0) turned about x by the first
-        // angle, then the scene about z by the second; as far away as the
-        // default observer.  Straight down is a hair off it, so that the
-        // picture keeps y upward as gnuplot's does.
-        const double to_radians = 3.14159265358979323846 / 180;
-        double rx = v.view_angles[0] * to_radians;
-        const double rz = v.view_angles[1] * to_radians;
-        if (std::fabs(std::sin(rx)) < 1e-4) rx += std::cos(rx) > 0 ? 1e-4 : -1e-4;
-        const double distance = s * sqrt(17.0);
-        v.ox = distance * std::sin(rx) * std::sin(rz);
-        v.oy = -distance * std::sin(rx) * std::cos(rz);
-        v.oz = distance * std::cos(rx);
+// The range ends as the stored points see them: single precision for the
+// classic reader, double for a table (whose points are compared as read,
+// before any scaling).
+void reader::set_inside_box() {
+    for (int k = 0; k < 3; k++) {
+        data.inside_lo[k] = data.table ? data.box_min[k] : to_float(data.box_min[k]);
+        data.inside_hi[k] = data.table ? data.box_max[k] : to_float(data.box_max[k]);
     }
 }
 
-void read_data(int argc, char** argv) {
-    viewer_state& v = viewer;
-    allocate_points();
-    if (argc > 1 && argv[1][0] == '?') print_usage(0);
-    v.labels[0].point = -1;
-    std::vector<const char*> files = parse_command_line(argc, argv);
-    if (v.colour_by) {
-        // Faces need a device that fills them (zelkps: in colour).
-        const device_class& c = *v.dev->cls;
-        const char* why = !c.fill ? "this program draws no filled faces (zelksvg, zelkpdf, zelkpng, zelk and zelkps do)"
-                          : (c.setup & SETUP_COLOUR) && !v.options.colour ? "it needs --color here"
-                                                                          : nullptr;
-        if (why) {
-            fprintf(stderr, "%s: --color-by: %s\n", program_invocation_short_name, why);
-            zelk_exit(EXIT_USAGE);
-        }
-    }
-    give_standard_output_to_the_plot();
-    // A logarithmic axis's ends as the points will be held: their log10.
-    {
-        double* ends[3][2] = {{&v.x_min, &v.x_max}, {&v.y_min, &v.y_max}, {&v.z_min, &v.z_max}};
-        const int given[3] = {v.x_given, v.y_given, v.z_given};
-        for (int k = 0; k < 3; k++)
-            for (int e = 0; e < given[k] && e < 2 && v.log_axis[k]; e++) {
-                if (!(*ends[k][e] > 0)) {
-                    fprintf(stderr, "%s: -%c: %g is not above 0, and the axis is logarithmic (--log)\n",
-                            program_invocation_short_name, 'x' + k, *ends[k][e]);
-                    zelk_exit(EXIT_USAGE);
-                }
-                *ends[k][e] = std::log10(*ends[k][e]);
-            }
-    }
-    refuse_inverted_range(0, v.x_min, v.x_max, v.x_given == 2 ? 2 : 0);
-    refuse_inverted_range(1, v.y_min, v.y_max, v.y_given == 2 ? 2 : 0);
-    refuse_inverted_range(2, v.z_min, v.z_max, v.z_given == 2 ? 2 : 0);
-    refuse_scale_not_positive();
-    // A screen shows the hint on its status line.
-    if (!v.dev->cls->hardcopy) v.dev->message = "after data is plotted, type 'Q' to exit or '?' for help display";
-    if (v.auto_abscissa && v.abscissa_given == 0 && v.x_given >= 1) v.abscissa_start = v.x_min;
-
-    // Tables: asked for, or files named .csv or .tsv.
-    auto named_as_table = [](const char* name) {
-        const size_t n = strlen(name);
-        return n > 4 && (strcasecmp(name + n - 4, ".csv") == 0 || strcasecmp(name + n - 4, ".tsv") == 0);
-    };
-    if (!files.empty() && named_as_table(files[0])) v.table = true;
-    running_ranges ranges;
-    int64_t table_inside = 0;
+void reader::read() {
+    plot_data& v = data;
+    v.table = req.table;
+    v.files = req.files;
+    v.break_after_label = req.break_after_label;
     v.points = 0;
-    if (v.table)
-    {
-        read_table_files(files, ranges, table_inside);
-        // A grid: asked for, or the first data set's scans of one length.
-        // (--hidden asks for a grid as --grid does: with none it would draw
-        // nothing different, in silence.)
-        const char* why = nullptr;
-        const bool needs = v.hidden || v.colour_by;
-        const char* asked = v.grid_asked.empty() && needs ? "auto" : v.grid_asked.c_str();
-        const grid_shape g = v.streamed ? grid_shape{} : find_grid(v.x, v.y, v.z, v.marks, v.n, asked, &why);
-        if (why) {
-            fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name,
-                    !v.grid_asked.empty() ? "--grid" : v.hidden ? "--hidden" : "--color-by", why);
-            zelk_exit(EXIT_USAGE);
-        }
-        v.grid_rows = g.rows, v.grid_cols = g.cols;
-    } else
-        read_files(files, ranges);
-    give_device_the_data_files();
+    if (v.table) {
+        read_table_files();
+        find_the_grid();
+    } else {
+        read_files();
+    }
+    v.data_files.push_back({0, 0, nullptr});
     // No point at all: no ranges to size anything by.
-    if (v.points == 0) {
-        puts("no data points found \n");
-        print_usage(EXIT_FAILED);
-    }
-    fix_ranges(ranges);
-    v.cube[0] = v.cube[1] = v.cube[2] = 1;
+    if (v.points == 0) throw zelk_error(EXIT_FAILED, "", "no data points found \n\n" + usage_text(dev));
+    fix_ranges();
+    for (int k = 0; k < 3; k++) v.cube[k] = 1;
     if (v.table) set_inside_box();  // (on the values as read, before -s)
-    if (v.fill_cube) scale_into_cube();
-    view_from_box();
+    if (req.fill_cube) scale_into_cube();
+    // Scaled into a cube, each axis has length 1 exactly.
+    const bool cube = req.fill_cube && !req.equal_axes;
+    double d[3];
+    for (int k = 0; k < 3; k++) d[k] = cube ? 1 : v.box_max[k] - v.box_min[k];
+    v.box_diagonal = sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    for (int k = 0; k < 3; k++) v.origin[k] = v.table ? (v.box_min[k] + v.box_max[k]) / 2 : 0;
 
-    if (v.points < 2) {
-        puts("no data points found \n");
-        print_usage(EXIT_FAILED);
-    }
+    if (v.points < 2) throw zelk_error(EXIT_FAILED, "", "no data points found \n\n" + usage_text(dev));
     // A window without size (or with no finite size) cannot be drawn.
-    if (!(v.window_scale > 0 && std::isfinite(v.window_scale)))
+    const double window_scale = v.box_diagonal / 2.0 / dev.ndc_height / req.scale_factor;
+    if (!(window_scale > 0 && std::isfinite(window_scale)))
         cannot_size("can't size the plot: the data box has no extent or is not finite");
 
-    int64_t inside = table_inside;
     if (!v.table) {
         set_inside_box();
-        for (int i = 0; i < v.n && !inside; i++) inside = inside_box(i);
+        for (int64_t i = 0; i < v.n && !inside; i++) inside = v.inside_box(i);
     }
     if (!inside)
         fprintf(stderr, "%s: no data point lies inside the ranges; the plot shows the axes and the frame only\n",
                 program_invocation_short_name);
+}
+
+}  // namespace
+
+table_options table_reading(const request& r) {
+    table_options o{r.columns, r.max_points, r.auto_abscissa, r.abscissa_step};
+    for (int k = 0; k < 3; k++) o.log[k] = r.log_axis[k];
+    o.halves_from = r.halves_from;
+    return o;
+}
+
+void read_tables_again(const request& r, plot_data& data, table_sink& sink) {
+    held_table_files files(data.held);
+    table_summary start;
+    start.abscissa = r.abscissa_start;
+    const std::vector<table_summary> found = read_tables_alongside(files, table_reading(r), start, sink);
+    check_second_reading(data.held, found, !sink.stop());  // (a screen's key stops a frame early)
+}
+
+void read_data(const request& r, device& d, plot_data& data) {
+    reader(r, d, data).read();
 }

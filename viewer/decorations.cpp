@@ -14,35 +14,14 @@
 #include "device.h"
 #include "palette.h"
 #include "ticks.h"
-#include "viewer.h"
+#include "plot.h"
+#include "scene.h"
 
 namespace {
 
-struct box {
-    int x0, y0, x1, y1;  // inclusive, y downward
-    bool overlaps(const box& o) const { return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
-};
-
-// The key: one row a piece (a file, or a table's data set), its sample
-// drawn after the data in the style the piece was drawn in.
-struct key_layout {
-    bool shown = false;
-    int x = 0, y = 0;          // the first row's sample's left end, on its middle
-    int row = 0, sample = 0;   // a row's height, a sample's length
-    std::vector<int> codes;    // the pieces' style codes, as drawn (0: not drawn)
-};
-
-struct page_layout {
-    std::vector<box> taken;  // this frame's texts and key
-    key_layout key;
-};
-page_layout layout;
-
-void set_colour(int pen) { viewer.dev->cls->set_color(*viewer.dev, pen); }
-
 // Width, ascent and descent of a text on this device.
-void measure(const char* s, int size[3]) {
-    device& d = *viewer.dev;
+void measure(frame& f, const char* s, int size[3]) {
+    device& d = f.dev;
     if (d.cls->text_box) {
         d.cls->text_box(d, s, size);
         return;
@@ -53,83 +32,73 @@ void measure(const char* s, int size[3]) {
     size[2] = height / 4;
 }
 
-box page() {
-    const device& d = *viewer.dev;
+page_box page(frame& f) {
+    const device& d = f.dev;
     return {0, 0, d.x_pixels - 1, d.y_pixels - 1};
 }
 
-// The box of a text started at (x, y).
-box text_box_at(int x, int y, const int size[3]) { return {x, y - size[1], x + size[0], y + size[2]}; }
+// The page_box of a text started at (x, y).
+page_box text_box_at(int x, int y, const int size[3]) { return {x, y - size[1], x + size[0], y + size[2]}; }
 
-bool inside(const box& b, const box& p) { return b.x0 >= p.x0 && b.y0 >= p.y0 && b.x1 <= p.x1 && b.y1 <= p.y1; }
+bool inside(const page_box& b, const page_box& p) { return b.x0 >= p.x0 && b.y0 >= p.y0 && b.x1 <= p.x1 && b.y1 <= p.y1; }
 
-bool clear(const box& b) {
-    for (const box& t : layout.taken)
+bool clear(frame& f, const page_box& b) {
+    for (const page_box& t : f.layout.taken)
         if (b.overlaps(t)) return false;
     return true;
 }
 
-// Moves a text's start so that its box lies inside the page (as far as it
+// Moves a text's start so that its page_box lies inside the page (as far as it
 // can: a text wider than the page starts at its left edge).
-void keep_inside(int& x, int& y, const int size[3]) {
-    const box p = page();
+void keep_inside(frame& f, int& x, int& y, const int size[3]) {
+    const page_box p = page(f);
     x = std::min(x, p.x1 - size[0]);
     x = std::max(x, p.x0);
     y = std::min(y, p.y1 - size[2]);
     y = std::max(y, p.y0 + size[1]);
 }
 
-void put_text(int x, int y, const char* s, const int size[3]) {
-    layout.taken.push_back(text_box_at(x, y, size));
-    text_at(x, y, s);
+void put_text(frame& f, int x, int y, const char* s, const int size[3]) {
+    f.layout.taken.push_back(text_box_at(x, y, size));
+    f.core.text_at(x, y, s);
 }
 
 // The text with its centre at (cx, cy), kept on the page.
-box centred_text(double cx, double cy, const std::string& s, bool draw = true) {
+page_box centred_text(frame& f, double cx, double cy, const std::string& s, bool draw = true) {
     int size[3];
-    measure(s.c_str(), size);
+    measure(f, s.c_str(), size);
     int x = static_cast<int>(std::lround(cx - size[0] / 2.0));
     int y = static_cast<int>(std::lround(cy + (size[1] - size[2]) / 2.0));
-    keep_inside(x, y, size);
-    if (draw) put_text(x, y, s.c_str(), size);
+    keep_inside(f, x, y, size);
+    if (draw) put_text(f, x, y, s.c_str(), size);
     return text_box_at(x, y, size);
 }
 
-const char* default_axis_name(int k) {
-    static const char* const plain[3] = {"x", "y", "z"};
-    const std::string& named = viewer.axis_names[k];
-    return named.empty() ? plain[k] : named.c_str();
-}
+const char* default_axis_name(frame& f, int k) { return f.sc.axis_names[k].c_str(); }
 
 // World coordinates of a point of the box: the values as the core takes them.
 struct vec {
     double p[3];
 };
 
-double lo(int k) {
-    const viewer_state& v = viewer;
-    return (k == 0 ? v.x_min : k == 1 ? v.y_min : v.z_min) - v.origin[k];
-}
-double hi(int k) {
-    const viewer_state& v = viewer;
-    return (k == 0 ? v.x_max : k == 1 ? v.y_max : v.z_max) - v.origin[k];
-}
+double lo(frame& f, int k) { return f.data.box_min[k] - f.data.origin[k]; }
+double hi(frame& f, int k) { return f.data.box_max[k] - f.data.origin[k]; }
 
 // A world coordinate on axis k from a value as the data have it, and back.
-double world_of(int k, double value) {
-    const viewer_state& v = viewer;
-    const double stored = v.log_axis[k] ? std::log10(value) : value;
+double world_of(frame& f, int k, double value) {
+    const plot_data& v = f.data;
+    const double stored = f.req.log_axis[k] ? std::log10(value) : value;
     return stored * v.cube[k] - v.origin[k];
 }
-double value_of(int k, double world) {
-    const viewer_state& v = viewer;
+double value_of(frame& f, int k, double world) {
+    const plot_data& v = f.data;
     const double stored = (world + v.origin[k]) / v.cube[k];
-    return v.log_axis[k] ? std::pow(10.0, stored) : stored;
+    return f.req.log_axis[k] ? std::pow(10.0, stored) : stored;
 }
 
-bool project(const vec& w, double out[2]) { return project_point(w.p[0], w.p[1], w.p[2], out); }
+bool project(frame& f, const vec& w, double out[2]) { return f.core.project_point(w.p[0], w.p[1], w.p[2], out); }
 
-// An edge of the box along axis k, at the other two axes' ends a and b
+// An edge of the page_box along axis k, at the other two axes' ends a and b
 // (0: low, 1: high), or through the axes' origin when the frame is off.
 struct edge {
     vec from, to;
@@ -137,36 +106,36 @@ struct edge {
     bool seen = false;
 };
 
-edge box_edge(int k, int a, int b) {
+edge box_edge(frame& f, int k, int a, int b) {
     const int u = (k + 1) % 3, w = (k + 2) % 3;
     edge e;
-    e.from.p[k] = lo(k), e.to.p[k] = hi(k);
-    e.from.p[u] = e.to.p[u] = a ? hi(u) : lo(u);
-    e.from.p[w] = e.to.p[w] = b ? hi(w) : lo(w);
-    e.seen = project(e.from, e.a2) && project(e.to, e.b2);
+    e.from.p[k] = lo(f, k), e.to.p[k] = hi(f, k);
+    e.from.p[u] = e.to.p[u] = a ? hi(f, u) : lo(f, u);
+    e.from.p[w] = e.to.p[w] = b ? hi(f, w) : lo(f, w);
+    e.seen = project(f, e.from, e.a2) && project(f, e.to, e.b2);
     return e;
 }
 
-edge axis_line(int k) {
-    const viewer_state& v = viewer;
-    const double origin[3] = {axis_origin(v.x_min, v.x_max) - v.origin[0], axis_origin(v.y_min, v.y_max) - v.origin[1],
-                              axis_origin(v.z_min, v.z_max) - v.origin[2]};
+edge axis_line(frame& f, int k) {
+    const plot_data& v = f.data;
+    double origin[3];
+    for (int j = 0; j < 3; j++) origin[j] = axis_origin(v.box_min[j], v.box_max[j]) - v.origin[j];
     edge e;
     for (int j = 0; j < 3; j++) e.from.p[j] = e.to.p[j] = origin[j];
-    e.from.p[k] = lo(k), e.to.p[k] = hi(k);
-    e.seen = project(e.from, e.a2) && project(e.to, e.b2);
+    e.from.p[k] = lo(f, k), e.to.p[k] = hi(f, k);
+    e.seen = project(f, e.from, e.a2) && project(f, e.to, e.b2);
     return e;
 }
 
 // The edge of axis k the ticks go on: x and y on the lowest edge on the page
 // (the front of the bottom when seen from above), z on the leftmost.
-edge ticked_edge(int k) {
-    if (!viewer.draw_frame) return axis_line(k);
+edge ticked_edge(frame& f, int k) {
+    if (!f.view.draw_frame) return axis_line(f, k);
     edge best;
     double best_score = -INFINITY;
     for (int a = 0; a < 2; a++)
         for (int b = 0; b < 2; b++) {
-            edge e = box_edge(k, a, b);
+            edge e = box_edge(f, k, a, b);
             if (!e.seen) continue;
             const double score = k == 2 ? -(e.a2[0] + e.b2[0]) : (e.a2[1] + e.b2[1]);
             if (score > best_score) best_score = score, best = e;
@@ -176,154 +145,131 @@ edge ticked_edge(int k) {
 
 // The page direction a tick of axis k points in from its edge: away from
 // the box, along the other axis whose picture is longest there.
-bool outward(int k, const edge& e, double dir[2]) {
+bool outward(frame& f, int k, const edge& e, double dir[2]) {
     double centre[3];
-    for (int j = 0; j < 3; j++) centre[j] = (lo(j) + hi(j)) / 2;
+    for (int j = 0; j < 3; j++) centre[j] = (lo(f, j) + hi(f, j)) / 2;
     double mid[3];
     for (int j = 0; j < 3; j++) mid[j] = (e.from.p[j] + e.to.p[j]) / 2;
     double m2[2];
-    if (!project({{mid[0], mid[1], mid[2]}}, m2)) return false;
+    if (!project(f, {{mid[0], mid[1], mid[2]}}, m2)) return false;
     double best = 0;
     for (int j = 0; j < 3; j++) {
         if (j == k) continue;
-        const double extent = hi(j) - lo(j);
+        const double extent = hi(f, j) - lo(f, j);
         if (!(extent > 0)) continue;
         const double sign = mid[j] >= centre[j] ? 1 : -1;
         vec out{{mid[0], mid[1], mid[2]}};
         out.p[j] += sign * extent * 0.05;
         double o2[2];
-        if (!project(out, o2)) continue;
+        if (!project(f, out, o2)) continue;
         const double dx = o2[0] - m2[0], dy = o2[1] - m2[1], len = std::hypot(dx, dy);
         if (len > best) best = len, dir[0] = dx / len, dir[1] = dy / len;
     }
     if (best > 0) return true;
-    // A flat box seen edge on: straight down the page (left for z).
+    // A flat page_box seen edge on: straight down the page (left for z).
     dir[0] = k == 2 ? -1 : 0, dir[1] = k == 2 ? 0 : 1;
     return true;
 }
 
-std::string ascii_note(const std::string& note) {
-    if (viewer.dev->cls->decorated) return note;
+std::string ascii_note(frame& f, const std::string& note) {
+    if (f.dev.cls->decorated) return note;
     std::string out = note;
     const std::string times = "\xc3\x97";
     for (size_t at; (at = out.find(times)) != std::string::npos;) out.replace(at, times.size(), "x");
     return out;
 }
 
-void draw_axis_ticks(int k) {
-    const viewer_state& v = viewer;
-    edge e = ticked_edge(k);
+void draw_axis_ticks(frame& f, int k) {
+    edge e = ticked_edge(f, k);
     if (!e.seen) return;
     double dir[2];
-    if (!outward(k, e, dir)) return;
-    const device& d = *v.dev;
+    if (!outward(f, k, e, dir)) return;
+    const device& d = f.dev;
     const double tick = std::max(2.0, std::min(d.x_pixels, d.y_pixels) * 0.012);
     const double gap = tick * 0.8;
     // As many ticks as the edge holds with room for their numbers.
     const double along[2] = {e.b2[0] - e.a2[0], e.b2[1] - e.a2[1]};
     const double length = std::hypot(along[0], along[1]);
     int sample[3];
-    measure("-0.000", sample);
+    measure(f, "-0.000", sample);
     const double ux = length > 0 ? std::fabs(along[0]) / length : 1, uy = length > 0 ? std::fabs(along[1]) / length : 0;
     const double room = ux * sample[0] + uy * (sample[1] + sample[2]) + 2 * gap;
     int wanted = std::clamp(static_cast<int>(length / std::max(room * 1.4, 1.0)), 2, 10);
-    const double t_lo = value_of(k, lo(k)), t_hi = value_of(k, hi(k));
+    const double t_lo = value_of(f, k, lo(f, k)), t_hi = value_of(f, k, hi(f, k));
     axis_ticks t;
-    std::vector<box> boxes;
+    std::vector<page_box> boxes;
     for (;; wanted--) {
-        t = v.log_axis[k] ? log_ticks(t_lo, t_hi, wanted) : linear_ticks(t_lo, t_hi, wanted);
+        t = f.req.log_axis[k] ? log_ticks(t_lo, t_hi, wanted) : linear_ticks(t_lo, t_hi, wanted);
         // The numbers' boxes, beyond the ticks; drawn only if no two touch.
         boxes.clear();
         bool apart = true;
         for (size_t i = 0; i < t.values.size(); i++) {
-            const double w = world_of(k, t.values[i]);
+            const double w = world_of(f, k, t.values[i]);
             vec p = e.from;
             p.p[k] = w;
             double p2[2];
-            if (!project(p, p2)) continue;
+            if (!project(f, p, p2)) continue;
             int size[3];
-            measure(t.labels[i].c_str(), size);
+            measure(f, t.labels[i].c_str(), size);
             const double reach = std::fabs(dir[0]) * size[0] / 2 + std::fabs(dir[1]) * (size[1] + size[2]) / 2;
-            const box b = centred_text(p2[0] + dir[0] * (tick + gap + reach), p2[1] + dir[1] * (tick + gap + reach),
+            const page_box b = centred_text(f, p2[0] + dir[0] * (tick + gap + reach), p2[1] + dir[1] * (tick + gap + reach),
                                        t.labels[i], false);
-            for (const box& o : boxes)
+            for (const page_box& o : boxes)
                 if (o.overlaps({b.x0 - static_cast<int>(gap), b.y0, b.x1 + static_cast<int>(gap), b.y1})) apart = false;
             boxes.push_back(b);
         }
         if (apart || wanted <= 2) break;
     }
     // The ticks, then their numbers.
-    set_colour(5);
+    f.set_colour(5);
     double farthest = 0;  // how far the numbers reach from the edge
     for (size_t i = 0; i < t.values.size(); i++) {
         vec p = e.from;
-        p.p[k] = world_of(k, t.values[i]);
+        p.p[k] = world_of(f, k, t.values[i]);
         double p2[2];
-        if (!project(p, p2)) continue;
-        line_at(static_cast<int>(std::lround(p2[0])), static_cast<int>(std::lround(p2[1])),
+        if (!project(f, p, p2)) continue;
+        f.core.line_at(static_cast<int>(std::lround(p2[0])), static_cast<int>(std::lround(p2[1])),
                 static_cast<int>(std::lround(p2[0] + dir[0] * tick)), static_cast<int>(std::lround(p2[1] + dir[1] * tick)));
     }
-    set_colour(0);
+    f.set_colour(0);
     for (size_t i = 0; i < t.values.size(); i++) {
         vec p = e.from;
-        p.p[k] = world_of(k, t.values[i]);
+        p.p[k] = world_of(f, k, t.values[i]);
         double p2[2];
-        if (!project(p, p2)) continue;
+        if (!project(f, p, p2)) continue;
         int size[3];
-        measure(t.labels[i].c_str(), size);
+        measure(f, t.labels[i].c_str(), size);
         const double reach = std::fabs(dir[0]) * size[0] / 2 + std::fabs(dir[1]) * (size[1] + size[2]) / 2;
         const double cx = p2[0] + dir[0] * (tick + gap + reach), cy = p2[1] + dir[1] * (tick + gap + reach);
         // A number that would cover another axis's (at the corner where two
         // edges meet) is left out: its tick says enough.
-        if (!clear(centred_text(cx, cy, t.labels[i], false))) continue;
-        centred_text(cx, cy, t.labels[i]);
+        if (!clear(f, centred_text(f, cx, cy, t.labels[i], false))) continue;
+        centred_text(f, cx, cy, t.labels[i]);
         farthest = std::max(farthest, tick + gap + 2 * reach);
     }
     // The axis's title beyond the numbers, at the middle of the edge.
-    std::string name = v.axis_titles[k].empty() ? default_axis_name(k) : v.axis_titles[k];
-    if (!t.note.empty()) name += " (" + ascii_note(t.note) + ")";
+    std::string name = f.sc.axis_titles[k].empty() ? default_axis_name(f, k) : f.sc.axis_titles[k];
+    if (!t.note.empty()) name += " (" + ascii_note(f, t.note) + ")";
     int size[3];
-    measure(name.c_str(), size);
+    measure(f, name.c_str(), size);
     const double reach = std::fabs(dir[0]) * size[0] / 2 + std::fabs(dir[1]) * (size[1] + size[2]) / 2;
     const double mx = (e.a2[0] + e.b2[0]) / 2, my = (e.a2[1] + e.b2[1]) / 2;
     // Beyond the numbers, and further out while it would cover a text laid
     // out before it (another axis's numbers where two edges meet).
     double at = farthest + 1.5 * gap + reach;
-    for (int tries = 0; tries < 8 && !clear(centred_text(mx + dir[0] * at, my + dir[1] * at, name, false)); tries++)
+    for (int tries = 0; tries < 8 && !clear(f, centred_text(f, mx + dir[0] * at, my + dir[1] * at, name, false)); tries++)
         at += gap + (size[1] + size[2]) / 2.0;
-    set_colour(1);
-    centred_text(mx + dir[0] * at, my + dir[1] * at, name);
-}
-
-// The pieces and their names.
-std::vector<std::string> piece_names() {
-    const viewer_state& v = viewer;
-    std::vector<std::string> names;
-    const size_t files = v.files.empty() ? 1 : v.files.size();
-    const size_t pieces = v.table ? static_cast<size_t>(std::max(v.data_sets, 1)) : files;
-    for (size_t i = 0; i < pieces; i++) {
-        if (i < v.key_titles.size()) {
-            names.push_back(v.key_titles[i]);
-        } else if (pieces == files && !v.files.empty()) {
-            std::string name = v.files[i];
-            const size_t slash = name.rfind('/');
-            names.push_back(slash == std::string::npos ? name : name.substr(slash + 1));
-        } else if (v.files.empty()) {
-            names.push_back("standard input");
-        } else {
-            names.push_back("set " + std::to_string(i + 1));
-        }
-    }
-    return names;
+    f.set_colour(1);
+    centred_text(f, mx + dir[0] * at, my + dir[1] * at, name);
 }
 
 // The picture of the data box on the page, as a convex polygon.
-std::vector<std::pair<double, double>> box_outline() {
+std::vector<std::pair<double, double>> box_outline(frame& f) {
     std::vector<std::pair<double, double>> points;
     for (int c = 0; c < 8; c++) {
-        vec w{{c & 1 ? hi(0) : lo(0), c & 2 ? hi(1) : lo(1), c & 4 ? hi(2) : lo(2)}};
+        vec w{{c & 1 ? hi(f, 0) : lo(f, 0), c & 2 ? hi(f, 1) : lo(f, 1), c & 4 ? hi(f, 2) : lo(f, 2)}};
         double p[2];
-        if (project(w, p)) points.push_back({p[0], p[1]});
+        if (project(f, w, p)) points.push_back({p[0], p[1]});
     }
     std::sort(points.begin(), points.end());
     if (points.size() < 3) return points;
@@ -354,78 +300,74 @@ bool in_polygon(const std::vector<std::pair<double, double>>& poly, double x, do
     return in;
 }
 
-// The key's box in the corner where it covers least of the box's picture
+// The key's page_box in the corner where it covers least of the box's picture
 // and of the texts laid out so far, its names drawn; the samples come after
 // the data.
-void lay_out_key() {
-    const viewer_state& v = viewer;
-    const std::vector<std::string> names = piece_names();
-    const bool wanted = v.key == 1 || (v.key == -1 && names.size() > 1);
-    if (!wanted || names.empty()) return;
+void lay_out_key(frame& f) {
+    if (f.sc.key_names.empty()) return;
+    const std::vector<std::string>& names = f.sc.key_names;
     int size[3];
-    measure("Xg", size);
+    measure(f, "Xg", size);
     const int height = size[1] + size[2];
     const int row = height * 3 / 2, sample = height * 3, gap = height / 2;
     int widest = 0;
     for (const std::string& n : names) {
         int s[3];
-        measure(n.c_str(), s);
+        measure(f, n.c_str(), s);
         widest = std::max(widest, s[0]);
     }
     const int w = gap + sample + gap + widest + gap, h = gap + row * static_cast<int>(names.size()) + gap / 2;
-    const box p = page();
-    const auto outline = box_outline();
+    const page_box p = page(f);
+    const auto outline = box_outline(f);
     const int corners[4][2] = {{p.x1 - w, p.y0}, {p.x0, p.y0}, {p.x1 - w, p.y1 - h}, {p.x0, p.y1 - h}};
     int best = 0;
     double best_cost = INFINITY;
     for (int c = 0; c < 4; c++) {
-        const box b{corners[c][0], corners[c][1], corners[c][0] + w, corners[c][1] + h};
+        const page_box b{corners[c][0], corners[c][1], corners[c][0] + w, corners[c][1] + h};
         double cost = 0;
         for (int i = 0; i < 8; i++)
             for (int j = 0; j < 8; j++)
                 if (outline.size() >= 3 && in_polygon(outline, b.x0 + (i + 0.5) * w / 8, b.y0 + (j + 0.5) * h / 8))
                     cost += 1;
-        for (const box& t : layout.taken)
+        for (const page_box& t : f.layout.taken)
             if (b.overlaps(t)) cost += 100;
         if (cost < best_cost) best_cost = cost, best = c;
     }
-    const box b{corners[best][0], corners[best][1], corners[best][0] + w, corners[best][1] + h};
-    layout.taken.push_back(b);
-    layout.key.shown = true;
-    layout.key.x = b.x0 + gap;
-    layout.key.y = b.y0 + gap + row / 2;
-    layout.key.row = row;
-    layout.key.sample = sample;
-    layout.key.codes.assign(names.size(), 0);
-    set_colour(0);
+    const page_box b{corners[best][0], corners[best][1], corners[best][0] + w, corners[best][1] + h};
+    f.layout.taken.push_back(b);
+    f.layout.key.shown = true;
+    f.layout.key.x = b.x0 + gap;
+    f.layout.key.y = b.y0 + gap + row / 2;
+    f.layout.key.row = row;
+    f.layout.key.sample = sample;
+    f.layout.key.codes.assign(names.size(), 0);
+    f.set_colour(0);
     for (size_t i = 0; i < names.size(); i++) {
         int s[3];
-        measure(names[i].c_str(), s);
-        const int y = layout.key.y + static_cast<int>(i) * row + (s[1] - s[2]) / 2;
-        text_at(layout.key.x + sample + gap, y, names[i].c_str());
+        measure(f, names[i].c_str(), s);
+        const int y = f.layout.key.y + static_cast<int>(i) * row + (s[1] - s[2]) / 2;
+        f.core.text_at(f.layout.key.x + sample + gap, y, names[i].c_str());
     }
 }
 
 // With --color-by: a bar of the palette at the page's right, from the
 // least value at its foot to the greatest at its head, with ticks and
 // numbers beside it and the coordinate's name above.
-void draw_colour_bar() {
-    const viewer_state& v = viewer;
-    double lo, hi;
-    colour_range(lo, hi);
-    if (!(lo <= hi)) return;
-    const int k = v.colour_by - 'x';
-    const bool log = v.log_axis[k];
+void draw_colour_bar(frame& f) {
+    if (!f.sc.colour_bar) return;
+    const double lo = f.sc.colour_lo, hi = f.sc.colour_hi;
+    const int k = static_cast<int>(f.sc.colour_by);
+    const bool log = f.req.log_axis[k];
     const axis_ticks ticks = log ? log_ticks(std::pow(10.0, lo), std::pow(10.0, hi), 6) : linear_ticks(lo, hi, 6);
     int size[3];
-    measure("0", size);
+    measure(f, "0", size);
     int widest = 0;
     for (const std::string& l : ticks.labels) {
         int s[3];
-        measure(l.c_str(), s);
+        measure(f, l.c_str(), s);
         widest = std::max(widest, s[0]);
     }
-    const box p = page();
+    const page_box p = page(f);
     const int gap = std::max(1, size[1] / 2);
     const int width = std::max(3, p.x1 / 50);
     const int x1 = p.x1 - gap - widest - gap, x0 = x1 - width;
@@ -437,75 +379,69 @@ void draw_colour_bar() {
     for (int i = 0; i < slices; i++) {
         const int ya = foot - (foot - top) * i / slices, yb = foot - (foot - top) * (i + 1) / slices;
         double rgb[3];
-        palette_colour(v.palette, (i + 0.5) / slices, rgb);
+        palette_colour(f.sc.palette, (i + 0.5) / slices, rgb);
         const int xy[8] = {x0, ya, x1, ya, x1, yb, x0, yb};
-        fill_at(xy, 4, rgb);
+        f.core.fill_at(xy, 4, rgb);
     }
-    set_linestyle(0);
-    set_linewidth(1);
-    set_colour(5);
-    line_at(x0, top, x1, top);
-    line_at(x1, top, x1, foot);
-    line_at(x1, foot, x0, foot);
-    line_at(x0, foot, x0, top);
-    layout.taken.push_back({x0, top, p.x1, foot});
-    set_colour(0);
+    f.core.set_linestyle(0);
+    f.core.set_linewidth(1);
+    f.set_colour(5);
+    f.core.line_at(x0, top, x1, top);
+    f.core.line_at(x1, top, x1, foot);
+    f.core.line_at(x1, foot, x0, foot);
+    f.core.line_at(x0, foot, x0, top);
+    f.layout.taken.push_back({x0, top, p.x1, foot});
+    f.set_colour(0);
     for (size_t i = 0; i < ticks.values.size(); i++) {
         const double value = log ? std::log10(ticks.values[i]) : ticks.values[i];
         const double t = hi > lo ? (value - lo) / (hi - lo) : 0.5;
         const int y = foot - static_cast<int>(std::lround(t * (foot - top)));
-        set_colour(5);
-        line_at(x1, y, x1 + gap / 2, y);
-        set_colour(0);
+        f.set_colour(5);
+        f.core.line_at(x1, y, x1 + gap / 2, y);
+        f.set_colour(0);
         int s[3];
-        measure(ticks.labels[i].c_str(), s);
-        text_at(x1 + gap, y + (s[1] - s[2]) / 2, ticks.labels[i].c_str());
+        measure(f, ticks.labels[i].c_str(), s);
+        f.core.text_at(x1 + gap, y + (s[1] - s[2]) / 2, ticks.labels[i].c_str());
     }
-    std::string title = default_axis_name(k);
+    std::string title = default_axis_name(f, k);
     if (!ticks.note.empty()) title += " (" + ticks.note + ")";
-    set_colour(1);
-    layout.taken.push_back(centred_text((x0 + x1) / 2.0, top - gap - size[2] - size[1] / 2.0, title));
-    set_colour(0);
+    f.set_colour(1);
+    f.layout.taken.push_back(centred_text(f, (x0 + x1) / 2.0, top - gap - size[2] - size[1] / 2.0, title));
+    f.set_colour(0);
 }
 
 }  // namespace
 
-bool decorated() {
-    const viewer_state& v = viewer;
-    return v.ticks == 1 || (v.ticks == -1 && v.dev->cls->decorated);
-}
-
-void draw_decorations() {
-    layout = page_layout{};
-    if (viewer.colour_by && viewer.grid_rows > 0) draw_colour_bar();
-    if (!decorated()) return;
-    const viewer_state& v = viewer;
-    set_linestyle(0);
-    set_linewidth(1);
-    if (!v.title.empty()) {
+void draw_decorations(frame& f) {
+    f.layout = page_layout{};
+    draw_colour_bar(f);
+    if (!f.decorated) return;
+    f.core.set_linestyle(0);
+    f.core.set_linewidth(1);
+    if (!f.sc.title.empty()) {
         int size[3];
-        measure(v.title.c_str(), size);
-        set_colour(0);
+        measure(f, f.sc.title.c_str(), size);
+        f.set_colour(0);
         const int margin = std::max(1, size[1] / 2);
-        centred_text(v.dev->x_pixels / 2.0, margin + (size[1] + size[2]) / 2.0, v.title);
+        centred_text(f, f.dev.x_pixels / 2.0, margin + (size[1] + size[2]) / 2.0, f.sc.title);
     }
-    for (int k = 0; k < 3; k++) draw_axis_ticks(k);
-    lay_out_key();
-    set_colour(0);
+    for (int k = 0; k < 3; k++) draw_axis_ticks(f, k);
+    lay_out_key(f);
+    f.set_colour(0);
 }
 
-void data_label(const char* s) {
-    if (!decorated()) {
-        text(s);
+void data_label(frame& f, const char* s) {
+    if (!f.decorated) {
+        f.core.text(s);
         return;
     }
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
     while (*p && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) p++;
     if (!*p) return;
     int at[2];
-    if (!current_device_point(at)) return;
+    if (!f.core.current_device_point(at)) return;
     int size[3];
-    measure(s, size);
+    measure(f, s, size);
     const int gap = std::max(1, size[1] / 4);
     // Where it always went (starting at the point), then left of it, above
     // and below it: the first inside the page and clear of the other texts.
@@ -515,45 +451,45 @@ void data_label(const char* s) {
         {at[0] - size[0] / 2, at[1] - gap - size[2]},
         {at[0] - size[0] / 2, at[1] + gap + size[1]},
     };
-    const box p_box = page();
+    const page_box p_box = page(f);
     int chosen = -1;
     for (int i = 0; i < 4 && chosen < 0; i++)
         if (inside(text_box_at(starts[i][0], starts[i][1], size), p_box) &&
-            clear(text_box_at(starts[i][0], starts[i][1], size)))
+            clear(f, text_box_at(starts[i][0], starts[i][1], size)))
             chosen = i;
     if (chosen < 0)  // none free: the first that lies inside the page, or the first kept inside
         for (int i = 0; i < 4 && chosen < 0; i++)
             if (inside(text_box_at(starts[i][0], starts[i][1], size), p_box)) chosen = i;
     int x = starts[chosen < 0 ? 0 : chosen][0], y = starts[chosen < 0 ? 0 : chosen][1];
-    keep_inside(x, y, size);
-    text_at(x, y, s);
+    keep_inside(f, x, y, size);
+    f.core.text_at(x, y, s);
 }
 
-void key_note_piece(int piece, int code) {
-    std::vector<int>& codes = layout.key.codes;
-    if (piece >= 0 && piece < static_cast<int>(codes.size()) && codes[piece] == 0) codes[piece] = code;
+void key_note_piece(frame& f, int64_t piece, int code) {
+    std::vector<int>& codes = f.layout.key.codes;
+    if (piece >= 0 && piece < static_cast<int64_t>(codes.size()) && codes[piece] == 0) codes[piece] = code;
 }
 
-void draw_key() {
-    const key_layout& k = layout.key;
+void draw_key(frame& f) {
+    const key_layout& k = f.layout.key;
     if (!k.shown) return;
     for (size_t i = 0; i < k.codes.size(); i++) {
         const int code = k.codes[i] ? k.codes[i] : 1;
         const int y = k.y + static_cast<int>(i) * k.row;
         if (code > 0) {
             const int S = code % 16, C = (code / 16) % 16, W = code / 256;
-            set_linestyle(S >= 1 ? S - 1 : 0);
-            set_colour(C);
-            set_linewidth(W);
-            line_at(k.x, y, k.x + k.sample, y);
+            f.core.set_linestyle(S >= 1 ? S - 1 : 0);
+            f.set_colour(C);
+            f.core.set_linewidth(W);
+            f.core.line_at(k.x, y, k.x + k.sample, y);
         } else {
             const int m = -code;
-            set_marker_symbol(m % 16 ? m % 16 : 6);
-            set_colour((m / 16) % 16);
-            for (int j = 0; j < 3; j++) marker_at(k.x + k.sample * (2 * j + 1) / 6, y);
+            f.core.set_marker_symbol(m % 16 ? m % 16 : 6);
+            f.set_colour((m / 16) % 16);
+            for (int j = 0; j < 3; j++) f.core.marker_at(k.x + k.sample * (2 * j + 1) / 6, y);
         }
     }
-    set_linestyle(0);
-    set_linewidth(1);
-    set_colour(0);
+    f.core.set_linestyle(0);
+    f.core.set_linewidth(1);
+    f.set_colour(0);
 }

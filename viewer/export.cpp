@@ -24,10 +24,10 @@
 #include <string>
 
 #include "core.h"
-#include "core_state.h"
 #include "device.h"
+#include "error.h"
+#include "plot.h"
 #include "program_exit.h"
-#include "viewer.h"
 
 static std::string directory_of(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -42,15 +42,15 @@ static std::string extension_of(const std::string& path) {
     return path.substr(dot);
 }
 
-const device_kind* export_kind(const std::string& name) {
+const device_kind* export_kind(const session& s, const std::string& name) {
     const std::string ext = extension_of(name);
-    for (const device_kind* k = viewer.exports; k && k->program; k++)
+    for (const device_kind* k = s.exports; k && k->program; k++)
         if (k->extension && ext == k->extension) return k;
     return nullptr;
 }
 
-std::string default_export_name() {
-    std::string base = viewer.dev->output_name ? viewer.dev->output_name : "";
+std::string default_export_name(const device& d) {
+    std::string base = d.output_name ? d.output_name : "";
     const size_t slash = base.rfind('/');
     const size_t dot = base.find('.', slash == std::string::npos ? 0 : slash + 1);
     if (dot != std::string::npos) base.resize(dot);
@@ -60,13 +60,13 @@ std::string default_export_name() {
 
 // What keeps a name from being written without ending the run: said, and
 // nothing is tried.
-static bool usable(const std::string& name, std::string& why) {
+static bool usable(const device& dv, const std::string& name, std::string& why) {
     struct stat st;
     if (stat(name.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return why = name + " is a folder", false;
         if (!S_ISREG(st.st_mode)) return why = name + " is not a plain file", false;
         if (access(name.c_str(), W_OK) != 0) return why = name + " is write-protected", false;
-        for (const data_file* d = viewer.dev->data_files; d && d->name; d++)
+        for (const data_file* d = dv.data_files; d && d->name; d++)
             if (d->dev == static_cast<unsigned long long>(st.st_dev) && d->ino == static_cast<unsigned long long>(st.st_ino))
                 return why = name + " is the data file " + d->name, false;
     }
@@ -77,15 +77,22 @@ static bool usable(const std::string& name, std::string& why) {
 
 // The writer's part: the view drawn on a device of `kind` into `name`.
 // Every failure there ends the process with its message on standard error.
-static void write_in_this_process(const device_kind& kind, const std::string& name, const double view[4]) {
+static void write_in_this_process(const drawing& dw, const device_kind& kind, const std::string& name,
+                                  const double view[4]) {
+    // The plot as the screen's, with the writer's set-up: no questions, this
+    // file.
     device_options options;
     options.ask_nothing = true;
     options.output = name.c_str();
     device d(kind);
+    drawing writer(dw.p, d);
     d.options = &options;
-    d.output_name = viewer.dev->output_name;
-    d.data_files = viewer.dev->data_files;
-    draw_view_on(d, view);
+    writer.view = dw.view;
+    writer.view.ox = view[0], writer.view.oy = view[1], writer.view.oz = view[2];
+    writer.view.scale_factor = view[3];
+    writer.start();
+    writer.draw_frame();
+    writer.finish();
 }
 
 // What the writer said on standard error, line by line: each whole line
@@ -118,21 +125,21 @@ struct writer_words {
     }
 };
 
-bool write_view(const std::string& name, std::string& said) {
-    const device_kind* kind = export_kind(name);
+bool write_view(drawing& dw, session& s, const std::string& name, std::string& said) {
+    const device_kind* kind = export_kind(s, name);
     if (!kind) {
         said = "no device writes " + (extension_of(name).empty() ? name : extension_of(name)) + " files";
         return false;
     }
     std::string why;
-    if (!usable(name, why)) {
+    if (!usable(dw.dev, name, why)) {
         said = "not written: " + why;
         return false;
     }
     double view[4];
-    report_numbers(view);
+    dw.report_numbers(view);
     // Said before the work: a large picture takes a while.
-    show_status(("writing " + name + "... (Escape stops it)").c_str());
+    show_status(dw, s, "writing " + name + "... (Escape stops it)");
 
     int words[2];
     if (pipe2(words, O_CLOEXEC) != 0) {
@@ -159,11 +166,15 @@ bool write_view(const std::string& name, std::string& said) {
         sigprocmask(SIG_SETMASK, &old, nullptr);
         int status = 1;
         try {
-            write_in_this_process(*kind, name, view);
+            write_in_this_process(dw, *kind, name, view);
             status = 0;
+        } catch (const zelk_error& e) {
+            // All the writer says goes to the screen's status line.
+            fputs(e.out.c_str(), stderr);
+            if (!e.out.empty() && e.out.back() != '\n') fputc('\n', stderr);
+            fputs(e.err.c_str(), stderr);
+            status = e.status ? e.status : 1;
         } catch (...) {
-            // (Only where the program's end is an exception, as under the
-            // fuzzer: the writer never returns into the caller.)
         }
         fflush(stdout);
         fflush(stderr);
@@ -179,7 +190,7 @@ bool write_view(const std::string& name, std::string& said) {
         return false;
     }
 
-    device& d = *viewer.dev;
+    device& d = dw.dev;
     writer_words heard;
     bool stopped = false;
     std::string shown;
@@ -195,7 +206,8 @@ bool write_view(const std::string& name, std::string& said) {
         }
         // Escape stops it; other keys meanwhile do nothing.
         while (!stopped && d.cls->key_waiting && d.cls->key_waiting(d)) {
-            const int k = decode_key(d);
+            mouse_event ignored;
+            const int k = d.cls->next_key(d, &ignored);
             if (k == 27) {
                 kill(pid, SIGTERM);
                 kill(pid, SIGCONT);  // (a stopped writer takes it too)
@@ -206,7 +218,7 @@ bool write_view(const std::string& name, std::string& said) {
         const std::string now = stopped ? "stopping..." : heard.last;
         if (now != shown) {
             shown = now;
-            show_status(("writing " + name + "... " + (now.empty() ? "(Escape stops it)" : now)).c_str());
+            show_status(dw, s, "writing " + name + "... " + (now.empty() ? "(Escape stops it)" : now));
         }
     }
     close(words[0]);

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "device.h"
-#include "program_exit.h"
+#include "error.h"
 #include "function.h"
 #include "palette.h"
-#include "viewer.h"
+#include "request.h"
 
 namespace {
 
@@ -82,88 +82,119 @@ bool int_value(const char* text, int& out) {
     return true;
 }
 
-device_options& opts() { return viewer.options; }
 
 const long_option table[] = {
-    {"help", nullptr, 0, "print this usage and the long options, and exit", nullptr},
-    {"version", nullptr, 0, "print the program's name and version, and exit", nullptr},
+    {"help", nullptr, 0, "print this usage and the long options, and exit", nullptr, nullptr,
+         "The usage and the long options, then exit."},
+    {"version", nullptr, 0, "print the program's name and version, and exit", nullptr, nullptr,
+         "The program's name and version, then exit."},
     {"table", nullptr, 0, "read the data as tables (the default for .csv and .tsv files)",
-     [](const char*) {
-         viewer.table = true;
+     [](request& r, const device&, const char*) {
+         r.table = true;
          return true;
-     }},
+     }, nullptr,
+         "Read the data files as tables (the default for files named .csv or .tsv):\n"
+         "comment lines start with # or ;, a # ends a line's data, a blank line\n"
+         "breaks the polyline and two blank lines end a data set, fields are\n"
+         "separated by white space, commas, tabs or semicolons (between tabs or\n"
+         "semicolons a decimal comma reads as a point), a first line more of whose\n"
+         "coordinate fields are text than numbers is a header that names the axes, a\n"
+         "missing value is a hole in its place (a grid keeps its rows and columns),\n"
+         "lines end in \\en, \\er\\en or \\er, and the values are read in double\n"
+         "precision, as many as there are."},
     {"columns", "X,Y,Z[,LABEL]", 0, "the table's columns, by number from 1 or by header name",
-     [](const char* v) {
-         viewer.columns = v;
-         viewer.table = true;
+     [](request& r, const device&, const char* v) {
+         r.columns = v;
+         r.table = true;
          return *v != 0;
-     }},
+     }, "columns by number or header name, such as 1,2,3 or time,lat,depth,station",
+         "The table's columns, by number from 1 or by the header's name (Y,Z[,LABEL]\n"
+         "with\n"
+         ".BR \\-a )."},
     {"max-points", "N", 0, "read at most N points of a table",
-     [](const char* v) {
+     [](request& r, const device&, const char* v) {
          // (A count of points, in 64 bits: a file may hold more than an int counts.)
          char* end = nullptr;
          errno = 0;
          const long long n = strtoll(v, &end, 10);
          if (end == v || *end || errno || n < 1) return false;
-         viewer.max_points = n;
-         viewer.table = true;
+         r.max_points = n;
+         r.table = true;
          return true;
-     }},
+     }, "a whole number above 0",
+         "Read at most N points of the tables."},
     {"ticks", nullptr, 0, "tick marks with numbers, and the titles and key (the default of svg, pdf, png and the screen)",
-     [](const char*) {
-         viewer.ticks = 1;
+     [](request& r, const device&, const char*) {
+         r.ticks = ticks_choice::drawn;
          return true;
-     }},
+     }, nullptr,
+         "Tick marks with numbers on the box edges that face the viewer (on the axes\n"
+         "with\n"
+         ".BR \\-f ),\n"
+         "the axes' titles beside them, the title and the key: the default of\n"
+         "zelksvg, zelkpdf, zelkpng and zelk; the other programs draw them only when\n"
+         "asked, and their pictures are otherwise as they always were.  With them,\n"
+         "data labels are kept inside the plot and off the other texts."},
     {"no-ticks", nullptr, 0, "the picture without ticks, numbers, titles and key",
-     [](const char*) {
-         viewer.ticks = 0;
+     [](request& r, const device&, const char*) {
+         r.ticks = ticks_choice::none;
          return true;
-     }},
+     }, nullptr,
+         "The picture without ticks, numbers, titles and key."},
     {"xlabel", "TEXT", 0, "the x axis's title (default its name: x, or the table's header)",
-     [](const char* v) {
-         viewer.axis_titles[0] = v;
+     [](request& r, const device&, const char* v) {
+         r.axis_titles[0] = v;
          return true;
-     }},
+     }, nullptr,
+         "The x axis's title (default the axis's name: x, or a table's header)."},
     {"ylabel", "TEXT", 0, "the y axis's title",
-     [](const char* v) {
-         viewer.axis_titles[1] = v;
+     [](request& r, const device&, const char* v) {
+         r.axis_titles[1] = v;
          return true;
-     }},
+     }, nullptr,
+         "The y axis's title."},
     {"zlabel", "TEXT", 0, "the z axis's title",
-     [](const char* v) {
-         viewer.axis_titles[2] = v;
+     [](request& r, const device&, const char* v) {
+         r.axis_titles[2] = v;
          return true;
-     }},
+     }, nullptr,
+         "The z axis's title."},
     {"title", "TEXT", 0, "a title above the plot",
-     [](const char* v) {
-         viewer.title = v;
+     [](request& r, const device&, const char* v) {
+         r.title = v;
          return true;
-     }},
+     }, nullptr,
+         "A title above the plot."},
     {"key", nullptr, 0, "a key of the data files (drawn on its own when there are several)",
-     [](const char*) {
-         viewer.key = 1;
+     [](request& r, const device&, const char*) {
+         r.key = key_choice::drawn;
          return true;
-     }},
+     }, nullptr,
+         "A key of the data files (or a table's data sets), each name beside a sample\n"
+         "of its line or marker, in the corner where it covers least of the data box;\n"
+         "drawn on its own when there are several."},
     {"no-key", nullptr, 0, "no key",
-     [](const char*) {
-         viewer.key = 0;
+     [](request& r, const device&, const char*) {
+         r.key = key_choice::none;
          return true;
-     }},
+     }, nullptr,
+         "No key."},
     {"key-titles", "A,B,...", 0, "the key's titles of the files (or a table's data sets), in order",
-     [](const char* v) {
-         viewer.key_titles.clear();
+     [](request& r, const device&, const char* v) {
+         r.key_titles.clear();
          std::string t = v;
          for (size_t at = 0;;) {
              const size_t comma = t.find(',', at);
-             viewer.key_titles.push_back(t.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+             r.key_titles.push_back(t.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
              if (comma == std::string::npos) break;
              at = comma + 1;
          }
-         if (viewer.key < 0) viewer.key = 1;
+         if (r.key == key_choice::automatic) r.key = key_choice::drawn;
          return true;
-     }},
+     }, nullptr,
+         "The key's names, in order."},
     {"view", "ROT_X,ROT_Z[,SCALE]", 0, "the view as gnuplot's set view: degrees about x, then about z",
-     [](const char* v) {
+     [](request& r, const device&, const char* v) {
          double a[3] = {0, 0, 1};
          int n = 0;
          const char* p = v;
@@ -177,126 +208,216 @@ const long_option table[] = {
              p++;
          }
          if (*p || n < 1 || !(n < 2 || a[2] > 0)) return false;
-         viewer.view_given = true;
-         viewer.view_angles[0] = a[0], viewer.view_angles[1] = a[1];
-         if (n >= 2) viewer.scale_factor = a[2];
+         r.view_given = true;
+         r.view_angles[0] = a[0], r.view_angles[1] = a[1];
+         if (n >= 2) r.scale_factor = a[2];
          return true;
-     }},
+     }, "two or three numbers, such as 60,30 or 60,30,1.5 (a scale above 0)",
+         "The observer as gnuplot's set view: from above, turned the first angle\n"
+         "(degrees) about the x axis, then the scene the second about the z axis;\n"
+         "SCALE as\n"
+         ".BR \\-s .\n"
+         "The closing report still gives the\n"
+         ".B \\-o\n"
+         "and\n"
+         ".B \\-s\n"
+         "numbers."},
     {"equal-axes", nullptr, 0, "one unit on all three axes (with -s: the largest range scaled to 1)",
-     [](const char*) {
-         viewer.equal_axes = true;
+     [](request& r, const device&, const char*) {
+         r.equal_axes = true;
          return true;
-     }},
+     }, nullptr,
+         "One unit on all three axes: with\n"
+         ".BR \\-s ,\n"
+         "the longest range scaled to 1 and the others alike."},
     {"log", "AXES", 0, "logarithmic axes: x, y, z or more of them (xz); points at or below 0 are left out",
-     [](const char* v) {
+     [](request& r, const device&, const char* v) {
          if (!*v) return false;
          for (const char* p = v; *p; p++) {
              if (*p < 'x' || *p > 'z') return false;
-             viewer.log_axis[*p - 'x'] = true;
+             r.log_axis[*p - 'x'] = true;
          }
          return true;
-     }},
+     }, "the axes' letters, such as x or xz",
+         "Logarithmic axes (x, y, z, or several: xz), with ticks at the powers of ten;\n"
+         "points at or below 0 are left out with a warning."},
     {"utf8", nullptr, SETUP_UTF8, "labels are UTF-8: printed in the device's characters (Latin-1 for PostScript), others as ?",
-     [](const char*) {
-         opts().utf8 = true;
+     [](request& r, const device&, const char*) {
+         r.options.utf8 = true;
          return true;
-     }},
+     }, nullptr,
+         "Labels are UTF-8 (zelkps, zelkhp, zelkhi, zelkli): zelkps prints them in\n"
+         "ISO Latin-1, the plotters in ASCII, and any other character as ?, said once."},
     {"eps", nullptr, SETUP_EPS, "Encapsulated PostScript for documents: NAME.eps, upright, its bounding box tight",
-     [](const char*) {
-         opts().eps = true;
+     [](request& r, const device&, const char*) {
+         r.options.eps = true;
          return true;
-     }},
+     }, nullptr,
+         "Encapsulated PostScript for a document (zelkps): the file is\n"
+         ".IR NAME.eps ,\n"
+         "the plot upright whatever the orientation, with no margins, and its\n"
+         "%%BoundingBox and %%HiResBoundingBox hold the ink of the picture and its\n"
+         "labels.  Only the size is asked."},
     {"color", nullptr, SETUP_COLOUR, "the pens' colours, as the SVG, PDF and PNG have them, not black",
-     [](const char*) {
-         opts().colour = true;
+     [](request& r, const device&, const char*) {
+         r.options.colour = true;
          return true;
-     }},
+     }, nullptr,
+         "The pens' colours, as the SVG, PDF and PNG have them (zelkps)."},
     {"grid", "[ROWSxCOLS]", 0, "the data are a grid, drawn as a mesh (found on its own for blank-line scans)",
-     [](const char* v) {
-         viewer.grid_asked = *v ? v : "auto";
-         viewer.table = true;
+     [](request& r, const device&, const char* v) {
+         r.grid_asked = *v ? v : "auto";
+         r.table = true;
          return true;
-     }},
+     }, nullptr,
+         "The data are a grid, drawn as a mesh: found on its own in a table whose\n"
+         "first data set is scans of one length separated by single blank lines;\n"
+         "with ROWSxCOLS, the first rows times cols points, row after row."},
     {"mesh", "rows|cols|both|none", 0, "which lines of a grid's mesh are drawn (default both)",
-     [](const char* v) {
-         if (!strcmp(v, "rows") || !strcmp(v, "cols") || !strcmp(v, "both") || !strcmp(v, "none")) {
-             viewer.mesh = v[0];
-             return true;
-         }
+     [](request& r, const device&, const char* v) {
+         static const struct {
+             const char* name;
+             mesh_lines lines;
+         } names[] = {{"both", mesh_lines::both}, {"rows", mesh_lines::rows}, {"cols", mesh_lines::cols}, {"none", mesh_lines::none}};
+         for (const auto& n : names)
+             if (!strcmp(v, n.name)) return r.mesh = n.lines, true;
          return false;
-     }},
+     }, "rows, cols, both or none",
+         "Which lines of a grid's mesh are drawn: its scans, the lines across them,\n"
+         "both (the default) or none."},
     {"hidden", nullptr, 0, "a grid's surface is opaque: what lies behind it is not drawn",
-     [](const char*) {
-         viewer.hidden = true;
-         viewer.table = true;
+     [](request& r, const device&, const char*) {
+         r.hidden = true;
+         r.table = true;
          return true;
-     }},
+     }, nullptr,
+         "The grid's surface is opaque: the lines, markers and labels behind it are\n"
+         "not drawn (as cut lines, on every device).  Hiding that takes more than a\n"
+         "second says how far it has come on standard error: on a terminal one line\n"
+         "rewritten in place and wiped at the end, elsewhere a line every ten\n"
+         "seconds and one at the end (none with\n"
+         ".BR \\-\\-quiet )."},
     {"function", "FORMULA", 0, "a surface z = FORMULA of x and y, such as 'sin(x)*cos(y)', instead of a data file",
-     [](const char* v) {
+     [](request& r, const device&, const char* v) {
          if (!*v) return false;
-         viewer.function.formula = v;
-         viewer.function.parametric = false;
-         viewer.table = true;
+         r.function.formula = v;
+         r.function.parametric = false;
+         r.table = true;
          return true;
-     }},
+     }, "a formula",
+         "A surface z = FORMULA of x and y, such as\n"
+         ".IR sin(x)*cos(y) ,\n"
+         "drawn as a grid without a data file (data files named with it are drawn\n"
+         "with it).  A formula has + \\- * / ^ (\\-x^2 is \\-(x^2)), comparisons,\n"
+         "&& || !,\n"
+         ".IR \"a ? b : c\" ,\n"
+         "parentheses, sin, cos, tan, asin, acos, atan, sinh, cosh, tanh, asinh,\n"
+         "acosh, atanh, exp, log (natural, as ln), log10, log2, sqrt, abs, floor,\n"
+         "ceil, round, sign, and of two values atan2, pow, hypot, min, max and mod,\n"
+         "and the constants pi and e.  The plot is named\n"
+         ".IR function.EXT ."},
     {"parametric", "X,Y,Z", 0, "a surface of three formulas of u and v, such as 'cos(u)*sin(v), sin(u)*sin(v), cos(v)'",
-     [](const char* v) {
+     [](request& r, const device&, const char* v) {
          if (!*v) return false;
-         viewer.function.formula = v;
-         viewer.function.parametric = true;
-         viewer.table = true;
+         r.function.formula = v;
+         r.function.parametric = true;
+         r.table = true;
          return true;
-     }},
+     }, "a formula",
+         "A surface of three formulas of u and v separated by commas, such as\n"
+         ".IR \"cos(u)*sin(v), sin(u)*sin(v), cos(v)\" ."},
     {"x-range", "A,B", 0, "--function's x from A to B (default -10,10)",
-     [](const char* v) { return number_pair(v, viewer.function_ranges[0]); }},
+     [](request& r, const device&, const char* v) { return number_pair(v, r.function_ranges[0]); }, "two numbers, such as -3,3",
+         "The range of x for\n"
+         ".B \\-\\-function\n"
+         "(default \\-10,10)."},
     {"y-range", "A,B", 0, "--function's y from A to B (default -10,10)",
-     [](const char* v) { return number_pair(v, viewer.function_ranges[1]); }},
+     [](request& r, const device&, const char* v) { return number_pair(v, r.function_ranges[1]); }, "two numbers, such as -3,3",
+         "The range of y for\n"
+         ".B \\-\\-function\n"
+         "(default \\-10,10)."},
     {"u-range", "A,B", 0, "--parametric's u from A to B (default 0,2*pi)",
-     [](const char* v) { return number_pair(v, viewer.function_ranges[2]); }},
+     [](request& r, const device&, const char* v) { return number_pair(v, r.function_ranges[2]); }, "two numbers, such as -3,3",
+         "The range of u for\n"
+         ".B \\-\\-parametric\n"
+         "(default 0,2*pi)."},
     {"v-range", "A,B", 0, "--parametric's v from A to B (default 0,pi)",
-     [](const char* v) { return number_pair(v, viewer.function_ranges[3]); }},
+     [](request& r, const device&, const char* v) { return number_pair(v, r.function_ranges[3]); }, "two numbers, such as -3,3",
+         "The range of v for\n"
+         ".B \\-\\-parametric\n"
+         "(default 0,pi)."},
     {"samples", "ROWS,COLS", 0, "the formula's grid: ROWS values of x (or u) by COLS of y (or v), default 40,40",
-     [](const char* v) {
+     [](request& r, const device&, const char* v) {
          double n[2];
          if (!number_pair(v, n)) return false;
          for (int k = 0; k < 2; k++) {
              if (!(n[k] >= 2 && n[k] <= 2000 && n[k] == std::floor(n[k]))) return false;
-             viewer.function.samples[k] = static_cast<int>(n[k]);
+             r.function.samples[k] = static_cast<int>(n[k]);
          }
          return true;
-     }},
+     }, "two whole numbers from 2 to 2000, such as 40,40",
+         "The formula's grid: ROWS values of x (or u), each a row of COLS values of\n"
+         "y (or v); from 2 to 2000 each, default 40,40.  A value that is not a number\n"
+         "(a pole, the root of a negative) leaves a hole in the surface."},
     {"color-by", "x|y|z", 0, "a grid's faces filled by that coordinate, with a colour bar",
-     [](const char* v) {
+     [](request& r, const device&, const char* v) {
          if ((v[0] != 'x' && v[0] != 'y' && v[0] != 'z') || v[1]) return false;
-         viewer.colour_by = v[0];
-         viewer.table = true;
+         r.colour_by = static_cast<colour_axis>(v[0] - 'x');
+         r.table = true;
          return true;
-     }},
+     }, "x, y or z",
+         "A grid's faces filled by that coordinate with a perceptually uniform\n"
+         "colour map, drawn from the farthest to the nearest, with a colour bar at\n"
+         "the right; the mesh and everything else is drawn over them, cut where the\n"
+         "surface hides it (zelksvg, zelkpdf, zelkpng; zelk as the cells'\n"
+         "background colours; zelkps with\n"
+         ".BR \\-\\-color )."},
     {"palette", "NAME", 0, "the colours of --color-by: viridis (the default), plasma, magma, inferno, cividis, gray",
-     [](const char* v) {
+     [](request& r, const device&, const char* v) {
          const int p = palette_index(v);
          if (p < 0) return false;
-         viewer.palette = p;
+         r.palette = p;
          return true;
-     }},
+     }, PALETTE_NAMES,
+         "The colour map of\n"
+         ".BR \\-\\-color\\-by :\n"
+         "viridis (the default), plasma, magma, inferno, cividis or gray."},
     {"batch", nullptr, SETUP_FILE,
      "ask nothing: answers from these options, the configuration file, the defaults",
-     [](const char*) {
-         opts().ask_nothing = true;
+     [](request& r, const device&, const char*) {
+         r.options.ask_nothing = true;
          return true;
-     }},
+     }, nullptr,
+         "Ask nothing (programs that write a file): each set-up answer comes from\n"
+         "these options, else the configuration file, else its default; the console\n"
+         "and\n"
+         ".I /dev/tty\n"
+         "are never opened, and standard input is read only for data.  The plot is\n"
+         "the one the dialogue makes when these options' values are its answers and\n"
+         "every other question is answered with an empty line.  A value of these\n"
+         "options that the dialogue would reject ends the run with its message,\n"
+         "naming the option, on standard error and status 2, and no file is made.  A\n"
+         "value of the configuration file (or a default) that the dialogue rejects is\n"
+         "replaced, as an empty answer to the question asked again would replace it,\n"
+         "and a warning says so."},
     {"output", "FILE", SETUP_FILE, "the output file (- for standard output)",
-     [](const char* v) {
-         opts().output = v;
+     [](request& r, const device&, const char* v) {
+         r.options.output = v;
          return *v != 0;
-     }},
+     }, "a file name, or - for standard output",
+         "The output's name, above the configuration file and PLOT_PORT.\n"
+         ".B \\-\\-output \\-\n"
+         "writes the plot to standard output; everything else the program prints then\n"
+         "goes to standard error.  With standard output closed (or open for reading\n"
+         "only) it is refused with status 1, and no file is made."},
     {"quiet", nullptr, SETUP_FILE, "no \"output written to\" line and no closing report",
-     [](const char*) {
-         opts().quiet = true;
+     [](request& r, const device&, const char*) {
+         r.options.quiet = true;
          return true;
-     }},
+     }, nullptr,
+         "No \"output written to\" line and no closing report."},
     {"orientation", "portrait|landscape", SETUP_ORIENTATION, "the page's orientation",
-     [](const char* v) {
+     [](request& r, const device&, const char* v) {
          // As the question reads its answer, by the first letter (p, P,
          // portrait ...; l, Landscape ...); a word that is neither is
          // refused, where the question would take it for landscape.
@@ -304,80 +425,72 @@ const long_option table[] = {
          const size_t n = strcspn(v, " \t");
          if (v[n + strspn(v + n, " \t")]) return false;
          if (n && strncasecmp(v, "portrait", n) == 0)
-             opts().orientation = 'p';
+             r.options.orientation = 'p';
          else if (n && strncasecmp(v, "landscape", n) == 0)
-             opts().orientation = 'l';
+             r.options.orientation = 'l';
          else
              return false;
          return true;
-     }},
+     }, "portrait or landscape",
+         "The page's orientation (zelkps, zelkli); the words may be shortened to\n"
+         "their first letters and written in capitals (p, L, Port)."},
     {"margins", "L,T", SETUP_MARGINS, "the left and top margins",
-     [](const char* v) {
-         opts().margins_text = v;
-         return opts().has_margins = parse_pair(v, false, opts().margins);
-     }},
+     [](request& r, const device&, const char* v) {
+         r.options.margins_text = v;
+         return r.options.has_margins = parse_pair(v, false, r.options.margins);
+     }, "two lengths, such as 6,4 or 15cm,10cm",
+         "The left and top margins (zelkps, zelkli, zelkhp)."},
     {"origin", "X,Y", SETUP_ORIGIN, "the displacement of the plot's origin",
-     [](const char* v) {
-         opts().origin_text = v;
-         return opts().has_origin = parse_pair(v, false, opts().origin);
-     }},
+     [](request& r, const device&, const char* v) {
+         r.options.origin_text = v;
+         return r.options.has_origin = parse_pair(v, false, r.options.origin);
+     }, "two lengths, such as 6,4 or 15cm,10cm",
+         "The displacement of the plot's origin (zelkhi)."},
     {"size", "W,H", SETUP_SIZE, "the plot's width and height",
-     [](const char* v) {
-         opts().size_text = v;
-         return opts().has_size =
-                    parse_pair(v, (viewer.dev->cls->setup & SETUP_DPI) != 0, opts().size, &opts().size_in_pixels);
-     }},
+     [](request& r, const device& d, const char* v) {
+         r.options.size_text = v;
+         return r.options.has_size =
+                    parse_pair(v, (d.cls->setup & SETUP_DPI) != 0, r.options.size, &r.options.size_in_pixels);
+     }, "two lengths, such as 6,4 or 15cm,10cm",
+         "The plot's width and height, such as 6,4 or 15cm,10cm (every program that\n"
+         "writes a file; for zelkpng also in whole pixels: px, each side from the\n"
+         "pixels of 0.1 inch at the resolution to 16384, and 50 million pixels in\n"
+         "all)."},
     {"velocity", "V", SETUP_VELOCITY, "the pen velocity",
-     [](const char* v) {
+     [](request& r, const device&, const char* v) {
          // What the question's "%d" takes: 0 or less gives the default
          // velocity there, and here.
-         opts().velocity_text = v;
-         return opts().has_velocity = int_value(v, opts().velocity);
-     }},
+         r.options.velocity_text = v;
+         return r.options.has_velocity = int_value(v, r.options.velocity);
+     }, "a whole number (0 or less: the default velocity)",
+         "The pen velocity (zelkhp, zelkhi), a whole number; 0 or less gives the\n"
+         "default velocity, as the question's answer does."},
     {"plotter", "MODEL", SETUP_PLOTTER, "the plotter model: DMP-29 or DMP-7",
-     [](const char* v) {
-         opts().plotter = v;
+     [](request& r, const device&, const char* v) {
+         r.options.plotter = v;
          return *v != 0;
-     }},
+     }, "a plotter model, DMP-29 or DMP-7",
+         "The plotter model, DMP\\-29 or DMP\\-7 (zelkhi)."},
     {"dpi", "N", SETUP_DPI, "the image's resolution in pixels per inch",
-     [](const char* v) {
+     [](request& r, const device&, const char* v) {
          int n;
          if (!whole_number(v, n) || n < 10 || n > 2400) return false;
-         opts().dpi = n;
+         r.options.dpi = n;
          return true;
-     }},
+     }, "a whole number of pixels per inch from 10 to 2400",
+         "The image's resolution in pixels per inch, from 10 to 2400 (zelkpng)."},
 };
 
-// What each option's value must be, for the messages.
-const char* expected(const char* name) {
-    if (!strcmp(name, "size") || !strcmp(name, "margins") || !strcmp(name, "origin"))
-        return (viewer.dev->cls->setup & SETUP_DPI) && !strcmp(name, "size")
-                   ? "two lengths, such as 6,4 or 15cm,10cm or 1200px,900px"
-                   : "two lengths, such as 6,4 or 15cm,10cm";
-    if (!strcmp(name, "orientation")) return "portrait or landscape";
-    if (!strcmp(name, "velocity")) return "a whole number (0 or less: the default velocity)";
-    if (!strcmp(name, "dpi")) return "a whole number of pixels per inch from 10 to 2400";
-    if (!strcmp(name, "output")) return "a file name, or - for standard output";
-    if (!strcmp(name, "columns")) return "columns by number or header name, such as 1,2,3 or time,lat,depth,station";
-    if (!strcmp(name, "max-points")) return "a whole number above 0";
-    if (!strcmp(name, "plotter")) return "a plotter model, DMP-29 or DMP-7";
-    if (!strcmp(name, "view")) return "two or three numbers, such as 60,30 or 60,30,1.5 (a scale above 0)";
-    if (!strcmp(name, "log")) return "the axes' letters, such as x or xz";
-    if (!strcmp(name, "mesh")) return "rows, cols, both or none";
-    if (!strcmp(name, "color-by")) return "x, y or z";
-    if (!strcmp(name, "palette")) return palette_names();
-    if (!strcmp(name, "samples")) return "two whole numbers from 2 to 2000, such as 40,40";
-    if (!strcmp(name, "x-range") || !strcmp(name, "y-range") || !strcmp(name, "u-range") || !strcmp(name, "v-range"))
-        return "two numbers, such as -3,3";
-    if (!strcmp(name, "function") || !strcmp(name, "parametric")) return "a formula";
-    return "a value";
+// What an option's value must be, for the messages.
+const char* expected(const long_option& o, const device& d) {
+    if (!strcmp(o.name, "size") && (d.cls->setup & SETUP_DPI)) return "two lengths, such as 6,4 or 15cm,10cm or 1200px,900px";
+    return o.expected ? o.expected : "a value";
 }
 
 [[noreturn]] void option_error(const char* format, const char* a, const char* b = "", const char* c = "") {
-    fprintf(stderr, "%s: ", program_invocation_short_name);
-    fprintf(stderr, format, a, b, c);
-    fputc('\n', stderr);
-    zelk_exit(EXIT_USAGE);
+    char text[512];
+    snprintf(text, sizeof text, format, a, b, c);
+    throw zelk_error(EXIT_USAGE, said("%s", text));
 }
 
 }  // namespace
@@ -387,24 +500,72 @@ const long_option* long_options(size_t& count) {
     return table;
 }
 
-bool long_option_applies(const long_option& o) {
-    return (o.needs & viewer.dev->cls->setup) == o.needs;
+bool long_option_applies(const long_option& o, const device& d) { return (o.needs & d.cls->setup) == o.needs; }
+
+std::string help_text(const device& d) {
+    std::string text = usage_text(d);
+    text += "\nlong options (a value follows after a space or an =):\n";
+    for (const long_option& o : table) {
+        if (!long_option_applies(o, d)) continue;
+        std::string head = std::string("  --") + o.name;
+        if (o.value) head += std::string(" ") + o.value;
+        char line[512];
+        snprintf(line, sizeof line, "%-34s %s\n", head.c_str(), o.help);
+        text += line;
+    }
+    text += std::string("\nLengths are inches unless a unit follows the number: in, cm, mm, pt") +
+            (d.cls->setup & SETUP_DPI ? ", px" : "") + ".\n";
+    return text;
 }
 
-int parse_long_option(int remaining, char** args) {
+std::string long_options_man() {
+    std::string page =
+        ".SH \"LONG OPTIONS\"\n"
+        "In the GNU style,\n"
+        ".BI \\-\\- name \" value\"\n"
+        "or\n"
+        ".BI \\-\\- name = value\\fR;\n"
+        "each program takes those that apply to it (its\n"
+        ".B \\-\\-help\n"
+        "lists them) and ends with status 2 on another.  Lengths are inches unless\n"
+        "a unit follows the number:\n"
+        ".BR in \", \" cm \", \" mm \", \" pt ,\n"
+        "and\n"
+        ".B px\n"
+        "for zelkpng.\n";
+    auto roff = [](const char* text) {  // a hyphen as roff writes one
+        std::string out;
+        for (const char* p = text; *p; p++) out += *p == '-' ? std::string("\\-") : std::string(1, *p);
+        return out;
+    };
+    for (const long_option& o : table) {
+        page += ".TP\n";
+        if (!o.value)
+            page += ".B \\-\\-" + roff(o.name) + "\n";
+        else if (o.value[0] == '[')
+            page += ".BR \\-\\-" + roff(o.name) + " \" [\\fI" + std::string(o.value + 1, strlen(o.value) - 2) + "\\fP]\"\n";
+        else
+            page += ".BI \\-\\-" + roff(o.name) + " \" " + o.value + "\"\n";
+        page += std::string(o.man) + "\n";
+    }
+    page += ".PP\nA set-up value given as an option is not asked for.\n";
+    return page;
+}
+
+int parse_long_option(request& r, int remaining, char** args, const device& d) {
     const char* arg = args[0] + 2;
     const char* equals = strchr(arg, '=');
     const std::string name = equals ? std::string(arg, equals) : std::string(arg);
     const long_option* o = nullptr;
     for (const long_option& candidate : table)
         if (name == candidate.name) o = &candidate;
-    if (!o) reject_argument(args[0]);
-    if (!long_option_applies(*o))
-        option_error("--%s is not an option of %s (%s --help lists its options)", o->name,
-                     viewer.dev->kind->program, viewer.dev->kind->program);
+    if (!o) reject_argument(d, args[0]);
+    if (!long_option_applies(*o, d))
+        option_error("--%s is not an option of %s (%s --help lists its options)", o->name, d.kind->program,
+                     d.kind->program);
     if (!o->apply) {
-        if (name == "help") print_help();
-        print_version();
+        if (name == "help") throw zelk_error(0, "", help_text(d));
+        print_version(d);
     }
     int used = 1;
     const char* value = nullptr;
@@ -429,11 +590,11 @@ int parse_long_option(int remaining, char** args) {
             value = args[1];
             used = 2;
         } else {
-            option_error("--%s needs a value: %s", o->name, expected(o->name));
+            option_error("--%s needs a value: %s", o->name, expected(*o, d));
         }
     } else if (equals) {
         option_error("--%s takes no value", o->name);
     }
-    if (!o->apply(value ? value : "")) option_error("--%s: \"%s\": %s", o->name, value, expected(o->name));
+    if (!o->apply(r, d, value ? value : "")) option_error("--%s: \"%s\": %s", o->name, value, expected(*o, d));
     return used;
 }

@@ -1,4 +1,5 @@
-// Program entry, the command line, and the main sequence with its frame loop.
+// The command line: the classic options, the usage, and the checks that
+// need the whole of it.  What it asks for becomes a request, checked once.
 #include <errno.h>
 
 #include <cctype>
@@ -7,42 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core.h"
 #include "device.h"
-#include "program_exit.h"
-#include "viewer.h"
-#include "viewer_testing.h"
+#include "error.h"
+#include "request.h"
 
 static const char* const viewer_version = ZELK_VERSION;
-
-viewer_state viewer;
-
-void viewer_reset() {
-    release_data();
-    viewer_state s{};
-    s.dev = viewer.dev;
-    s.exports = viewer.exports;
-    s.options = device_options{};
-    s.perspective = 1;
-    s.draw_frame = 1;
-    s.abscissa_step = 1.0;
-    s.abscissa_start = 0.0;
-    s.scale_factor = 1.0;
-    s.angle_step = 3.14159 / 12;
-    s.step_multiplier = 1.0;
-    s.zoom_factor = 1.414;
-    s.ticks = -1;
-    s.key = -1;
-    s.mesh = 'b';
-    const double ranges[4][2] = {{-10, 10}, {-10, 10}, {0, 2 * M_PI}, {0, M_PI}};
-    memcpy(s.function_ranges, ranges, sizeof ranges);
-    viewer = s;
-}
-
-static int viewer_initialised = [] {
-    viewer_reset();
-    return 1;
-}();
 
 static const char* const usage_lines[] = {
     "display 3D vector graphics\n",
@@ -67,45 +37,23 @@ static const char* const usage_lines[] = {
     nullptr,
 };
 
-void print_usage(int status) {
-    (void)viewer_initialised;
-    const device_class& c = *viewer.dev->cls;
-    printf("ZELK   version %s, interface %s for %s \n", viewer_version, c.version, c.name);
-    for (int i = 0; usage_lines[i]; i++) fputs(usage_lines[i], stdout);
-    flush_stdout();
-    zelk_exit(status);
+std::string usage_text(const device& d) {
+    const device_class& c = *d.cls;
+    char banner[256];
+    snprintf(banner, sizeof banner, "ZELK   version %s, interface %s for %s \n", viewer_version, c.version, c.name);
+    std::string text = banner;
+    for (int i = 0; usage_lines[i]; i++) text += usage_lines[i];
+    return text;
 }
 
-void reject_argument(const char* arg) {
-    printf("%s\n", arg);
-    printf(" isn't a legal argument \n");
-    printf("\n");
-    print_usage(EXIT_USAGE);
+void print_usage(const device& d, int status) { throw zelk_error(status, "", usage_text(d)); }
+
+void reject_argument(const device& d, const char* arg) {
+    throw zelk_error(EXIT_USAGE, "", std::string(arg) + "\n isn't a legal argument \n\n" + usage_text(d));
 }
 
-void print_version() {
-    printf("%s (ZELK) %s\n", viewer.dev->kind->program, viewer_version);
-    flush_stdout();
-    zelk_exit(0);
-}
-
-void print_help() {
-    const device_class& c = *viewer.dev->cls;
-    printf("ZELK   version %s, interface %s for %s \n", viewer_version, c.version, c.name);
-    for (int i = 0; usage_lines[i]; i++) fputs(usage_lines[i], stdout);
-    printf("\nlong options (a value follows after a space or an =):\n");
-    size_t count;
-    const long_option* table = long_options(count);
-    for (size_t i = 0; i < count; i++) {
-        if (!long_option_applies(table[i])) continue;
-        std::string head = std::string("  --") + table[i].name;
-        if (table[i].value) head += std::string(" ") + table[i].value;
-        printf("%-34s %s\n", head.c_str(), table[i].help);
-    }
-    printf("\nLengths are inches unless a unit follows the number: in, cm, mm, pt%s.\n",
-           c.setup & SETUP_DPI ? ", px" : "");
-    flush_stdout();
-    zelk_exit(0);
+void print_version(const device& d) {
+    throw zelk_error(0, "", std::string(d.kind->program) + " (ZELK) " + viewer_version + "\n");
 }
 
 bool option_matches(const char* arg, const char* name) {
@@ -175,12 +123,12 @@ int read_option_numbers(int remaining, char** args, int at_most, double* out1, d
     return 1 + count;
 }
 
-static int parse_styles(int remaining, char** args) {
-    viewer.style_count = 0;
+static int parse_styles(request& r, int remaining, char** args) {
+    r.style_count = 0;
     int used = 1;
-    while (used < remaining && is_style_arg(args[used]) && viewer.style_count < MAX_STYLES) {
+    while (used < remaining && is_style_arg(args[used]) && r.style_count < MAX_STYLES) {
         const char* arg = args[used++];
-        style_entry& e = viewer.styles[viewer.style_count++];
+        style_entry& e = r.styles[r.style_count++];
         const char* star = strchr(arg, '*');
         if (star) {
             e.repeat = static_cast<int16_t>(atoi_int(arg));
@@ -190,8 +138,7 @@ static int parse_styles(int remaining, char** args) {
             e.code = parse_hex(arg);
         }
     }
-    if (viewer.style_count > 1 || (viewer.style_count == 1 && viewer.styles[0].repeat > 1))
-        viewer.break_after_label = 1;
+    if (r.style_count > 1 || (r.style_count == 1 && r.styles[0].repeat > 1)) r.break_after_label = true;
     return used;
 }
 
@@ -204,201 +151,116 @@ enum option_index {
 static const char* const option_names[OPTION_COUNT] = {"-x", "-y", "-z", "-a", "-b", "-d",
                                                        "-f", "-m", "-o", "-p", "-s", "-t"};
 
-int parse_option(int remaining, char** args) {
+int parse_option(request& r, int remaining, char** args, const device& d) {
     int k = 0;
     while (k < OPTION_COUNT && !option_matches(args[0], option_names[k])) k++;
     int used = 1;
-    viewer_state& v = viewer;
     switch (k) {
         case OPT_X:
-            used = read_option_numbers(remaining, args, 2, &v.x_min, &v.x_max, nullptr);
-            v.x_given = used - 1;
-            break;
         case OPT_Y:
-            used = read_option_numbers(remaining, args, 2, &v.y_min, &v.y_max, nullptr);
-            v.y_given = used - 1;
+        case OPT_Z: {
+            const int axis = k - OPT_X;
+            used = read_option_numbers(remaining, args, 2, &r.range_min[axis], &r.range_max[axis], nullptr);
+            r.range_given[axis] = used - 1;
             break;
-        case OPT_Z:
-            used = read_option_numbers(remaining, args, 2, &v.z_min, &v.z_max, nullptr);
-            v.z_given = used - 1;
-            break;
+        }
         case OPT_ABSCISSAS:
-            v.auto_abscissa = 1;
-            used = read_option_numbers(remaining, args, 2, &v.abscissa_step, &v.abscissa_start,
-                                       nullptr);
-            v.abscissa_given = used - 1;
+            r.auto_abscissa = true;
+            used = read_option_numbers(remaining, args, 2, &r.abscissa_step, &r.abscissa_start, nullptr);
+            r.abscissa_given = used - 1;
             break;
-        case OPT_BREAK: v.break_after_label = 1; break;
+        case OPT_BREAK: r.break_after_label = true; break;
         case OPT_D: break;  // accepted, and nothing more
-        case OPT_FRAME: v.draw_frame = 0; break;
-        case OPT_MARKERS: used = parse_styles(remaining, args); break;
+        case OPT_FRAME: r.draw_frame = false; break;
+        case OPT_MARKERS: used = parse_styles(r, remaining, args); break;
         case OPT_OBSERVER:
-            used = read_option_numbers(remaining, args, 3, &v.ox, &v.oy, &v.oz);
-            v.observer_given = used - 1;
+            used = read_option_numbers(remaining, args, 3, &r.observer[0], &r.observer[1], &r.observer[2]);
+            r.observer_given = used - 1;
             break;
-        case OPT_PARALLEL: v.perspective = 0; break;
+        case OPT_PARALLEL: r.perspective = false; break;
         case OPT_SCALE:
-            // (A scale that is not positive is refused once the data are read.)
-            used = read_option_numbers(remaining, args, 1, &v.scale_factor, nullptr, nullptr);
-            if (used == 1) v.fill_cube = 1;
+            // (A scale that is not positive is refused once the command line is read.)
+            used = read_option_numbers(remaining, args, 1, &r.scale_factor, nullptr, nullptr);
+            if (used == 1) r.fill_cube = true;
             break;
-        case OPT_DROP_LINES: v.drop_lines = 1; break;
-        default: reject_argument(args[0]);
+        case OPT_DROP_LINES: r.drop_lines = true; break;
+        default: reject_argument(d, args[0]);
     }
     return used;
 }
 
-std::vector<const char*> parse_command_line(int argc, char** argv) {
-    std::vector<const char*> files;
-    for (int i = 1; i < argc;) {
-        if (argv[i][0] == '&') {
-            viewer.dev->config_name = argv[i] + 1;
-            i++;
-        } else if (argv[i][0] == '-' && argv[i][1] == '-' && argv[i][2] != 0) {
-            i += parse_long_option(argc - i, argv + i);
-        } else if (argv[i][0] == '-') {
-            i += parse_option(argc - i, argv + i);
-        } else {
-            files.push_back(argv[i]);
-            i++;
-        }
-    }
-    return files;
-}
-
-void setup_view() {
-    const device& d = *viewer.dev;
-    set_coordinate_system_type(1);
-    set_ndc_space_2(d.ndc_width, d.ndc_height);
-    set_viewport_3(0, d.ndc_width, 0, d.ndc_height, 0, 1);
-    set_window_clipping(1);
-    set_view_up_3(0, 0, 1);
-    viewer.angle_step = 3.14159 / 12;
-    viewer.angle_sin = sin(viewer.angle_step);
-    viewer.angle_cos = cos(viewer.angle_step);
-}
-
-void fit_window() {
-    viewer_state& v = viewer;
-    const double W = v.dev->ndc_width, H = v.dev->ndc_height;
-    v.window_base = v.box_diagonal / 2.0 / H;
-    v.window_scale = v.window_base / v.scale_factor;
-    set_window(-v.window_scale * W, v.window_scale * W, -v.window_scale * H, v.window_scale * H);
-}
-
-void fit_view_to_device() {
-    const device& d = *viewer.dev;
-    set_ndc_space_2(d.ndc_width, d.ndc_height);
-    set_viewport_3(0, d.ndc_width, 0, d.ndc_height, 0, 1);
-    fit_window();
-}
-
-void viewer_use_device(device& d) {
-    viewer.dev = &d;
-    core_use_device(d);
-}
-
-void start_core() {
-    initialize_core(0, 0, 3);
-    initialize_view_surface(1);
-    prepare_markers(1);
-    // The window was sized from the device's static extents, before the
-    // set-up answers gave the plot area its shape: a window of another
-    // shape than the NDC space would stretch the picture.  The observer and
-    // the step stay as they were, so the closing report still reproduces
-    // the view.
-    fit_window();
-    setup_view();
-}
-
-void draw_picture() {
-    if (viewer.perspective)
-        set_projection_perspective(viewer.ox, viewer.oy, viewer.oz);
-    else
-        set_projection_parallel(viewer.ox, viewer.oy, viewer.oz);
-    set_view_plane_normal(-viewer.ox, -viewer.oy, -viewer.oz);
-    create_temporary_segment(1);
-    draw_axes();
-    draw_decorations();
-    if (viewer.table)
-        draw_table_data();
-    else
-        draw_data();
-    draw_key();
-    end_hiding();
-    close_temporary_segment();
-}
-
-// A view that cannot be drawn is a wrong command line: an observer at the
-// centre of the data box looks nowhere, and a scale that is not positive,
-// or that makes the data box less than a device unit across or more than
-// device coordinates can hold, leaves nothing on the page.
-void refuse_scale_not_positive() {
-    const double s = viewer.scale_factor;
-    if (!(s > 0) || !std::isfinite(s)) {
-        fprintf(stderr, "%s: -s %g: the scale must be a positive number\n", program_invocation_short_name, s);
-        zelk_exit(EXIT_USAGE);
-    }
-}
-
-static void refuse_degenerate_view() {
-    const viewer_state& v = viewer;
-    const char* me = program_invocation_short_name;
-    const double s = v.scale_factor;
-    const device& d = *v.dev;
-    const double across = s * (d.x_pixels > d.y_pixels ? d.x_pixels : d.y_pixels);
-    if (!(across >= 1 && across <= 1e7)) {
-        fprintf(stderr,
-                "%s: -s %g: at this scale the data box would be %.3g device units across; "
-                "nothing would show on the page\n",
-                me, s, across);
-        zelk_exit(EXIT_USAGE);
-    }
-    const double o[3] = {v.ox, v.oy, v.oz};
-    const bool finite = std::isfinite(o[0]) && std::isfinite(o[1]) && std::isfinite(o[2]);
-    if (!finite || (o[0] == 0 && o[1] == 0 && o[2] == 0)) {
-        fprintf(stderr, "%s: -o %g %g %g: %s\n", me, o[0], o[1], o[2],
-                finite ? "the observer is at the centre of the data box, so the view has no direction"
-                       : "the observer must be finite");
-        zelk_exit(EXIT_USAGE);
-    }
-}
-
-int viewer_main(int argc, char** argv, const device_kind& kind, const device_kind* exports) {
-    device d(kind);  // every way out ends the program from within this frame
-    // (A run that ends by an exception, as under the fuzzer, leaves no
-    // pointer to the device that dies with this frame.)
-    struct forget_device {
-        ~forget_device() {
-            viewer.dev = nullptr;
-            viewer.exports = nullptr;
-        }
-    } forget;
-    viewer_use_device(d);
-    d.options = &viewer.options;
-    viewer.exports = exports;
-    d.peers = exports;
+request parse_request(int argc, char** argv, const device& d) {
+    request r;
     // "?" asks for the usage; no argument at all is a command line that
     // plots nothing, which a script must be able to tell from a plot.
-    if (argc > 1 && strcmp(argv[1], "?") == 0) print_usage(0);
-    if (argc < 2 || argv[1][0] == 0) print_usage(EXIT_USAGE);
-    read_data(argc, argv);
-    refuse_degenerate_view();
-    if (d.cls->hardcopy) set_hiding_progress(stderr_hiding_progress(viewer.options.quiet));
-    start_core();
-    remember_first_view();
-    const bool hardcopy = d.cls->hardcopy != 0;
-    for (;;) {
-        if (!hardcopy) {
-            new_frame();
-            // A screen takes a new size when a frame begins.
-            if (d.resized) {
-                d.resized = false;
-                fit_view_to_device();
-            }
+    if (argc > 1 && argv[1][0] == '?') print_usage(d, 0);
+    if (argc < 2 || argv[1][0] == 0) print_usage(d, EXIT_USAGE);
+    for (int i = 1; i < argc;) {
+        if (argv[i][0] == '&') {
+            r.config_name = argv[i] + 1;
+            i++;
+        } else if (argv[i][0] == '-' && argv[i][1] == '-' && argv[i][2] != 0) {
+            i += parse_long_option(r, argc - i, argv + i, d);
+        } else if (argv[i][0] == '-') {
+            i += parse_option(r, argc - i, argv + i, d);
+        } else {
+            r.files.push_back(argv[i]);
+            i++;
         }
-        draw_picture();
-        if (hardcopy) quit_viewer();
-        key_command();
     }
+    return r;
+}
+
+static const char axis_letters[3] = {'x', 'y', 'z'};
+
+// A range whose minimum is above its maximum draws an empty box: it is a
+// wrong command line.  With both ends given that is known before the data
+// are read; with one, once they are (the data reader asks again).
+void refuse_inverted_range(int axis, double lo, double hi, int given) {
+    if (given == 0) return;
+    const char a = axis_letters[axis];
+    const double ends[2] = {lo, hi};
+    for (int k = 0; k < given; k++)
+        if (!std::isfinite(ends[k]))
+            throw zelk_error(EXIT_USAGE, said("-%c: the %c range end %g is not finite", a, a, ends[k]));
+    if (!(lo > hi)) return;
+    if (given == 2)
+        throw zelk_error(EXIT_USAGE, said("-%c %g %g: the %c range is inverted (its minimum %g is above its maximum %g)",
+                                          a, lo, hi, a, lo, hi));
+    throw zelk_error(EXIT_USAGE, said("-%c %g: the %c range is inverted (its minimum %g is above its maximum %g, the "
+                                      "data's largest %c)",
+                                      a, lo, a, lo, hi, a));
+}
+
+void check_request(request& r, const device& d) {
+    if (r.colour_by != colour_axis::none) {
+        // Faces need a device that fills them (zelkps: in colour).
+        const device_class& c = *d.cls;
+        const char* why = !c.fill ? "this program draws no filled faces (zelksvg, zelkpdf, zelkpng, zelk and zelkps do)"
+                          : (c.setup & SETUP_COLOUR) && !r.options.colour ? "it needs --color here"
+                                                                          : nullptr;
+        if (why) throw zelk_error(EXIT_USAGE, said("--color-by: %s", why));
+    }
+    // A logarithmic axis's ends as the points will be held: their log10.
+    for (int k = 0; k < 3; k++) {
+        double* ends[2] = {&r.range_min[k], &r.range_max[k]};
+        for (int e = 0; e < r.range_given[k] && e < 2 && r.log_axis[k]; e++) {
+            if (!(*ends[e] > 0))
+                throw zelk_error(EXIT_USAGE, said("-%c: %g is not above 0, and the axis is logarithmic (--log)",
+                                                  axis_letters[k], *ends[e]));
+            *ends[e] = std::log10(*ends[e]);
+        }
+    }
+    for (int k = 0; k < 3; k++)
+        refuse_inverted_range(k, r.range_min[k], r.range_max[k], r.range_given[k] == 2 ? 2 : 0);
+    const double s = r.scale_factor;
+    if (!(s > 0) || !std::isfinite(s))
+        throw zelk_error(EXIT_USAGE, said("-s %g: the scale must be a positive number", s));
+    if (r.auto_abscissa && r.abscissa_given == 0 && r.range_given[0] >= 1) r.abscissa_start = r.range_min[0];
+    // Tables: asked for, or files named .csv or .tsv.
+    auto named_as_table = [](const char* name) {
+        const size_t n = strlen(name);
+        return n > 4 && (strcasecmp(name + n - 4, ".csv") == 0 || strcasecmp(name + n - 4, ".tsv") == 0);
+    };
+    if (!r.files.empty() && named_as_table(r.files[0])) r.table = true;
 }

@@ -40,7 +40,6 @@ int palette_index(const char* name) {
     return -1;
 }
 
-const char* palette_names() { return "viridis, plasma, magma, inferno, cividis or gray"; }
 
 void palette_colour(int index, double t, double rgb[3]) {
     t = std::isfinite(t) ? std::clamp(t, 0.0, 1.0) : 0.0;

@@ -7,5 +7,6 @@
 int palette_index(const char* name);
 // The colour at t (0..1, clamped) of map `palette`, in rgb 0..1.
 void palette_colour(int palette, double t, double rgb[3]);
-// The names, for messages: "viridis, plasma, magma, inferno, cividis or gray".
-const char* palette_names();
+// The names, for messages.
+constexpr const char* PALETTE_NAMES = "viridis, plasma, magma, inferno, cividis or gray";
+inline const char* palette_names() { return PALETTE_NAMES; }

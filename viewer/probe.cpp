@@ -1,17 +1,16 @@
-// Drawing the picture again on another device, one after the other with
-// the device of the run; and without a device of paper or screen: a probe
-// device takes the place of the real one, with its extents and the same
-// optional entries (so that the core draws dashes and widths the same way),
-// and folds everything that reaches it into a fingerprint.  The closing
-// report uses it to find numbers that draw the same picture again.
+// A probe device takes the place of the real one, with its extents and the
+// same optional entries (so that the core draws dashes and widths the same
+// way), and folds everything that reaches it into a fingerprint.  The
+// closing report uses it, where the points alone cannot tell, to find
+// numbers that draw the same picture again.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "core.h"
-#include "core_state.h"
 #include "device.h"
-#include "viewer.h"
+#include "plot.h"
+#include "probe.h"
 
 namespace {
 
@@ -58,29 +57,9 @@ void probe_nothing(device&) {}
 
 }  // namespace
 
-// quiet: the core replaces bad viewing parameters without a word (a
-// probe's drawing is no part of what the run says).
-static void draw_view(device& d, const double view[4], bool quiet) {
-    const viewer_state saved_viewer = viewer;
-    const core_state saved_core = core;
-    core_reset();
-    core.quiet = quiet;
-    viewer.dev = &d;
-    core_use_device(d);
-    viewer.ox = view[0], viewer.oy = view[1], viewer.oz = view[2];
-    viewer.scale_factor = view[3];
-    set_view_reference_point((viewer.x_min + viewer.x_max) / 2, (viewer.y_min + viewer.y_max) / 2,
-                             (viewer.z_min + viewer.z_max) / 2);
-    start_core();
-    draw_picture();
-    terminate_view_surface(1);
-    viewer = saved_viewer;
-    core = saved_core;
-}
+void draw_view_on(const plot& p, const view_state& from, device& d, const double numbers[4], bool quiet);
 
-void draw_view_on(device& d, const double view[4]) { draw_view(d, view, false); }
-
-uint64_t picture_fingerprint(const device& like, double ox, double oy, double oz, double scale) {
+uint64_t picture_fingerprint(const plot& p, const view_state& from, const device& like, const double numbers[4]) {
     const device_class& real = *like.cls;
     device_class c = real;
     c.create = nullptr;
@@ -96,9 +75,8 @@ uint64_t picture_fingerprint(const device& like, double ox, double oy, double oz
     c.set_linestyle = real.set_linestyle ? probe_style : nullptr;
     c.set_linewidth = real.set_linewidth ? probe_width : nullptr;
     c.flush = nullptr;
-    c.next_byte = nullptr;
+    c.next_key = nullptr;
     c.key_waiting = nullptr;
-    c.byte_soon = nullptr;
     c.fill = nullptr;  // (faces move no line)
     c.hardcopy = 1;
     const device_kind kind = {like.kind->program, like.kind->extension, like.kind->config_file, &c};
@@ -107,8 +85,8 @@ uint64_t picture_fingerprint(const device& like, double ox, double oy, double oz
     device d(kind);
     d.state = &state;
     d.width_unit = like.width_unit;
-
-    const double view[4] = {ox, oy, oz, scale};
-    draw_view(d, view, true);
+    // (Quiet: the core replaces bad viewing parameters without a word; a
+    // probe's drawing is no part of what the run says.)
+    draw_view_on(p, from, d, numbers, true);
     return state.hash;
 }

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "viewer.h"
+#include "progress.h"
 
 progress_line::progress_line(FILE* out, bool terminal, bool quiet, const char* program)
     : out_(out), terminal_(terminal), quiet_(quiet), program_(program) {}
@@ -40,30 +40,17 @@ void progress_line::at(double done, double seconds) {
     percent_ = percent;
 }
 
-namespace {
-
-struct on_stderr {
-    progress_line line;
-    timespec start{};
-};
-
-double since(const timespec& start) {
+static double since(const timespec& start) {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<double>(now.tv_sec - start.tv_sec) + static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
 }
 
-bool report_on_stderr(void* context, double done) {
-    on_stderr& s = *static_cast<on_stderr*>(context);
-    if (done == 0) clock_gettime(CLOCK_MONOTONIC, &s.start);  // a frame's hiding begins
-    s.line.at(done, since(s.start));
+stderr_progress::stderr_progress(bool quiet) : line_(stderr, isatty(2), quiet, program_invocation_short_name) {}
+
+bool stderr_progress::report(void* context, double done) {
+    stderr_progress& s = *static_cast<stderr_progress*>(context);
+    if (done == 0) clock_gettime(CLOCK_MONOTONIC, &s.start_);  // a frame's hiding begins
+    s.line_.at(done, since(s.start_));
     return true;
-}
-
-}  // namespace
-
-hiding_progress stderr_hiding_progress(bool quiet) {
-    static on_stderr state{progress_line(stderr, isatty(2), quiet, program_invocation_short_name)};
-    state.line = progress_line(stderr, isatty(2), quiet, program_invocation_short_name);
-    return hiding_progress{report_on_stderr, &state};
 }

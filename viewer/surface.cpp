@@ -161,8 +161,9 @@ void hidden_surface::bound_blocks(level& up, const level& below) const {
         }
 }
 
-void hidden_surface::build(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
+void hidden_surface::build(graphics_core& core, const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
                            const std::vector<uint8_t>& usable, int rows, int cols, bool screen) {
+    core_ = &core;
     screen_ = screen;
     rows_ = rows, cols_ = cols;
     const size_t n = static_cast<size_t>(rows) * static_cast<size_t>(cols);
@@ -171,7 +172,7 @@ void hidden_surface::build(const std::vector<double>& x, const std::vector<doubl
     double w_lo = HUGE_VAL, w_hi = -HUGE_VAL;
     for (size_t i = 0; i < n; i++) {
         double p[3];
-        if (usable[i] && view_point(x[i], y[i], z[i], p)) {
+        if (usable[i] && core_->view_point(x[i], y[i], z[i], p)) {
             vertices_[i] = {p[0], p[1], p[2]};
             ok[i] = 1;
             w_lo = std::min(w_lo, p[2]), w_hi = std::max(w_hi, p[2]);
@@ -700,10 +701,10 @@ void hidden_surface::segment(const double a[3], const double b[3], int a_id, int
         }
     }
     double pa[3], pb[3];
-    if (!view_point(a[0], a[1], a[2], pa) || !view_point(b[0], b[1], b[2], pb)) {
+    if (!core_->view_point(a[0], a[1], a[2], pa) || !core_->view_point(b[0], b[1], b[2], pb)) {
         // Reaching the eye: drawn as the core draws it, clipped there.
-        move_abs_3(a[0], a[1], a[2]);
-        line_abs_3(b[0], b[1], b[2]);
+        core_->move_abs_3(a[0], a[1], a[2]);
+        core_->line_abs_3(b[0], b[1], b[2]);
         return;
     }
     const vertex p0{pa[0], pa[1], pa[2]}, p1{pb[0], pb[1], pb[2]};
@@ -745,7 +746,7 @@ void hidden_surface::segment(const double a[3], const double b[3], int a_id, int
         if (e - s <= 1e-9 || (!gone.empty() && e - s < least)) return;
         const double u0 = p0.u + (p1.u - p0.u) * s, v0 = p0.v + (p1.v - p0.v) * s;
         const double u1 = p0.u + (p1.u - p0.u) * e, v1 = p0.v + (p1.v - p0.v) * e;
-        line_at(device_coordinate(u0), device_coordinate(v0), device_coordinate(u1), device_coordinate(v1));
+        core_->line_at(device_coordinate(u0), device_coordinate(v0), device_coordinate(u1), device_coordinate(v1));
     };
     double at = 0;
     for (const auto& [s, e] : gone) {
@@ -759,7 +760,7 @@ void hidden_surface::segment(const double a[3], const double b[3], int a_id, int
 bool hidden_surface::visible(const double p[3]) const {
     if (stopped_) return false;
     double q[3];
-    if (!view_point(p[0], p[1], p[2], q)) return true;
+    if (!core_->view_point(p[0], p[1], p[2], q)) return true;
     if (screen_) return !map_hides(q[0], q[1], q[2]);
     const vertex point{q[0], q[1], q[2]};
     return !search(query_for(point, point), [&](const face& f) {
@@ -882,7 +883,7 @@ void hidden_surface::map_segment(const vertex& p0, const vertex& p1) {
             double a[3], b[3];
             at(run, a);
             at(k - 1, b);
-            line_at(device_coordinate(a[0]), device_coordinate(a[1]), device_coordinate(b[0]), device_coordinate(b[1]));
+            core_->line_at(device_coordinate(a[0]), device_coordinate(a[1]), device_coordinate(b[0]), device_coordinate(b[1]));
             run = -1;
         }
     }

@@ -38,6 +38,8 @@ struct hiding_progress {
     void* context = nullptr;
 };
 
+class graphics_core;
+
 class hidden_surface {
 public:
     // The triangles of the grid's quadrilaterals under the current view
@@ -46,7 +48,7 @@ public:
     // On a screen (`screen`), whose dots are far coarser than a fine
     // grid's triangles, what hides what is read from a depth map of the
     // surface at twice the screen's resolution instead, for speed.
-    void build(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
+    void build(graphics_core& core, const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
                const std::vector<uint8_t>& usable, int rows, int cols, bool screen = false);
     // Draws what the surface leaves of the segment from a to b (world
     // coordinates), as device lines in the current style.  a_id and b_id:
@@ -175,6 +177,7 @@ private:
     std::vector<std::pair<double, double>> gone_;  // the hidden intervals of the segment at hand
     double eps_w_ = 0;
 
+    graphics_core* core_ = nullptr;  // the view's, and what the segments are drawn with
     hiding_progress progress_;
     double expected_ = 1, done_ = 0, next_report_ = 0;
     bool stopped_ = false;

@@ -16,8 +16,7 @@
 
 #include "fast_float/fast_float.h"
 #include "numbers.h"
-#include "program_exit.h"
-#include "viewer.h"
+#include "error.h"
 
 namespace {
 
@@ -108,6 +107,8 @@ public:
         }
     }
     long number() const { return number_; }
+    // The bytes given as lines so far, from where reading began.
+    long given() const { return given_; }
     // Lines are given only as far as `bytes` from where reading began.
     void stop_after(long bytes) { limit_ = bytes; }
     uint64_t done() const { return read_; }
@@ -385,9 +386,8 @@ struct columns_t {
 };
 
 [[noreturn]] void columns_error(const char* name, const std::string& item, const char* why) {
-    fprintf(stderr, "%s: --columns: \"%s\": %s%s%s\n", program_invocation_short_name, item.c_str(), why,
-            name ? " in " : "", name ? name : "");
-    zelk_exit(EXIT_USAGE);
+    throw zelk_error(EXIT_USAGE,
+                     said("--columns: \"%s\": %s%s%s", item.c_str(), why, name ? " in " : "", name ? name : ""));
 }
 
 // --columns X,Y,Z[,LABEL] (Y,Z[,LABEL] with automatic abscissas), by number
@@ -709,9 +709,17 @@ void check_columns_reached(const char* name, const file_format& format, const re
 // A sink that takes nothing and stops at once: for reading a file's format.
 class format_probe : public table_sink {
 public:
-    void point(const table_point&) override { seen = true; }
+    explicit format_probe(const line_source& lines) : lines_(lines) {}
+    void point(const table_point&) override {
+        if (!seen) first_end = lines_.given();
+        seen = true;
+    }
     bool stop() override { return seen; }
     bool seen = false;
+    long first_end = -1;  // where the first point's line ends
+
+private:
+    const line_source& lines_;
 };
 
 // Where the second half of a file may start: the start of a line after a
@@ -774,9 +782,10 @@ bool read_table_in_halves(FILE* f, const char* name, const table_options& option
     if (start != 0) return false;  // (the halves are the whole file's)
     // The file's format (and line end), from its first data line.
     file_format format;
+    long first_point_end = -1;
     {
         line_source lines(f, 0);
-        format_probe probe;
+        format_probe probe(lines);
         table_summary ignored;
         read_result none;
         read_lines(lines, name, options, probe, ignored, format, MARK_SET | MARK_BREAK, none, nullptr);
@@ -785,10 +794,14 @@ bool read_table_in_halves(FILE* f, const char* name, const table_options& option
             summary.error_line = ignored.error_line;
             return true;
         }
+        first_point_end = probe.first_end;
     }
     const long split_at =
         format.known && format.line_end ? second_half(fd, static_cast<uint64_t>(st.st_size), format.line_end) : -1;
     if (split_at <= 0) return false;
+    // A first half with no point in it (a long header): the second half's
+    // first point starts the data, its first set, as it does read whole.
+    const uint8_t second_starts = first_point_end < 0 || first_point_end > split_at ? MARK_SET | MARK_BREAK : 0;
     // The second half on a thread of its own, from its line on, in the
     // format of the first, through the same descriptor.
     table_summary later;
@@ -798,18 +811,21 @@ bool read_table_in_halves(FILE* f, const char* name, const table_options& option
         try {
             line_source lines(f, split_at, format.line_end);
             file_format known = format;
-            read_lines(lines, name, options, second, later, known, 0, later_result, nullptr);
+            read_lines(lines, name, options, second, later, known, second_starts, later_result, nullptr);
         } catch (...) {
             failure = std::current_exception();  // (a fuzzer's end of the program)
         }
     });
     read_result result;
     file_format own;
-    {
+    try {
         line_source lines(f, 0);
         lines.stop_after(split_at);
         progress shown(name);
         read_lines(lines, name, options, first, summary, own, MARK_SET | MARK_BREAK, result, &shown);
+    } catch (...) {
+        reader.join();  // (the second half ends at its own end: it is not long)
+        throw;
     }
     reader.join();
     if (failure) std::rethrow_exception(failure);
@@ -1041,13 +1057,21 @@ std::vector<table_summary> read_tables_alongside(table_files& files, const table
         }
         queue.finish();
     });
-    while (point_block* b = queue.take_full()) {
-        for (table_point& p : b->points) {
-            if (p.label) p.label = b->labels.data() + (reinterpret_cast<uintptr_t>(p.label) - 1);
-            if (!queue.stopped()) sink.point(p);
+    try {
+        while (point_block* b = queue.take_full()) {
+            for (table_point& p : b->points) {
+                if (p.label) p.label = b->labels.data() + (reinterpret_cast<uintptr_t>(p.label) - 1);
+                if (!queue.stopped()) sink.point(p);
+            }
+            if (sink.stop()) queue.stop();
+            queue.give_spare(b);
         }
-        if (sink.stop()) queue.stop();
-        queue.give_spare(b);
+    } catch (...) {
+        // The drawing could not go on (its output failed): the reading
+        // stops too, and the error goes on once it has.
+        queue.stop();
+        reader.join();
+        throw;
     }
     reader.join();
     if (failure) std::rethrow_exception(failure);

@@ -96,9 +96,6 @@ private:
     void push(int64_t length, int64_t times);
 };
 
-// The reading the viewer's settings ask for (--columns, --max-points, -a).
-table_options table_reading();
-
 // Reads one source (`name` for the messages), from its current position.
 // A regular file is read at offsets through its descriptor, which is left
 // where it was: the same FILE can be read again.  With `quiet` nothing is

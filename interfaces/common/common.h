@@ -11,8 +11,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,23 @@ bool read_two_numbers(double& a, double& b, const char* expected);
 // The same for one whole number ("%d").
 bool answer_integer(const std::string& answer, int& out, const char* expected);
 
+// How a rejection names a long option's value: --size: "99,99"; empty
+// when `text` is null (the value was not given as an option).
+std::string option_given(const char* name, const char* text);
+// The same as console_reject's argument: null for an empty text.
+inline const char* option_or_null(const std::string& given) { return given.empty() ? nullptr : given.c_str(); }
+
+// A question of two numbers a and b, put by `prompt()` when `ask` is set,
+// until `check(option)` takes the pair.  check says why it refuses a pair
+// (console_reject, naming `option`: the long option --`name`, whose value
+// `text` gave the first pair, or null) and returns false; then, after
+// console_before_reask, the question is asked again, offering what
+// `offer()` sets.  An answer that is not two numbers is refused as
+// read_two_numbers says.
+template <typename Prompt, typename Check, typename Offer>
+void ask_two_numbers(int16_t& ask, double& a, double& b, const char* expected, const char* name,
+                     const char* text, Prompt prompt, Check check, Offer offer);
+
 // A question's prompt, on standard output; a run without questions shows
 // none, and every answer it reads is empty (each question takes its
 // default), with standard input left alone.
@@ -79,12 +98,6 @@ void console_prompt(const char* format, ...) __attribute__((format(printf, 1, 2)
 // taken.
 void console_reject(const char* option, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// How a rejection names a long option's value: --size: "99,99"; empty
-// when `text` is null (the value was not given as an option).
-std::string option_given(const char* name, const char* text);
-// The same as console_reject's argument: null for an empty text.
-inline const char* option_or_null(const std::string& given) { return given.empty() ? nullptr : given.c_str(); }
-
 // A run without questions (the device's options say so).
 // read_interface_config sets it for each device's init.
 void console_set_batch(bool batch);
@@ -93,9 +106,34 @@ bool console_batch();
 // A message on standard error: the program's name, the formatted text and a
 // line end; on a terminal it starts a line of its own.
 void console_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same text, ending the run: thrown (zelk_error) with the status, to be
+// said at the program's edge.  `out`: what the console has always had on
+// standard output before it ("can't open output file NAME"), or null.
+[[noreturn]] void console_fail(int status, const char* out, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 
 // Resets the end-of-input state (tests).
 void console_reset();
+
+template <typename Prompt, typename Check, typename Offer>
+void ask_two_numbers(int16_t& ask, double& a, double& b, const char* expected, const char* name,
+                     const char* text, Prompt prompt, Check check, Offer offer) {
+    int rejected = 0;
+    const std::string given = option_given(name, text);
+    const char* option = option_or_null(given);
+    for (;;) {
+        bool understood = true;
+        if (ask) {
+            prompt();
+            understood = read_two_numbers(a, b, expected);
+        }
+        if (understood && check(option)) return;
+        console_before_reask(rejected);
+        option = nullptr;
+        ask = 1;
+        offer();
+    }
+}
 
 // ---- output file -----------------------------------------------------------
 
@@ -126,19 +164,43 @@ void read_interface_config(device& d, const config_param* table);
 
 // Remembers why a write to the output failed, for close_output's report
 // (stdio keeps only that it failed).
-void note_write_error(int err);
+void note_write_error(FILE* out, int err);
 
 // Closes the output and puts the finished plot in place; a write error or a
 // failed close or rename is reported on standard error, the temporary file
 // removed, and the run ends with status 1.
 void close_output(FILE* out);
 
-// Closes the output and removes what this run wrote of it (when the run
-// cannot finish it); an existing file of the output name stays as it was.
-void abandon_output();
+// Closes the outputs a device opened and did not finish (its run failed),
+// and removes what they wrote; an existing file of an output's name stays
+// as it was.  A device's state does this as it goes (destroy_state).
+void abandon_outputs_of(const void* state);
 
 // Forgets the output file, closing it if it is still open (tests, fuzzers).
 void output_reset();
+
+// The lines a device writes segment by segment, gathered in a block of
+// their own and written to the file in one piece when it is full, and
+// before anything else is written there (flush): a segment's line costs a
+// copy, not a call into stdio.
+class line_block {
+public:
+    line_block() {}  // (its block is written before it is read: never cleared)
+    FILE* file = nullptr;
+    void add(const char* s, size_t n) {
+        if (used_ + n > sizeof buf_) flush();
+        memcpy(buf_ + used_, s, n);
+        used_ += n;
+    }
+    void flush() {
+        if (used_ && file) fwrite_unlocked(buf_, 1, used_, file);
+        used_ = 0;
+    }
+
+private:
+    char buf_[1 << 16];
+    size_t used_ = 0;
+};
 
 // A short line of output built from integers (std::to_chars: the digits
 // printf's %d gives) and literal text, written in one piece: the per-segment
@@ -150,6 +212,10 @@ public:
         p_ = std::to_chars(p_, end_, v).ptr;
         return *this;
     }
+    out_line& ch(char c) {
+        if (p_ < end_) *p_++ = c;
+        return *this;
+    }
     template <size_t N>
     out_line& text(const char (&s)[N]) {  // a literal: its length is known
         if (end_ - p_ >= static_cast<ptrdiff_t>(N - 1)) {
@@ -159,6 +225,7 @@ public:
         return *this;
     }
     void write(FILE* f) const { fwrite_unlocked(buf_, 1, static_cast<size_t>(p_ - buf_), f); }
+    void write(line_block& b) const { b.add(buf_, static_cast<size_t>(p_ - buf_)); }
 
 private:
     char buf_[128];
@@ -230,12 +297,52 @@ void* create_state() {
 }
 template <typename T>
 void destroy_state(void* state) {
+    abandon_outputs_of(state);
     delete static_cast<T*>(state);
 }
 // The state of a device of class T.
 template <typename T>
 T& state_of(device& d) {
     return *static_cast<T*>(d.state);
+}
+// The configuration table of a device of class T: its state's `config`.
+template <typename T>
+const config_param* config_of(device& d) {
+    return std::data(state_of<T>(d).config);
+}
+
+// What every device's state is: a record that is never copied (its
+// configuration table points into itself).
+struct device_state {
+    device_state() = default;
+    device_state(const device_state&) = delete;
+    device_state& operator=(const device_state&) = delete;
+};
+
+// The output of a device that writes a file: the file while it is open, and
+// the name the configuration file gave it (the f key, with its question's
+// switch), which goes with the state.
+struct device_output : device_state {
+    FILE* out = nullptr;
+    int output_open = 0;
+    int16_t ask_file = 0;  // the file is not asked unless the configuration says so
+    char* output_file = nullptr;
+    ~device_output() { free(output_file); }
+
+    // init's step: the output's name settled and the file opened
+    // (settle_output).
+    void open(device& d, const char* prompt, bool preset_name_clears_question);
+    // close's last step: the plot put in place (close_output).
+    void close();
+    // For the device's own tests: drawing into `f`, with no dialogue, on a
+    // plot area of `width` by `height` inches in device units of `unit` inch.
+    void attach(device& d, FILE* f, double width, double height, double unit);
+};
+
+// The configuration key f: the output file's name, and (+ or -) whether its
+// question is asked.
+constexpr config_param output_config_key(device_output& o) {
+    return {'f', CFG_STRING, &o.ask_file, &o.output_file, 1};
 }
 
 // Hundredths of an inch: floor(v * 100 + 0.5) / 100.
@@ -250,28 +357,27 @@ constexpr double printable_long = 10.75, printable_short = 8.15;
 
 // Their set-up answers; the configuration keys fill them.
 struct page_setup {
-    int16_t ask_orientation, ask_margins, ask_size, ask_file;
+    int16_t ask_orientation, ask_margins, ask_size;
     int16_t portrait, landscape;
     double margin[2];   // left L and top T, inches (one array: the configuration fills both)
     double size[2];     // plot width W and height H, inches
-    char* output_file;  // configured or PLOT_PORT copy, or null
     // The long options' texts of the margins and the size, while their
     // values are the ones checked (null: not given as options).
     const char* margins_option;
     const char* size_option;
 };
 
-// A page printer's built-in answers: orientation, margins and size asked,
-// the file not; margins 1.5 and 1.125, plot 8.0 by 6.25 inches, portrait
-// not chosen and `landscape` as the device has it built in.
+// A page printer's built-in answers: orientation, margins and size asked;
+// margins 1.5 and 1.125, plot 8.0 by 6.25 inches, portrait not chosen and
+// `landscape` as the device has it built in.
 constexpr page_setup page_defaults(int16_t landscape) {
-    return {1, 1, 1, 0, 0, landscape, {1.5, 1.125}, {8.0, 6.25}, nullptr, nullptr, nullptr};
+    return {1, 1, 1, 0, landscape, {1.5, 1.125}, {8.0, 6.25}, nullptr, nullptr};
 }
 
 // The page printers' configuration keys: o (margins), r and d (the margin
 // question's switch), s (size), w and h (the size question's switch), p and
-// l (orientation), f (output file), all filling `p`.
-constexpr std::array<config_param, 10> page_config_table(page_setup& p) {
+// l (orientation), filling `p`, and f (the output file's name, `o`'s).
+constexpr std::array<config_param, 10> page_config_table(page_setup& p, device_output& o) {
     return {{
         {'o', CFG_DOUBLE, &p.ask_margins, &p.margin[0], 2},
         {'r', CFG_DOUBLE, &p.ask_margins, &p.margin[0], 0},
@@ -281,7 +387,7 @@ constexpr std::array<config_param, 10> page_config_table(page_setup& p) {
         {'h', CFG_DOUBLE, &p.ask_size, &p.size[1], 0},
         {'p', CFG_INT, &p.ask_orientation, &p.portrait, 0},
         {'l', CFG_INT, &p.ask_orientation, &p.landscape, 0},
-        {'f', CFG_STRING, &p.ask_file, &p.output_file, 1},
+        output_config_key(o),
         {0, 0, nullptr, nullptr, 0},
     }};
 }
@@ -325,6 +431,56 @@ bool plotter_char_drawable(int c, int terminator);
 
 // The end of a sheet: the prompt line for the operator, then one key.
 void plotter_ask_new_paper(const char* prompt);
+
+// How a pen plotter's language moves the pen: what lifts it before a jump
+// to a line's start and before a move of its own, what puts it down, and
+// what ends each point's x,y.  In HP-GL an open PU or PD instruction takes
+// further points until another instruction ends it; the DMP's U and D hold
+// until the other is given, and its pen starts lifted.
+struct pen_language {
+    const char* lift_for_line;  // "\nPU", "U "
+    const char* lift_for_move;  // "PU", "U "
+    const char* lower;          // "\nPD", "D "
+    char after_point;           // ',', ' '
+    bool starts_lifted;
+};
+
+// A pen plotter's pen: which is selected, where it is, and what its
+// language has in force; lines and moves from interface points (y upward),
+// written in plotter units (the offsets added).
+struct pen_plotter : device_output {
+    explicit pen_plotter(const pen_language& l) : language(l), lifted(l.starts_lifted) {}
+    const pen_language& language;
+    int current_pen = 0;       // 0 before the first selection
+    int pen_x = 0, pen_y = 0;  // interface points, without the offsets
+    int x_offset = 0, y_offset = 0;
+    bool lifted, lowered = false;  // an up or down instruction is in force
+
+    // A line from the end nearer the pen (only when `may_turn`: a dash
+    // pattern runs as the core laid it out), with the pen that the device's
+    // set_color selects for pen 0 if none was selected yet.
+    void line(device& d, int x0, int y0, int x1, int y1, bool may_turn);
+    // The pen lifted to a point clamped to the plot area; nothing when it
+    // is there already.
+    void move(device& d, int x, int y);
+    void select_default_pen(device& d) {
+        if (current_pen == 0) d.cls->set_color(d, 0);
+    }
+    // Another instruction was written: the next point starts its own up or
+    // down instruction (HP-GL).
+    void instructions_ended() { lifted = lowered = false; }
+    // Something the device wrote lifted the pen.
+    void pen_lifted() {
+        lifted = true;
+        lowered = false;
+    }
+    // After a label the pen is somewhere the plotter knows: the next line
+    // or move goes to its start.
+    void position_unknown() { pen_x = pen_y = -2000; }
+
+private:
+    void point(int x, int y);
+};
 
 // ---- the modern file formats (SVG, PDF, PNG) ------------------------------
 
@@ -385,3 +541,46 @@ struct path_run {
         segments++;
     }
 };
+
+// What the picture formats keep as they draw, and their set-up answers.
+struct picture_state : device_output {
+    int pen = 0, width = 1, style = 0;  // what the next segment is drawn with
+    int text_x = 0, text_y = 0;         // where move left the text position
+    path_run run;                       // the path being written, if open
+    int16_t ask_size = 1;               // the size is asked (the file is not)
+    double plot_size[2] = {8.0, 6.25};
+};
+
+// Their configuration keys: s (size), w and h (the size question's switch)
+// and f (output file); with `resolution`, r (pixels per inch) too.
+std::array<config_param, 6> picture_config_table(picture_state& st, double* resolution = nullptr);
+
+// Their set-up, after the configuration is read: the size from --size, the
+// output (its question only when no name is preset), the size question (up
+// to 48 inches a side), the size taken (plot_size), and the plot area in
+// units of 1/300 inch.  A size
+// given in pixels goes to `pixel_size` (the PNG's), which takes it whole
+// (true), or refuses it (false) and sets the size question's default.
+void picture_setup(device& d, picture_state& st, bool (*pixel_size)(device& d, double& W, double& H) = nullptr);
+
+// Their entries, for a state type T made from picture_state.
+template <typename T>
+void picture_set_color(device& d, int pen) {
+    state_of<T>(d).pen = clamp_int(pen, 0, 15);
+}
+template <typename T>
+void picture_set_linestyle(device& d, int n) {
+    state_of<T>(d).style = clamp_int(n, 0, 8);
+}
+template <typename T>
+void picture_set_linewidth(device& d, int w) {
+    state_of<T>(d).width = clamp_int(w, 1, 25);
+}
+template <typename T>
+void picture_move(device& d, int x, int y) {
+    state_of<T>(d).text_x = x;
+    state_of<T>(d).text_y = y;
+}
+inline void picture_end_page(device&) {}
+// Labels in DejaVu Sans Bold at 54.3 units, the font the files ask for.
+inline void picture_text_box(device&, const char* s, int box[3]) { vector_text_box(s, box); }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common.h"
+#include "error.h"
 #include "program_exit.h"
 
 static bool input_ended = false;
@@ -94,9 +95,7 @@ void console_reject(const char* option, const char* format, ...) {
         return;
     }
     // The command line's value: nobody is there to give another.
-    console_error("%s: %s", option, message);
-    abandon_output();
-    zelk_exit(2);
+    console_fail(2, nullptr, "%s: %s", option, message);
 }
 
 std::string option_given(const char* name, const char* text) {
@@ -165,10 +164,24 @@ void console_error(const char* format, ...) {
     fputc('\n', stderr);
 }
 
+void console_fail(int status, const char* out, const char* format, ...) {
+    // On a terminal the message starts a line of its own, also after a
+    // prompt or message that has no line end.
+    std::string text = isatty(1) && isatty(2) ? "\n" : "";
+    text += program_invocation_short_name;
+    text += ": ";
+    char message[2048];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    text += message;
+    text += '\n';
+    throw zelk_error(status, text, out ? out : "");
+}
+
 [[noreturn]] static void give_up(const char* why) {
-    console_error("%s", why);
-    abandon_output();
-    zelk_exit(1);
+    console_fail(1, nullptr, "%s", why);
 }
 
 void console_before_reask(int& rejected) {

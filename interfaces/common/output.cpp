@@ -21,35 +21,75 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "common.h"
 #include "device.h"
+#include "error.h"
 #include "program_exit.h"
 
-static FILE* current = nullptr;
-static int write_error = 0;  // why a write to the output first failed, when stdio forgets it
-static std::string current_name;  // as the user gave it, for messages
-static std::string target;        // the file the finished plot becomes
-// The file being replaced, whose permission bits and group the plot keeps.
-static bool replacing = false;
-static struct stat replaced;
-// How the plot is being written.
+// How a plot is being written.
 enum class temp_kind { none, unnamed, named };
-static temp_kind temp = temp_kind::none;
-static bool in_place = false;  // the target has other names: rewritten in place
-static bool to_stdout = false;  // the plot goes to standard output
-static std::string written_line;  // said once the plot is in place, in a run without questions
 
-// A named temporary file, read by the signal handler: a fixed buffer and a flag.
-static char temp_path[PATH_MAX + 16];
-static volatile sig_atomic_t have_temp = 0;
+// A temporary file with a name (where the system has no unnamed files), in
+// a fixed table the signal handler can read: a name and a flag each.
+constexpr int TEMP_SLOTS = 16;
+static char temp_paths[TEMP_SLOTS][PATH_MAX + 16];
+static volatile sig_atomic_t temp_held[TEMP_SLOTS];
 
-static void drop_temp() {
-    if (have_temp) {
-        have_temp = 0;
-        unlink(temp_path);
+// An output being written: one per device that has opened one and not yet
+// closed it (several devices may write at once, each its own plot).
+struct output_record {
+    FILE* file = nullptr;
+    const void* owner = nullptr;  // the device state that opened it
+    int write_error = 0;          // why a write to the output first failed, when stdio forgets it
+    std::string current_name;     // as the user gave it, for messages
+    std::string target;           // the file the finished plot becomes
+    // The file being replaced, whose permission bits and group the plot keeps.
+    bool replacing = false;
+    struct stat replaced = {};
+    temp_kind temp = temp_kind::none;
+    int slot = -1;                // its named temporary's place in the table
+    bool in_place = false;        // the target has other names: rewritten in place
+    bool to_stdout = false;       // the plot goes to standard output
+    std::string written_line;     // said once the plot is in place, in a run without questions
+};
+// (The outputs open now: what the device states hold in their FILE*s is
+// kept here, so that an output can be finished or abandoned by its owner.)
+// (Never destroyed: a device that lives until the program's end, in a
+// static of a test or a library, still finds it as it goes.)
+static std::vector<std::unique_ptr<output_record>>& open_outputs = *new std::vector<std::unique_ptr<output_record>>;
+
+static output_record* record_of(FILE* f) {
+    for (auto& o : open_outputs)
+        if (o->file == f) return o.get();
+    return nullptr;
+}
+
+static void forget(output_record* o) {
+    for (size_t i = 0; i < open_outputs.size(); i++)
+        if (open_outputs[i].get() == o) {
+            open_outputs.erase(open_outputs.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+}
+
+static void drop_temp(output_record& o) {
+    if (o.slot >= 0 && temp_held[o.slot]) {
+        temp_held[o.slot] = 0;
+        unlink(temp_paths[o.slot]);
     }
+    o.slot = -1;
+}
+
+static void drop_all_temps() {
+    for (int i = 0; i < TEMP_SLOTS; i++)
+        if (temp_held[i]) {
+            temp_held[i] = 0;
+            unlink(temp_paths[i]);
+        }
 }
 
 // The signals that end a run, and what handled each before the guard took
@@ -59,7 +99,8 @@ static struct sigaction before_guard[sizeof fatal_signals / sizeof fatal_signals
 
 static void on_fatal_signal(int sig) {
     const int saved_errno = errno;
-    if (have_temp) unlink(temp_path);
+    for (int i = 0; i < TEMP_SLOTS; i++)
+        if (temp_held[i]) unlink(temp_paths[i]);
     // The handler the guard replaced takes the signal now (it was reset to
     // the default on entry here when there was none): raised again, it
     // reaches that handler, or ends the run as it would have, once this
@@ -74,7 +115,7 @@ static void guard_against_signals() {
     static bool guarded = false;
     if (guarded) return;
     guarded = true;
-    atexit(drop_temp);  // every exit before the rename leaves the old file
+    atexit(drop_all_temps);  // every exit before the rename leaves the old file
     for (size_t i = 0; i < sizeof fatal_signals / sizeof fatal_signals[0]; i++) {
         const int sig = fatal_signals[i];
         struct sigaction& old = before_guard[i];
@@ -102,9 +143,7 @@ struct signals_held {
 };
 
 [[noreturn]] static void cannot_open(const char* name, int err) {
-    printf("can't open output file %s", name);
-    console_error("%s: %s", name, strerror(err));
-    zelk_exit(1);
+    console_fail(1, (std::string("can't open output file ") + name).c_str(), "%s: %s", name, strerror(err));
 }
 
 static std::string directory_of(const std::string& path) {
@@ -114,10 +153,9 @@ static std::string directory_of(const std::string& path) {
 }
 
 // The folder does not let the plot be made: said of the folder.
-[[noreturn]] static void folder_not_writable(const char* name, int err) {
-    printf("can't open output file %s", name);
-    console_error("%s: its folder %s is not writable (%s)", name, directory_of(target).c_str(), strerror(err));
-    zelk_exit(1);
+[[noreturn]] static void folder_not_writable(const output_record& o, const char* name, int err) {
+    const std::string& target = o.target;
+    console_fail(1, (std::string("can't open output file ") + name).c_str(), "%s: its folder %s is not writable (%s)", name, directory_of(target).c_str(), strerror(err));
 }
 
 static bool same_file(const struct stat& a, const char* other) {
@@ -142,8 +180,7 @@ static void refuse_own_inputs(const device& dv, const char* name, const struct s
     if (const data_file* d = data_file_at(dv, st)) what = "data", which = d->name;
     if (!what && same_file(st, dv.config_name)) what = "configuration", which = dv.config_name;
     if (!what) return;
-    console_error("output file %s is the %s file %s; nothing was written", name, what, which);
-    zelk_exit(1);
+    console_fail(1, nullptr, "output file %s is the %s file %s; nothing was written", name, what, which);
 }
 
 // A symbolic link is followed only where the kernel's protected_symlinks
@@ -158,10 +195,9 @@ static void refuse_planted_links(const char* name) {
         const std::string dir = directory_of(path);
         if (stat(dir.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH) &&
             link.st_uid != geteuid() && folder.st_uid != link.st_uid) {
-            console_error("output file %s is a symbolic link (%s) that another user made in a folder "
+            console_fail(1, nullptr, "output file %s is a symbolic link (%s) that another user made in a folder "
                           "anyone may write to; nothing was written",
                           name, path.c_str());
-            zelk_exit(1);
         }
         char next[PATH_MAX];
         const ssize_t n = readlink(path.c_str(), next, sizeof next - 1);
@@ -192,7 +228,7 @@ static FILE* open_port(const char* name) {
 
 // The hidden name beside the plot where the system has no unnamed files:
 // .NAME.zelk-XXXXXX, so that a leftover says whose it was.
-static std::string named_temp_template() {
+static std::string named_temp_template(const std::string& target) {
     const size_t slash = target.rfind('/');
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     return directory_of(target) + "/." + base + ".zelk-XXXXXX";
@@ -202,15 +238,15 @@ static std::string named_temp_template() {
 // one: .NAME.zelk.  Only a kill in that moment can leave it, and the file
 // then has no lock: the next run for the same plot takes it away, so such
 // files never pile up.
-static std::string moment_name() {
+static std::string moment_name(const std::string& target) {
     const size_t slash = target.rfind('/');
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     return directory_of(target) + "/." + base + ".zelk";
 }
 
 // Removes a moment's name left by a killed run: no run holds its lock.
-static void clear_stale_moment() {
-    const std::string name = moment_name();
+static void clear_stale_moment(const std::string& target) {
+    const std::string name = moment_name(target);
     const int fd = open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
     struct stat st;
@@ -218,36 +254,41 @@ static void clear_stale_moment() {
     close(fd);
 }
 
-static int make_temp(const char* name) {
-    const std::string dir = directory_of(target);
+static int make_temp(output_record& o, const char* name) {
+    const std::string dir = directory_of(o.target);
     int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd >= 0) {
-        temp = temp_kind::unnamed;
+        o.temp = temp_kind::unnamed;
         flock(fd, LOCK_EX);  // while this run lives, its file is its own
-        clear_stale_moment();
+        clear_stale_moment(o.target);
         return fd;
     }
-    if (errno == EACCES || errno == EPERM || errno == EROFS) folder_not_writable(name, errno);
+    if (errno == EACCES || errno == EPERM || errno == EROFS) folder_not_writable(o, name, errno);
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) cannot_open(name, errno);
-    const std::string tmpl = named_temp_template();
-    if (tmpl.size() >= sizeof temp_path) cannot_open(name, ENAMETOOLONG);
-    memcpy(temp_path, tmpl.c_str(), tmpl.size() + 1);
+    const std::string tmpl = named_temp_template(o.target);
+    if (tmpl.size() >= sizeof temp_paths[0]) cannot_open(name, ENAMETOOLONG);
+    int slot = 0;
+    while (slot < TEMP_SLOTS && temp_held[slot]) slot++;
+    if (slot == TEMP_SLOTS) cannot_open(name, EMFILE);
+    memcpy(temp_paths[slot], tmpl.c_str(), tmpl.size() + 1);
     {
         signals_held held;  // no signal between the create and the flag
-        fd = mkostemp(temp_path, O_CLOEXEC);
-        if (fd >= 0) have_temp = 1;
+        fd = mkostemp(temp_paths[slot], O_CLOEXEC);
+        if (fd >= 0) temp_held[slot] = 1, o.slot = slot;
     }
     if (fd < 0) {
-        if (errno == EACCES || errno == EPERM || errno == EROFS) folder_not_writable(name, errno);
+        if (errno == EACCES || errno == EPERM || errno == EROFS) folder_not_writable(o, name, errno);
         cannot_open(name, errno);
     }
-    temp = temp_kind::named;
+    o.temp = temp_kind::named;
     return fd;
 }
 
-static FILE* open_temp_beside(const char* name) {
+static FILE* open_temp_beside(output_record& o, const char* name) {
     guard_against_signals();
-    const int fd = make_temp(name);
+    const int fd = make_temp(o, name);
+    const bool replacing = o.replacing;
+    const struct stat& replaced = o.replaced;
     if (replacing) {
         // The plot replaces a file: it keeps that file's permissions, and its
         // group where the user may give it (the owner is the user's own).
@@ -265,7 +306,7 @@ static FILE* open_temp_beside(const char* name) {
     if (!f) {
         const int err = errno;
         close(fd);
-        drop_temp();
+        drop_temp(o);
         cannot_open(name, err);
     }
     return f;
@@ -275,42 +316,57 @@ static FILE* open_temp_beside(const char* name) {
 // Standard output closed when the run began (>&-), or left open for
 // reading only, is no place for it, and a file named "-" is not what was
 // asked for: refused, nothing written.
-static FILE* open_standard_output(const device& d) {
+static FILE* open_standard_output(output_record& o, const device& d) {
     const int plot_fd = d.options->plot_fd;
     const int flags = plot_fd >= 0 ? fcntl(plot_fd, F_GETFL) : -1;
     if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
         // (Standard output is standard error's by now: one line there says it.)
-        console_error("can't open output file -: standard output is %s; nothing was written",
+        console_fail(1, nullptr, "can't open output file -: standard output is %s; nothing was written",
                       flags < 0 ? "closed" : "not open for writing");
-        zelk_exit(1);
     }
     // (>> data.dat: the plot would be written into its own data.)
     struct stat st;
     if (fstat(plot_fd, &st) == 0 && S_ISREG(st.st_mode)) {
         if (const data_file* data = data_file_at(d, st)) {
-            console_error("standard output is the data file %s; nothing was written", data->name);
-            zelk_exit(1);
+            console_fail(1, nullptr, "standard output is the data file %s; nothing was written", data->name);
         }
     }
     const int fd = fcntl(plot_fd, F_DUPFD_CLOEXEC, 3);
     FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
     if (!f) cannot_open("-", errno);
-    to_stdout = true;
+    o.to_stdout = true;
     guard_against_signals();
     return f;
 }
 
+// An output of this device that was never finished: what it wrote is
+// dropped, and its record goes.
+static void abandon(output_record* o) {
+    // What waits in the buffer for standard output is dropped: a run that
+    // fails sends no half plot down the pipe.
+    if (o->file && o->to_stdout) __fpurge(o->file);
+    if (o->file) fclose(o->file);  // an unnamed plot goes with its last descriptor
+    o->file = nullptr;
+    drop_temp(*o);
+    forget(o);
+}
+
 FILE* open_output(const device& d, const char* name) {
-    current_name = name;
-    target.clear();
-    replacing = in_place = to_stdout = false;
-    temp = temp_kind::none;
-    written_line.clear();
+    // A record of its own; one that the device left open (its init called
+    // again after a failure) is abandoned first.
+    for (size_t i = open_outputs.size(); i-- > 0;)
+        if (open_outputs[i]->owner == d.state) abandon(open_outputs[i].get());
+    open_outputs.push_back(std::make_unique<output_record>());
+    output_record& o = *open_outputs.back();
+    o.owner = d.state;
+    o.current_name = name;
     FILE* f = nullptr;
+    // (Until it is open, a failure below leaves a record with no file: it
+    // goes with the device, or with the next output opened.)
     if (d.options && d.options->output && strcmp(name, d.options->output) == 0 && strcmp(name, "-") == 0) {
-        f = open_standard_output(d);
+        f = open_standard_output(o, d);
         setvbuf(f, nullptr, _IOFBF, 1 << 16);
-        current = f;
+        o.file = f;
         return f;
     }
     if (!*name) cannot_open(name, ENOENT);
@@ -322,27 +378,26 @@ FILE* open_output(const device& d, const char* name) {
         if (!S_ISREG(st.st_mode)) f = open_port(name);
         if (!f) {
             if (write_protected(name, st)) {
-                console_error("output file %s is write-protected; it was not replaced", name);
-                zelk_exit(1);
+                console_fail(1, nullptr, "output file %s is write-protected; it was not replaced", name);
             }
-            replacing = true;
-            replaced = st;
-            in_place = st.st_nlink > 1;
+            o.replacing = true;
+            o.replaced = st;
+            o.in_place = st.st_nlink > 1;
             // Through a link the file it names is replaced, and the link stays.
             char* resolved = realpath(name, nullptr);
             if (!resolved) cannot_open(name, errno);
-            target = resolved;
+            o.target = resolved;
             free(resolved);
         }
     } else if (errno == ENOENT) {
-        target = name;  // a new file (or a link to nothing, which the plot replaces)
+        o.target = name;  // a new file (or a link to nothing, which the plot replaces)
     } else {
         cannot_open(name, errno);
     }
-    if (!f) f = open_temp_beside(name);
+    if (!f) f = open_temp_beside(o, name);
     // A large buffer: one write for many segments.
     setvbuf(f, nullptr, _IOFBF, 1 << 16);
-    current = f;
+    o.file = f;
     return f;
 }
 
@@ -354,8 +409,7 @@ static void check_config_file(const char* name, bool named) {
     const int status = named ? 2 : 1;
     if (stat(name, &st) != 0) {
         if (errno == ENOENT && !named) return;
-        console_error("configuration file %s: %s", name, strerror(errno));
-        zelk_exit(status);
+        console_fail(status, nullptr, "configuration file %s: %s", name, strerror(errno));
     }
     bool usable = S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode);
     if (S_ISCHR(st.st_mode)) {
@@ -364,16 +418,13 @@ static void check_config_file(const char* name, bool named) {
         if (fd >= 0) close(fd);
     }
     if (S_ISDIR(st.st_mode)) {
-        console_error("configuration file %s is a folder", name);
-        zelk_exit(status);
+        console_fail(status, nullptr, "configuration file %s is a folder", name);
     }
     if (!usable) {
-        console_error("configuration file %s is not a regular file, a pipe or a terminal", name);
-        zelk_exit(status);
+        console_fail(status, nullptr, "configuration file %s is not a regular file, a pipe or a terminal", name);
     }
     if (access(name, R_OK) != 0) {
-        console_error("configuration file %s: %s", name, strerror(errno));
-        zelk_exit(status);
+        console_fail(status, nullptr, "configuration file %s: %s", name, strerror(errno));
     }
 }
 
@@ -415,14 +466,15 @@ FILE* settle_output(device& d, int16_t& ask_file, char*& output_file, const char
     // the run before anything said it was written.
     const bool say = !ask_file && !(d.options && d.options->quiet);
     if (say && d.ask_nothing())
-        written_line = "\noutput written to " + name + "\n";
+        record_of(f)->written_line = "\noutput written to " + name + "\n";
     else if (say)
         printf("\noutput written to %s\n", name.c_str());
     return f;
 }
 
-void note_write_error(int err) {
-    if (!write_error) write_error = err;
+void note_write_error(FILE* out, int err) {
+    output_record* o = record_of(out);
+    if (o && !o->write_error) o->write_error = err;
 }
 
 // After a rename the folder holds the new name only once it is on disk too.
@@ -434,9 +486,10 @@ static void sync_directory_of(const std::string& path) {
 }
 
 // The complete plot in `fd` becomes the target.
-static int place_plot(int fd) {
+static int place_plot(output_record& o, int fd) {
+    const std::string& target = o.target;
     signals_held held;  // between the steps, a signal could leave a name behind
-    if (in_place) {
+    if (o.in_place) {
         // The file has other names: its content is rewritten, so that every
         // name shows the new plot.  (Interrupted before this, the old plot
         // stays whole.)
@@ -463,22 +516,23 @@ static int place_plot(int fd) {
         if (!err && ftruncate(out, at) != 0) err = errno;
         if (!err && fsync(out) != 0) err = errno;
         close(out);
-        if (temp == temp_kind::named) drop_temp();
+        if (o.temp == temp_kind::named) drop_temp(o);
         return err;
     }
-    if (temp == temp_kind::named) {
-        if (rename(temp_path, target.c_str()) != 0) return errno;
-        have_temp = 0;
+    if (o.temp == temp_kind::named) {
+        if (rename(temp_paths[o.slot], target.c_str()) != 0) return errno;
+        temp_held[o.slot] = 0;
+        o.slot = -1;
         return 0;
     }
     // An unnamed file gets its name: the target's at once when there is
     // none yet, else a hidden one for the moment of the rename over it.
     char proc[64];
     snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
-    if (!replacing && linkat(AT_FDCWD, proc, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-    if (!replacing && errno != EEXIST) return errno;
-    const std::string moment = moment_name();
-    clear_stale_moment();
+    if (!o.replacing && linkat(AT_FDCWD, proc, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (!o.replacing && errno != EEXIST) return errno;
+    const std::string moment = moment_name(target);
+    clear_stale_moment(target);
     if (linkat(AT_FDCWD, proc, AT_FDCWD, moment.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         if (rename(moment.c_str(), target.c_str()) != 0) {
             const int err = errno;
@@ -489,7 +543,7 @@ static int place_plot(int fd) {
     }
     if (errno != EEXIST) return errno;
     // Another run for the same plot is at that moment too: a name of our own.
-    const std::string tmpl = named_temp_template();
+    const std::string tmpl = named_temp_template(target);
     for (int tries = 0; tries < 100; tries++) {
         std::string name = tmpl.substr(0, tmpl.size() - 6);
         static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -511,54 +565,62 @@ static int place_plot(int fd) {
 }
 
 void close_output(FILE* out) {
+    output_record* rec = record_of(out);
+    output_record none;  // (a FILE the outputs never opened: closed as it is)
+    output_record& o = rec ? *rec : none;
     int err = 0;
-    const bool ours = out == current && temp != temp_kind::none;
+    const bool ours = rec && o.temp != temp_kind::none;
     if (fflush(out) != 0)
         err = errno;
     else if (ferror(out))
-        err = write_error ? write_error : EIO;
+        err = o.write_error ? o.write_error : EIO;
     // The plot is on disk before it takes the old one's place: a power cut
     // after the rename must not leave an empty file there.
     else if (ours && fsync(fileno(out)) != 0)
         err = errno;
-    write_error = 0;
     bool placed = false;
+    const std::string name = o.current_name;
     if (!err && ours) {
-        err = place_plot(fileno(out));
+        err = place_plot(o, fileno(out));
         placed = err == 0;
         if (err) {
-            drop_temp();
-            fclose(out);
-            current = nullptr;
-            temp = temp_kind::none;
-            console_error("can't replace output file %s: %s", current_name.c_str(), strerror(err));
-            zelk_exit(1);
+            abandon(&o);
+            console_fail(1, nullptr, "can't replace output file %s: %s", name.c_str(), strerror(err));
         }
     }
+    o.file = nullptr;
     if (fclose(out) != 0 && !err && !placed) err = errno;
-    if (out == current) {
-        current = nullptr;
-        temp = temp_kind::none;
-    }
     if (err) {
-        drop_temp();
-        console_error("error writing output file %s: %s", current_name.c_str(), strerror(err));
-        zelk_exit(1);
+        if (rec) abandon(rec);
+        console_fail(1, nullptr, "error writing output file %s: %s", name.c_str(), strerror(err));
     }
-    if (placed && !in_place) sync_directory_of(target);
-    if (!written_line.empty()) fputs(written_line.c_str(), stdout);
-    written_line.clear();
+    if (placed && !o.in_place) sync_directory_of(o.target);
+    if (!o.written_line.empty()) fputs(o.written_line.c_str(), stdout);
+    if (rec) forget(rec);
 }
 
-void abandon_output() {
-    // What waits in the buffer for standard output is dropped: a run that
-    // fails sends no half plot down the pipe.
-    if (current && to_stdout) __fpurge(current);
-    if (current) fclose(current);  // an unnamed plot goes with its last descriptor
-    current = nullptr;
-    temp = temp_kind::none;
-    write_error = 0;
-    drop_temp();
+void abandon_outputs_of(const void* owner) {
+    for (size_t i = open_outputs.size(); i-- > 0;)
+        if (open_outputs[i]->owner == owner) abandon(open_outputs[i].get());
 }
 
-void output_reset() { abandon_output(); }
+void output_reset() {
+    while (!open_outputs.empty()) abandon(open_outputs.back().get());
+}
+
+void device_output::open(device& d, const char* prompt, bool preset_name_clears_question) {
+    out = settle_output(d, ask_file, output_file, prompt, preset_name_clears_question);
+    output_open = 1;
+}
+
+void device_output::close() {
+    output_open = 0;
+    close_output(out);
+    out = nullptr;
+}
+
+void device_output::attach(device& d, FILE* f, double width, double height, double unit) {
+    out = f;
+    output_open = 1;
+    set_plot_area(d, width, height, unit);
+}

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common.h"
+#include "error.h"
 #include "program_exit.h"
 
 static const double long_side = printable_long, short_side = printable_short;
@@ -49,41 +50,34 @@ void page_ask_orientation(page_setup& p) {
 void page_ask_margins(page_setup& p, const char* default_line) {
     double& L = p.margin[0];
     double& T = p.margin[1];
-    int rejected = 0;
     // The first values checked may be the command line's.
-    const std::string given = option_given("margins", p.margins_option);
-    const char* option = option_or_null(given);
-    for (;;) {
-        bool understood = true;
-        if (p.ask_margins) {
+    ask_two_numbers(
+        p.ask_margins, L, T, "two numbers, the left and the top margin in inches", "margins", p.margins_option,
+        [&] {
             console_prompt("\nEnter left and top margin in inches \n");
             console_prompt(default_line, L, T);
-            understood = read_two_numbers(L, T, "two numbers, the left and the top margin in inches");
-        }
-        // Written so that a margin that is not a number is rejected too.
-        if (!understood) {
-            // answer_numbers has said why
-        } else if (!(L >= 0 && L <= long_side))
-            console_reject(option, "left margin outside valid range 0-10.75\n");
-        else if (!(T >= 0 && T <= long_side))
-            console_reject(option, "top margin outside valid range 0-10.75\n");
-        else if ((p.portrait && L > margin_limit) || (p.landscape && T > margin_limit) ||
-                 (L > margin_limit && T > margin_limit))
-            console_reject(option, "no room left for plot!\n");
-        else
-            return;
-        console_before_reask(rejected);
-        option = nullptr;
-        p.ask_margins = 1;
-        L = built_in_left;
-        T = built_in_top;
-    }
+        },
+        [&](const char* option) {
+            // Written so that a margin that is not a number is rejected too.
+            if (!(L >= 0 && L <= long_side))
+                console_reject(option, "left margin outside valid range 0-10.75\n");
+            else if (!(T >= 0 && T <= long_side))
+                console_reject(option, "top margin outside valid range 0-10.75\n");
+            else if ((p.portrait && L > margin_limit) || (p.landscape && T > margin_limit) ||
+                     (L > margin_limit && T > margin_limit))
+                console_reject(option, "no room left for plot!\n");
+            else
+                return true;
+            return false;
+        },
+        [&] {
+            L = built_in_left;
+            T = built_in_top;
+        });
 }
 
 [[noreturn]] static void no_room_for_plot() {
-    console_error("the margins leave no room for a plot of at least 0.1 by 0.1 inch");
-    abandon_output();
-    zelk_exit(1);
+    console_fail(1, nullptr, "the margins leave no room for a plot of at least 0.1 by 0.1 inch");
 }
 
 // The largest size in hundredths of an inch that keeps size + margin within
@@ -116,17 +110,12 @@ void page_ask_size(page_setup& p, const char* default_line) {
     const double L = p.margin[0], T = p.margin[1];
     double& W = p.size[0];
     double& H = p.size[1];
-    int rejected = 0;
-    const std::string given = option_given("size", p.size_option);
-    const char* option = option_or_null(given);
-    for (;;) {
-        bool understood = true;
-        double Hmax = (p.landscape ? short_side : long_side) - T;
-        double Wmax = (p.portrait ? short_side : long_side) - L;
-        Hmax = round_hundredths(Hmax);
-        Wmax = round_hundredths(Wmax);
-        if (Wmax < min_size || Hmax < min_size) no_room_for_plot();
-        if (p.ask_size) {
+    const double Hmax = round_hundredths((p.landscape ? short_side : long_side) - T);
+    const double Wmax = round_hundredths((p.portrait ? short_side : long_side) - L);
+    if (Wmax < min_size || Hmax < min_size) no_room_for_plot();
+    ask_two_numbers(
+        p.ask_size, W, H, "two numbers, the width and the height in inches", "size", p.size_option,
+        [&] {
             console_prompt("\nEnter width and height of plot area in inches \n");
             if (p.portrait == 0)
                 console_prompt("maximum for landscape orientation, %5.3f by %5.3f\n", long_side - L,
@@ -135,37 +124,34 @@ void page_ask_size(page_setup& p, const char* default_line) {
                 console_prompt("maximum for portrait orientation,  %5.3f by %5.3f\n", short_side - L,
                                long_side - T);
             console_prompt(default_line, W, H);
-            understood = read_two_numbers(W, H, "two numbers, the width and the height in inches");
-        }
-        H = round_hundredths(H);
-        W = round_hundredths(W);
-        if (!understood) {
-            // answer_numbers has said why
-        } else if (!(W >= min_size && W <= Wmax))
-            console_reject(option, "width outside valid range 0.1 to %2.3f\n", Wmax);
-        else if (!(H >= min_size && H <= Hmax))
-            console_reject(option, "height outside valid range 0.1 to %2.3f\n", Hmax);
-        else if (W + L > short_side && H + T > short_side)
-            console_reject(option, "either width or height must be reduced\n");
-        else
-            return;
-        console_before_reask(rejected);
-        option = nullptr;
-        if (p.portrait == 0 && T < 7.375) {
-            H = page_short_edge - T - 1.125;
-            W = L < 9.5 ? page_long_edge - L - 1.5 : page_long_edge - L;
-        } else if (p.landscape == 0 && L < 7.375) {
-            W = 7.375 - L;
-            H = T < 9.5 ? page_long_edge - T - 1.5 : page_long_edge - T;
-        } else if (p.portrait == 0 && T < short_side) {
-            H = short_side - T;
-            W = long_side - L;
-        } else {
-            H = long_side - T;
-            W = short_side - L;
-        }
-        fit_proposal(p, W, H, Wmax, Hmax);
-        p.ask_size = 1;
-    }
+        },
+        [&](const char* option) {
+            H = round_hundredths(H);
+            W = round_hundredths(W);
+            if (!(W >= min_size && W <= Wmax))
+                console_reject(option, "width outside valid range 0.1 to %2.3f\n", Wmax);
+            else if (!(H >= min_size && H <= Hmax))
+                console_reject(option, "height outside valid range 0.1 to %2.3f\n", Hmax);
+            else if (W + L > short_side && H + T > short_side)
+                console_reject(option, "either width or height must be reduced\n");
+            else
+                return true;
+            return false;
+        },
+        [&] {
+            if (p.portrait == 0 && T < 7.375) {
+                H = page_short_edge - T - 1.125;
+                W = L < 9.5 ? page_long_edge - L - 1.5 : page_long_edge - L;
+            } else if (p.landscape == 0 && L < 7.375) {
+                W = 7.375 - L;
+                H = T < 9.5 ? page_long_edge - T - 1.5 : page_long_edge - T;
+            } else if (p.portrait == 0 && T < short_side) {
+                H = short_side - T;
+                W = long_side - L;
+            } else {
+                H = long_side - T;
+                W = short_side - L;
+            }
+            fit_proposal(p, W, H, Wmax, Hmax);
+        });
 }
-

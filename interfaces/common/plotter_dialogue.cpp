@@ -8,32 +8,27 @@
 static const double min_size = 0.1;
 
 void plotter_ask_size(int16_t& ask_size, double& W, double& H, double limit, const char* size_option) {
-    int rejected = 0;
-    const std::string given = option_given("size", size_option);
-    const char* option = option_or_null(given);
-    for (;;) {
-        bool understood = true;
-        if (ask_size) {
+    ask_two_numbers(
+        ask_size, W, H, "two numbers, the width and the height in inches", "size", size_option,
+        [&] {
             console_prompt("\nEnter width and height of plot area in inches \n");
             console_prompt("                             (default, %5.3f by %5.3f): ", W, H);
-            understood = read_two_numbers(W, H, "two numbers, the width and the height in inches");
-        }
-        H = round_hundredths(H);
-        W = round_hundredths(W);
-        if (!understood) {
-            // answer_numbers has said why
-        } else if (!(W >= min_size && W <= limit))
-            console_reject(option, "width outside valid range 0.1 to %2.3f\n", limit);
-        else if (!(H >= min_size && H <= limit))
-            console_reject(option, "height outside valid range 0.1 to %2.3f\n", limit);
-        else
-            return;
-        console_before_reask(rejected);
-        option = nullptr;
-        ask_size = 1;
-        W = 8.0;
-        H = 6.25;
-    }
+        },
+        [&](const char* option) {
+            H = round_hundredths(H);
+            W = round_hundredths(W);
+            if (!(W >= min_size && W <= limit))
+                console_reject(option, "width outside valid range 0.1 to %2.3f\n", limit);
+            else if (!(H >= min_size && H <= limit))
+                console_reject(option, "height outside valid range 0.1 to %2.3f\n", limit);
+            else
+                return true;
+            return false;
+        },
+        [&] {
+            W = 8.0;
+            H = 6.25;
+        });
 }
 
 int plotter_ask_velocity(int16_t ask, double preset, const char* prompt, int fallback) {

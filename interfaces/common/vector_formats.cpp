@@ -1,6 +1,6 @@
 // What the modern file formats (SVG, PDF, PNG) share: the pens' colours,
-// the dash patterns and widths in device units, labels as UTF-8, and runs of
-// connected segments drawn as one path.
+// the dash patterns and widths in device units, labels as UTF-8, runs of
+// connected segments drawn as one path, and their set-up.
 #include <cstdio>
 #include <string>
 
@@ -112,4 +112,32 @@ bool path_run::continues(int x0, int y0, int pen, int width, int style) const {
 bool path_run::needs_new(int& x0, int& y0, int& x1, int& y1, int pen, int width, int style) {
     if (open) nearer_end(end_x, end_y, x0, y0, x1, y1);
     return !continues(x0, y0, pen, width, style);
+}
+
+std::array<config_param, 6> picture_config_table(picture_state& st, double* resolution) {
+    return {{
+        {'s', CFG_DOUBLE, &st.ask_size, &st.plot_size[0], 2},
+        {'w', CFG_DOUBLE, &st.ask_size, &st.plot_size[0], 0},
+        {'h', CFG_DOUBLE, &st.ask_size, &st.plot_size[1], 0},
+        output_config_key(st),
+        resolution ? config_param{'r', CFG_DOUBLE, nullptr, resolution, 1} : config_param{0, 0, nullptr, nullptr, 0},
+        {0, 0, nullptr, nullptr, 0},
+    }};
+}
+
+void picture_setup(device& d, picture_state& st, bool (*pixel_size)(device& d, double& W, double& H)) {
+    const device_options* o = d.options;
+    const bool given = o && o->has_size;
+    const bool in_pixels = given && o->size_in_pixels && pixel_size;
+    if (given && !in_pixels) {
+        st.plot_size[0] = o->size[0], st.plot_size[1] = o->size[1];
+        st.ask_size = 0;
+    }
+    st.open(d, "Enter output file (default %s): ", true);
+    double W = st.plot_size[0], H = st.plot_size[1];
+    // A size in pixels is taken whole, not to hundredths of an inch.
+    if (!(in_pixels && pixel_size(d, W, H)))
+        plotter_ask_size(st.ask_size, W, H, 48.0, given && !in_pixels ? o->size_text : nullptr);
+    st.plot_size[0] = W, st.plot_size[1] = H;
+    set_plot_area(d, W, H, 1.0 / 300);  // as zelkps: the double nearest 1/300
 }

@@ -1,4 +1,5 @@
 #include "config.h"
+#include "error.h"
 #include "program_exit.h"
 
 #include <errno.h>
@@ -55,8 +56,7 @@ struct tokenizer {
 };
 
 [[noreturn]] void illegal_parameter(const std::string& token, const char* name) {
-    fprintf(stderr, "illegal parameter %s in configuration file %s\n", token.c_str(), name);
-    zelk_exit(1);
+    throw zelk_error(1, "illegal parameter " + token + " in configuration file " + name + "\n");
 }
 
 int16_t leading_int(const char* s) {

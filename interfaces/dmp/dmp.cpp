@@ -21,20 +21,18 @@ static const char line_type_chars[] = " 0123456789:";  // by line style 1..11
 static const int cell_sizes[9] = {14, 21, 28, 42, 56, 84, 112, 168, 224};
 static const char* const size_codes[9] = {"1 ", "1+", "2 ", "2+", "3 ", "3+", "4 ", "4+", "5 "};
 
-struct dmp_state {
-    FILE* out = nullptr;
-    int output_open = 0;
-    int current_pen = 0;    // 1..8; 0 before the first selection
+// The DMP's U and D hold until the other is given; the pen starts lifted.
+static const pen_language dmpl = {"U ", "U ", "D ", ' ', true};
+
+struct dmp_state : pen_plotter {
+    dmp_state() : pen_plotter(dmpl) {}
     int current_style = 1;  // 1..11; 1 is the solid line type "0"
-    int pen_x = 0, pen_y = 0;  // steps, y upward; -2000 after text
-    int pen_down = 0;
     int text_size = 2;      // index into cell_sizes and size_codes: "2 "
     int plotter_model = 0;  // 7 or 29 once chosen
     // Set-up answers, filled by the configuration keys.
-    int16_t ask_origin = 1, ask_size = 1, ask_file = 0, ask_plotter = 1, ask_velocity = 1;
+    int16_t ask_origin = 1, ask_size = 1, ask_plotter = 1, ask_velocity = 1;
     double origin[2] = {1.5, 1.125}, plot_size[2] = {8.0, 6.25};
     double pen_velocity = 8.0;  // inches per second
-    char* output_file = nullptr;
     char* plotter_name = nullptr;
     const config_param config[9] = {
         {'o', CFG_DOUBLE, &ask_origin, &origin[0], 2},
@@ -42,30 +40,19 @@ struct dmp_state {
         {'s', CFG_DOUBLE, &ask_size, &plot_size[0], 2},
         {'w', CFG_DOUBLE, &ask_size, &plot_size[0], 0},
         {'h', CFG_DOUBLE, &ask_size, &plot_size[1], 0},
-        {'f', CFG_STRING, &ask_file, &output_file, 1},
+        output_config_key(*this),
         {'n', CFG_STRING, &ask_plotter, &plotter_name, 1},
         {'v', CFG_DOUBLE, &ask_velocity, &pen_velocity, 1},
         {0, 0, nullptr, nullptr, 0},
     };
-
-    dmp_state() = default;
-    dmp_state(const dmp_state&) = delete;
-    ~dmp_state() {
-        free(output_file);
-        free(plotter_name);
-    }
+    ~dmp_state() { free(plotter_name); }
 };
 
 static dmp_state& state(device& d) { return state_of<dmp_state>(d); }
 
 static void dmp_set_charsize(device& d, int w, int h);
 
-void dmp_attach(device& d, FILE* f) {
-    dmp_state& st = state(d);
-    st.out = f;
-    st.output_open = 1;
-    set_plot_area(d, 8.0, 6.25, unit_inch);
-}
+void dmp_attach(device& d, FILE* f) { state(d).attach(d, f, 8.0, 6.25, unit_inch); }
 
 int dmp_plotter_model(device& d) { return state(d).plotter_model; }
 
@@ -126,31 +113,26 @@ static int ask_velocity_value(dmp_state& st) {
 }
 
 static void ask_origin_values(dmp_state& st, double& X, double& Y, const char* origin_option) {
-    int rejected = 0;
-    const std::string given = option_given("origin", origin_option);
-    const char* option = option_or_null(given);
-    for (;;) {
-        bool understood = true;
-        if (st.ask_origin) {
+    ask_two_numbers(
+        st.ask_origin, X, Y, "two numbers, the x and the y displacement in inches", "origin", origin_option,
+        [&] {
             console_prompt("\nEnter x and y displacement of plot origin in inches\n"
-                   "                               (default %4.2f and %4.2f): ",
-                   X, Y);
-            understood = read_two_numbers(X, Y, "two numbers, the x and the y displacement in inches");
-        }
-        if (!understood) {
-            // answer_numbers has said why
-        } else if (!(X >= -4 && X <= 16))
-            console_reject(option, "x displacement outside valid range -4...16\n");
-        else if (!(Y >= -4 && Y <= 16))
-            console_reject(option, "y displacement outside valid range -4...16\n");
-        else
-            return;
-        console_before_reask(rejected);
-        option = nullptr;
-        st.ask_origin = 1;
-        X = 1.5;
-        Y = 0.0;
-    }
+                           "                               (default %4.2f and %4.2f): ",
+                           X, Y);
+        },
+        [&](const char* option) {
+            if (!(X >= -4 && X <= 16))
+                console_reject(option, "x displacement outside valid range -4...16\n");
+            else if (!(Y >= -4 && Y <= 16))
+                console_reject(option, "y displacement outside valid range -4...16\n");
+            else
+                return true;
+            return false;
+        },
+        [&] {
+            X = 1.5;
+            Y = 0.0;
+        });
 }
 
 static int dmp_init(device& d) {
@@ -174,9 +156,7 @@ static int dmp_init(device& d) {
         }
     }
     choose_model(st, plotter_option);
-    st.out = settle_output(d, st.ask_file, st.output_file,
-                           "Enter output file                        (default %s): ", false);
-    st.output_open = 1;
+    st.open(d, "Enter output file                        (default %s): ", false);
 
     const std::string setup = setup_string("\n\n\n;: EC5 V8 A 0,40 O @");
     fprintf(st.out, "%s", setup.c_str());
@@ -210,55 +190,24 @@ static int dmp_init(device& d) {
 
 // ---- drawing ----------------------------------------------------------------
 
-static void dmp_set_color(device& d, int c);
-
-static void select_default_pen(device& d) {
-    if (state(d).current_pen == 0) dmp_set_color(d, 0);
-}
-
+// Only a solid line may be turned round: dash patterns run as the core
+// laid them out.
 static void dmp_line(device& d, int x0, int y0, int x1, int y1) {
     dmp_state& st = state(d);
-    if (!st.output_open) return;
-    select_default_pen(d);
-    y0 = flip_y(d, y0);
-    y1 = flip_y(d, y1);
-    // Only a solid line may be turned round: dash patterns run as the core
-    // laid them out.
-    const int64_t d0 = nearer_end(st.pen_x, st.pen_y, x0, y0, x1, y1, st.current_style == 1);
-    if (d0 != 0) {
-        if (st.pen_down) fputs("U ", st.out);
-        out_line().num(x0).text(",").num(y0).text(" D ").write(st.out);
-        st.pen_down = 1;
-    } else if (!st.pen_down) {
-        fputs("D ", st.out);
-        st.pen_down = 1;
-    }
-    out_line().num(x1).text(",").num(y1).text(" ").write(st.out);
-    st.pen_x = x1;
-    st.pen_y = y1;
+    st.line(d, x0, y0, x1, y1, st.current_style == 1);
 }
 
-static void dmp_move(device& d, int x, int y) {
-    dmp_state& st = state(d);
-    if (!st.output_open || !move_target(d, x, y, true, st.pen_x, st.pen_y)) return;
-    if (st.pen_down) {
-        fputs("U ", st.out);
-        st.pen_down = 0;
-    }
-    out_line().num(x).text(",").num(y).text(" ").write(st.out);
-    st.pen_x = x;
-    st.pen_y = y;
-}
+static void dmp_move(device& d, int x, int y) { state(d).move(d, x, y); }
 
 static void after_text(dmp_state& st) {
-    st.pen_down = 0;
-    st.pen_x = st.pen_y = -2000;  // the next line starts with a move
+    st.pen_lifted();        // the text command ends with U
+    st.position_unknown();  // the next line starts with a move
 }
 
 static void dmp_text(device& d, const char* s) {
     dmp_state& st = state(d);
     if (!st.output_open) return;
-    select_default_pen(d);
+    st.select_default_pen(d);
     fprintf(st.out, "S1%s%s%c U ", size_codes[st.text_size],
             plotter_label(device_charset_text(d, s, 0x7e).c_str(), terminator).c_str(),
             terminator);
@@ -268,7 +217,7 @@ static void dmp_text(device& d, const char* s) {
 static void dmp_char(device& d, int c) {
     dmp_state& st = state(d);
     if (!st.output_open || !plotter_char_drawable(c, terminator)) return;
-    select_default_pen(d);
+    st.select_default_pen(d);
     fprintf(st.out, "S1%s%c%c U ", size_codes[st.text_size], c, terminator);
     after_text(st);
 }
@@ -304,7 +253,7 @@ static void dmp_end_page(device& d) {
     dmp_state& st = state(d);
     if (!st.output_open) return;
     fputs("H", st.out);
-    st.pen_down = 0;
+    st.pen_lifted();
     plotter_ask_new_paper("please replace paper (press <return> when finished)");
 }
 
@@ -312,13 +261,9 @@ static void dmp_close(device& d) {
     dmp_state& st = state(d);
     if (!st.output_open) return;
     fputs("P0@", st.out);
-    st.output_open = 0;
-    close_output(st.out);
-    st.out = nullptr;
+    st.close();
     if (!d.ask_nothing()) printf("Please put caps back on pens.\n");  // the operator's part
 }
-
-static const config_param* dmp_config(device& d) { return state(d).config; }
 
 // The plotter's character cells, a character each.
 static void dmp_text_box(device& d, const char* s, int box[3]) {
@@ -329,29 +274,28 @@ static void dmp_text_box(device& d, const char* s, int box[3]) {
 }
 
 const device_class dmp_device = {
-    "Houstin Instruments DMP-29",  // for either model
-    "1.31",
-    1,                          // hard copy
-    1599, 1249, 1.0, 0.648,     // the default plot area until init; the viewer's first NDC
-    3,                          // a width step is 3 steps of 0.005 inch
-    SETUP_FILE | SETUP_ORIGIN | SETUP_SIZE | SETUP_VELOCITY | SETUP_PLOTTER | SETUP_UTF8,
-    create_state<dmp_state>,
-    destroy_state<dmp_state>,
-    dmp_config,
-    dmp_init,
-    dmp_set_color,
-    dmp_move,
-    dmp_end_page,
-    dmp_close,
-    dmp_line,
-    dmp_text,
-    dmp_char,
-    dmp_set_linestyle,          // the plotter's line types
-    nullptr,                    // wide lines are drawn by the core
-    dmp_set_charsize,
-    nullptr,                    // nothing to show: hard copy
-    nullptr, nullptr, nullptr,
-    dmp_text_box,
-    0,                          // ticks with --ticks
-    nullptr,                   // no filled faces
+    .name = "Houstin Instruments DMP-29",  // for either model
+    .version = "1.31",
+    .hardcopy = 1,
+    // The default plot area until init; a width step is 3 steps of 0.005 inch.
+    .x_pixels = 1599, .y_pixels = 1249, .ndc_width = 1.0, .ndc_height = 0.648,
+    .width_unit = 3,
+    .setup = SETUP_FILE | SETUP_ORIGIN | SETUP_SIZE | SETUP_VELOCITY | SETUP_PLOTTER | SETUP_UTF8,
+    .create = create_state<dmp_state>,
+    .destroy = destroy_state<dmp_state>,
+    .config_table = config_of<dmp_state>,
+    .init = dmp_init,
+    .set_color = dmp_set_color,
+    .move = dmp_move,
+    .end_page = dmp_end_page,
+    .close = dmp_close,
+    .line = dmp_line,
+    .text = dmp_text,
+    .character = dmp_char,
+    .set_linestyle = dmp_set_linestyle,  // the plotter's line types
+    .set_linewidth = nullptr,            // wide lines are drawn by the core
+    .set_charsize = dmp_set_charsize,
+    .text_box = dmp_text_box,
+    .decorated = 0,                      // ticks with --ticks
+    .fill = nullptr,                     // no filled faces
 };

@@ -172,12 +172,9 @@ TEST_F(Hp, EnvironmentVariables) {
     unsetenv("PLOT_SETUP");
 
     SetUp();
-    EXPECT_EXIT(
-        {
-            setenv("PLOT_PORT", "", 1);
-            init("\n\n\n");
-        },
-        ::testing::ExitedWithCode(1), "");
+    setenv("PLOT_PORT", "", 1);
+    EXPECT_TRUE(ends_run([&] { init("\n\n\n"); }, 1));
+    unsetenv("PLOT_PORT");
 }
 
 TEST_F(Hp, CloseTwice) {

@@ -18,27 +18,16 @@ static const double unit_inch = 1.0 / 300;  // the double nearest 1/300
 // A landscape plot's height and its top margin stay within this.
 static const double landscape_limit = 8.25;
 
-struct lips_state {
-    FILE* out = nullptr;
-    int output_open = 0;
+struct lips_state : device_output {
     int pen_x = 0, pen_y = 0;  // device units, y downward as the core gives them
     int page_dirty = 0;        // a line, move or text run written since the last page end
     page_setup page = page_defaults(1);  // landscape unless the answer says otherwise
-    std::array<config_param, 10> config = page_config_table(page);
-
-    lips_state() = default;
-    lips_state(const lips_state&) = delete;
-    ~lips_state() { free(page.output_file); }
+    std::array<config_param, 10> config = page_config_table(page, *this);
 };
 
 static lips_state& state(device& d) { return state_of<lips_state>(d); }
 
-void lips_attach(device& d, FILE* f) {
-    lips_state& st = state(d);
-    st.out = f;
-    st.output_open = 1;
-    set_plot_area(d, 8.0, 6.25, unit_inch);
-}
+void lips_attach(device& d, FILE* f) { state(d).attach(d, f, 8.0, 6.25, unit_inch); }
 
 // ---- set-up -----------------------------------------------------------------
 
@@ -47,9 +36,7 @@ static int lips_init(device& d) {
     page_setup& page = st.page;
     read_interface_config(d, st.config.data());
     page_take_options(page, d.options);
-    st.out = settle_output(d, page.ask_file, page.output_file,
-                           "Enter output file                        (default %s): ", false);
-    st.output_open = 1;
+    st.open(d, "Enter output file                        (default %s): ", false);
 
     const std::string setup = setup_string("DAF; DAM; UNIT D; SCF; FONT 2;");
     fprintf(st.out, "(O] %s\n", setup.c_str());
@@ -150,37 +137,31 @@ static void lips_close(device& d) {
     if (!st.output_open) return;
     lips_end_page(d);
     fputs("SPO P; UNIT I; RPF; EXIT;", st.out);
-    st.output_open = 0;
-    close_output(st.out);
-    st.out = nullptr;
+    st.close();
 }
 
-static const config_param* lips_config(device& d) { return state(d).config.data(); }
-
 const device_class lips_device = {
-    "CIE LIPS 10",
-    "1.31",
-    1,                        // hard copy
-    3060, 792, 1.0, 0.72,     // until init gives the plot area
-    3,                        // a width step is 3 units of 1/300 inch
-    SETUP_FILE | SETUP_ORIENTATION | SETUP_MARGINS | SETUP_SIZE | SETUP_UTF8,
-    create_state<lips_state>,
-    destroy_state<lips_state>,
-    lips_config,
-    lips_init,
-    lips_set_color,
-    lips_move,
-    lips_end_page,
-    lips_close,
-    lips_line,
-    lips_text,
-    nullptr,                  // a character is drawn as a text
-    nullptr,                  // dashes are drawn by the core
-    lips_set_linewidth,       // pen sizes in the printer
-    nullptr,
-    nullptr,                  // nothing to show: hard copy
-    nullptr, nullptr, nullptr,
-    nullptr,                  // the printer's font: estimated
-    0,                        // ticks with --ticks
-    nullptr,                   // no filled faces
+    .name = "CIE LIPS 10",
+    .version = "1.31",
+    .hardcopy = 1,
+    // Until init gives the plot area; a width step is 3 units of 1/300 inch.
+    .x_pixels = 3060, .y_pixels = 792, .ndc_width = 1.0, .ndc_height = 0.72,
+    .width_unit = 3,
+    .setup = SETUP_FILE | SETUP_ORIENTATION | SETUP_MARGINS | SETUP_SIZE | SETUP_UTF8,
+    .create = create_state<lips_state>,
+    .destroy = destroy_state<lips_state>,
+    .config_table = config_of<lips_state>,
+    .init = lips_init,
+    .set_color = lips_set_color,
+    .move = lips_move,
+    .end_page = lips_end_page,
+    .close = lips_close,
+    .line = lips_line,
+    .text = lips_text,
+    .character = nullptr,                 // a character is drawn as a text
+    .set_linestyle = nullptr,             // dashes are drawn by the core
+    .set_linewidth = lips_set_linewidth,  // pen sizes in the printer
+    .text_box = nullptr,                  // the printer's font: estimated
+    .decorated = 0,                       // ticks with --ticks
+    .fill = nullptr,                      // no filled faces
 };

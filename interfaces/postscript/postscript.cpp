@@ -18,8 +18,10 @@
 
 static const double unit_inch = 1.0 / 300;  // the double nearest 1/300: 0.0033333333333333335
 
-struct ps_state {
-    FILE* out = stdout;      // the PostScript file; standard output when none is open
+// (Its output, `out`, is standard output when no file is open.)
+struct ps_state : device_output {
+    ps_state() { out = stdout; }
+    line_block lines;        // the segments' lines on their way to it
     int pen_x = 0, pen_y = 0;  // the current point as last left, interface points (y upward):
                                // where the set-up's "0 0 m" leaves it
     int page_dirty = 0;      // something drawn since the last page end
@@ -36,19 +38,17 @@ struct ps_state {
     bool inked = false;
     long box_at = -1;
     page_setup page = page_defaults(0);  // neither orientation chosen: landscape unless asked
-    std::array<config_param, 10> config = page_config_table(page);
-
-    ps_state() = default;
-    ps_state(const ps_state&) = delete;
-    ~ps_state() { free(page.output_file); }
+    std::array<config_param, 10> config = page_config_table(page, *this);
 };
 
 static ps_state& state(device& d) { return state_of<ps_state>(d); }
 
 void postscript_attach(device& d, FILE* f) {
-    state(d).out = f;
-    set_plot_area(d, 8.0, 6.25, unit_inch);
+    state(d).attach(d, f, 8.0, 6.25, unit_inch);
+    state(d).lines.file = f;
 }
+
+void postscript_flush_lines(device& d) { state(d).lines.flush(); }
 
 // ---- set-up -----------------------------------------------------------------
 
@@ -247,7 +247,8 @@ static int ps_init(device& d) {
     page_setup& page = st.page;
     read_interface_config(d, st.config.data());
     page_take_options(page, d.options);
-    st.out = settle_output(d, page.ask_file, page.output_file, "Enter output file (default %s): ", true);
+    st.open(d, "Enter output file (default %s): ", true);
+    st.lines.file = st.out;
     st.eps = d.options && d.options->eps;
     st.inked = false;
 
@@ -312,9 +313,11 @@ static void ps_line(device& d, int x0, int y0, int x1, int y1) {
         line.text("cpt st m\n");
         st.segment_count = 0;
     }
-    line.num(thousandths(x1)).text(" ").num(thousandths(y1)).text(" l \n").write(st.out);
+    line.num(thousandths(x1)).text(" ").num(thousandths(y1)).text(" l \n").write(st.lines);
     // (Round caps reach half the line's width past its ends.)
-    note_ink(st, thousandths(x0), thousandths(y0), thousandths(x1), thousandths(y1), st.current_width * 10 / 3 / 2 + 2);
+    if (st.eps)
+        note_ink(st, thousandths(x0), thousandths(y0), thousandths(x1), thousandths(y1),
+                 st.current_width * 10 / 3 / 2 + 2);
     st.pen_x = x1;
     st.pen_y = y1;
 }
@@ -323,7 +326,7 @@ static void ps_move(device& d, int x, int y) {
     ps_state& st = state(d);
     if (!move_target(d, x, y, true, st.pen_x, st.pen_y)) return;
     st.page_dirty = 1;
-    out_line().num(thousandths(x)).text(" ").num(thousandths(y)).text(" m \n").write(st.out);
+    out_line().num(thousandths(x)).text(" ").num(thousandths(y)).text(" m \n").write(st.lines);
     st.pen_x = x;
     st.pen_y = y;
 }
@@ -336,6 +339,7 @@ static bool blank(const char* s) {
 
 static void ps_text(device& d, const char* s) {
     ps_state& st = state(d);
+    st.lines.flush();  // (the segments before come first)
     if (blank(s)) return;
     FILE* out = st.out;
     st.page_dirty = 1;
@@ -378,6 +382,7 @@ static void ps_text(device& d, const char* s) {
 
 static void ps_set_linestyle(device& d, int n) {
     ps_state& st = state(d);
+    st.lines.flush();  // (the segments before come first)
     FILE* out = st.out;
     if (n <= 0) {
         if (st.current_style == 0) return;
@@ -399,6 +404,7 @@ static void ps_set_linestyle(device& d, int n) {
 
 static void ps_set_linewidth(device& d, int w) {
     ps_state& st = state(d);
+    st.lines.flush();  // (the segments before come first)
     const int a = clamp_int(3 * static_cast<int64_t>(w), 3, 64);
     if (a == st.current_width) return;
     fprintf(st.out, "cpt st m\n%d setlinewidth\n", a * 10 / 3);
@@ -408,6 +414,7 @@ static void ps_set_linewidth(device& d, int w) {
 // Black on white; with --color the pens' colours, as zelksvg's.
 static void ps_set_color(device& d, int pen) {
     ps_state& st = state(d);
+    st.lines.flush();  // (the segments before come first)
     if (!d.options || !d.options->colour || pen == st.current_pen) return;
     st.current_pen = pen;
     double rgb[3];
@@ -420,6 +427,7 @@ static void ps_set_color(device& d, int pen) {
 // what is drawn after it; the pen's colour is written again after it.
 static void ps_fill(device& d, const int* xy, int n, const double rgb[3]) {
     ps_state& st = state(d);
+    st.lines.flush();  // (the segments before come first)
     if (!d.options || !d.options->colour || n < 3) return;
     st.page_dirty = 1;
     FILE* out = st.out;
@@ -440,6 +448,7 @@ static void ps_fill(device& d, const int* xy, int n, const double rgb[3]) {
 
 static void ps_end_page(device& d) {
     ps_state& st = state(d);
+    st.lines.flush();  // (the segments before come first)
     if (st.page_dirty || st.eps)
         fprintf(st.out, "stroke \n%%EndGraph\n%%end(plot)\n showpage grestore\n%%%%Trailer\n");
     if (st.eps) {
@@ -463,14 +472,15 @@ static void ps_end_page(device& d) {
 
 static void ps_close(device& d) {
     ps_state& st = state(d);
+    st.lines.flush();
     if (st.out != stdout) {
         ps_end_page(d);
         close_output(st.out);
     }
     st.out = stdout;
+    st.output_open = 0;
+    st.lines.file = st.out;
 }
-
-static const config_param* ps_config(device& d) { return state(d).config.data(); }
 
 // Helvetica-Bold at 181 units.
 static void ps_text_box(device&, const char* s, int box[3]) {
@@ -480,29 +490,29 @@ static void ps_text_box(device&, const char* s, int box[3]) {
 }
 
 const device_class postscript_device = {
-    "PostScript",
-    "1.46",
-    1,                         // hard copy
-    3300, 2550, 1.0, 0.72,     // an 11 by 8.5 inch page until init gives the plot area
-    3,                         // a width step is 3 units of 1/300 inch
-    SETUP_FILE | SETUP_ORIENTATION | SETUP_MARGINS | SETUP_SIZE | SETUP_UTF8 | SETUP_COLOUR | SETUP_EPS,
-    create_state<ps_state>,
-    destroy_state<ps_state>,
-    ps_config,
-    ps_init,
-    ps_set_color,
-    ps_move,
-    ps_end_page,
-    ps_close,
-    ps_line,
-    ps_text,
-    nullptr,                   // a character is drawn as a text
-    ps_set_linestyle,          // dash patterns in the printer
-    ps_set_linewidth,          // and widths
-    nullptr,                   // the font has one size
-    nullptr,                   // nothing to show: hard copy
-    nullptr, nullptr, nullptr, // no keys
-    ps_text_box,
-    0,                         // ticks with --ticks
-    ps_fill,                   // faces with --color
+    .name = "PostScript",
+    .version = "1.46",
+    .hardcopy = 1,
+    // An 11 by 8.5 inch page until init gives the plot area; a width step
+    // is 3 units of 1/300 inch.
+    .x_pixels = 3300, .y_pixels = 2550, .ndc_width = 1.0, .ndc_height = 0.72,
+    .width_unit = 3,
+    .setup = SETUP_FILE | SETUP_ORIENTATION | SETUP_MARGINS | SETUP_SIZE | SETUP_UTF8 | SETUP_COLOUR | SETUP_EPS,
+    .create = create_state<ps_state>,
+    .destroy = destroy_state<ps_state>,
+    .config_table = config_of<ps_state>,
+    .init = ps_init,
+    .set_color = ps_set_color,
+    .move = ps_move,
+    .end_page = ps_end_page,
+    .close = ps_close,
+    .line = ps_line,
+    .text = ps_text,
+    .character = nullptr,               // a character is drawn as a text
+    .set_linestyle = ps_set_linestyle,  // dash patterns in the printer
+    .set_linewidth = ps_set_linewidth,  // and widths
+    .set_charsize = nullptr,            // the font has one size
+    .text_box = ps_text_box,
+    .decorated = 0,                     // ticks with --ticks
+    .fill = ps_fill,                    // faces with --color
 };

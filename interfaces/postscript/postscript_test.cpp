@@ -24,6 +24,12 @@ protected:
         InterfaceTest::attach(postscript_attach);
         tested().y_pixels = y_pixels;
     }
+    // What the drawing commands wrote, the lines still waiting in the
+    // device's block included.
+    std::string drawn() {
+        postscript_flush_lines(tested());
+        return InterfaceTest::drawn();
+    }
 };
 
 const char* const landscape_questions =
@@ -226,8 +232,10 @@ TEST_F(PostScript, ProposalsFitTheLimits) {
 
     SetUp();
     remove("data.ps");
-    EXPECT_EXIT(init("\n9.6 1\n"), ::testing::ExitedWithCode(1), "console input ended");
+    EXPECT_TRUE(ends_run([&] { init("\n9.6 1\n"); }, 1, "console input ended"));
+    tested_device().reset();  // the run ends: its device goes, and with it what it began to write
     EXPECT_FALSE(file_exists("data.ps"));
+    EXPECT_FALSE(file_exists("alpha.ps"));
 }
 
 TEST_F(PostScript, ConnectedLinesFormOnePath) {

@@ -1,6 +1,7 @@
 #include "svg.h"
 #include "svg_testing.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,50 +15,20 @@
 
 static const double unit_inch = 1.0 / 300;  // as zelkps: the double nearest 1/300
 
-struct svg_state {
-    FILE* out = nullptr;
-    int output_open = 0;
-    int pen = 0, width = 1, style = 0;  // what the next segment is drawn with
-    int text_x = 0, text_y = 0;         // where move left the text position
-    path_run run;                       // the path being written, if open
-    // Set-up answers, filled by the configuration keys.
-    int16_t ask_size = 1, ask_file = 0;  // ask the size, not the file
-    double plot_size[2] = {8.0, 6.25};
-    char* output_file = nullptr;
-    const config_param config[5] = {
-        {'s', CFG_DOUBLE, &ask_size, &plot_size[0], 2},
-        {'w', CFG_DOUBLE, &ask_size, &plot_size[0], 0},
-        {'h', CFG_DOUBLE, &ask_size, &plot_size[1], 0},
-        {'f', CFG_STRING, &ask_file, &output_file, 1},
-        {0, 0, nullptr, nullptr, 0},
-    };
-
-    svg_state() = default;
-    svg_state(const svg_state&) = delete;
-    ~svg_state() { free(output_file); }
+struct svg_state : picture_state {
+    std::array<config_param, 6> config = picture_config_table(*this);
 };
 
 static svg_state& state(device& d) { return state_of<svg_state>(d); }
 
-void svg_attach(device& d, FILE* f) {
-    svg_state& st = state(d);
-    st.out = f;
-    st.output_open = 1;
-    set_plot_area(d, 8.0, 6.25, unit_inch);
-}
+void svg_attach(device& d, FILE* f) { state(d).attach(d, f, 8.0, 6.25, unit_inch); }
 
 // ---- set-up -----------------------------------------------------------------
 
 static int svg_init(device& d) {
     svg_state& st = state(d);
-    read_interface_config(d, st.config);
-    if (d.options && d.options->has_size)
-        st.plot_size[0] = d.options->size[0], st.plot_size[1] = d.options->size[1], st.ask_size = 0;
-    st.out = settle_output(d, st.ask_file, st.output_file, "Enter output file (default %s): ", true);
-    st.output_open = 1;
-    double W = st.plot_size[0], H = st.plot_size[1];
-    plotter_ask_size(st.ask_size, W, H, 48.0, d.options && d.options->has_size ? d.options->size_text : nullptr);
-    set_plot_area(d, W, H, unit_inch);
+    read_interface_config(d, st.config.data());
+    picture_setup(d, st);
     // The size in inches, the drawing in device units, y downward as the
     // core gives it; no time stamp and no random id, so that the same
     // command gives the same bytes.
@@ -72,7 +43,7 @@ static int svg_init(device& d) {
             "<g fill=\"none\" stroke-width=\"3\" stroke-linecap=\"round\" stroke-linejoin=\"round\" "
             "font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\" font-weight=\"bold\" "
             "font-size=\"54.3\">\n",
-            W, H, d.x_pixels, d.y_pixels, d.x_pixels, d.y_pixels);
+            st.plot_size[0], st.plot_size[1], d.x_pixels, d.y_pixels, d.x_pixels, d.y_pixels);
     return 0;
 }
 
@@ -111,12 +82,6 @@ static void svg_line(device& d, int x0, int y0, int x1, int y1) {
     st.run.reach(x1, y1);
 }
 
-static void svg_move(device& d, int x, int y) {
-    svg_state& st = state(d);
-    st.text_x = x;
-    st.text_y = y;
-}
-
 static void svg_text(device& d, const char* s) {
     svg_state& st = state(d);
     if (!st.output_open) return;
@@ -152,53 +117,37 @@ static void svg_fill(device& d, const int* xy, int n, const double rgb[3]) {
     fputs("Z\"/>\n", st.out);
 }
 
-static void svg_set_linestyle(device& d, int n) { state(d).style = clamp_int(n, 0, 8); }
-
-static void svg_set_linewidth(device& d, int w) { state(d).width = clamp_int(w, 1, 25); }
-
-static void svg_set_color(device& d, int pen) { state(d).pen = clamp_int(pen, 0, 15); }
-
-static void svg_end_page(device&) {}
-
 static void svg_close(device& d) {
     svg_state& st = state(d);
     if (!st.output_open) return;
     end_run(st);
     fputs("</g>\n</svg>\n", st.out);
-    st.output_open = 0;
-    close_output(st.out);
-    st.out = nullptr;
+    st.close();
 }
 
-static const config_param* svg_config(device& d) { return state(d).config; }
-
-// DejaVu Sans Bold at 54.3 units, the font the file asks for first.
-static void svg_text_box(device&, const char* s, int box[3]) { vector_text_box(s, box); }
-
 const device_class svg_device = {
-    "SVG",
-    "1.0",
-    1,                         // hard copy
-    2399, 1874, 1.0, 0.72,     // 8.0 by 6.25 inches until init gives the plot area
-    3,                         // a width step is 3 units of 1/300 inch, as zelkps
-    SETUP_FILE | SETUP_SIZE,
-    create_state<svg_state>,
-    destroy_state<svg_state>,
-    svg_config,
-    svg_init,
-    svg_set_color,
-    svg_move,
-    svg_end_page,
-    svg_close,
-    svg_line,
-    svg_text,
-    nullptr,                   // a character is drawn as a text
-    svg_set_linestyle,         // stroke-dasharray
-    svg_set_linewidth,         // stroke-width
-    nullptr,
-    nullptr,                   // nothing to show: hard copy
-    nullptr, nullptr, nullptr,
-    svg_text_box,
-    1,                         // ticks unless --no-ticks
-    svg_fill,
+    .name = "SVG",
+    .version = "1.0",
+    .hardcopy = 1,
+    // 8.0 by 6.25 inches until init gives the plot area; a width step is 3
+    // units of 1/300 inch, as zelkps.
+    .x_pixels = 2399, .y_pixels = 1874, .ndc_width = 1.0, .ndc_height = 0.72,
+    .width_unit = 3,
+    .setup = SETUP_FILE | SETUP_SIZE,
+    .create = create_state<svg_state>,
+    .destroy = destroy_state<svg_state>,
+    .config_table = config_of<svg_state>,
+    .init = svg_init,
+    .set_color = picture_set_color<svg_state>,
+    .move = picture_move<svg_state>,
+    .end_page = picture_end_page,
+    .close = svg_close,
+    .line = svg_line,
+    .text = svg_text,
+    .character = nullptr,                               // a character is drawn as a text
+    .set_linestyle = picture_set_linestyle<svg_state>,  // stroke-dasharray
+    .set_linewidth = picture_set_linewidth<svg_state>,  // stroke-width
+    .text_box = picture_text_box,                       // the font the file asks for first
+    .decorated = 1,                                     // ticks unless --no-ticks
+    .fill = svg_fill,
 };

@@ -1,4 +1,5 @@
 #include "terminal.h"
+#include "terminal_keys.h"
 #include "terminal_testing.h"
 
 #include <errno.h>
@@ -28,6 +29,7 @@
 
 #include "common.h"
 #include "device.h"
+#include "error.h"
 #include "program_exit.h"
 
 // ---- state ------------------------------------------------------------------
@@ -64,7 +66,7 @@ struct shown_cell {
 // corner, and is told so.  Two million cells are a few tens of megabytes.
 constexpr int MAX_COLS = 2000, MAX_ROWS = 1000;
 
-struct terminal_state {
+struct terminal_state : device_state {
     // Set-up, from the configuration file.
     double cell_aspect = 2.0;    // a cell's height over its width: cells are about twice as high
     int16_t colour_mode = -1;    // 1 colours, 0 monochrome, -1 as the environment says
@@ -88,6 +90,10 @@ struct terminal_state {
     // through stdio, so that nothing typed early waits where we cannot see it).
     unsigned char pending[64] = {};
     int pending_at = 0, pending_end = 0;
+    // Keys from elsewhere than a terminal (tests, the fuzzer, the
+    // benchmark): the bytes come from these.
+    int (*bytes_from)(device&) = nullptr;
+    bool (*bytes_waiting)(device&) = nullptr;
     std::vector<cell> picture;
     std::vector<shown_cell> screen;
     std::vector<shown_cell> shown_status;  // the status row as shown (empty: unknown)
@@ -97,9 +103,6 @@ struct terminal_state {
         {'u', CFG_INT, nullptr, &unicode_mode, 1},
         {0, 0, nullptr, nullptr, 0},
     };
-
-    terminal_state() = default;
-    terminal_state(const terminal_state&) = delete;
 };
 
 static terminal_state& state(device& d) { return state_of<terminal_state>(d); }
@@ -643,10 +646,9 @@ static int terminal_init(device& d) {
             if (i) others += i + 1 == files.size() ? " or " : ", ";
             others += std::string(files[i]->program) + " (" + files[i]->extension + ")";
         }
-        console_error("zelk draws on a terminal, and %s is not one%s%s",
-                      !isatty(1) ? "standard output" : "the console input",
-                      others.empty() ? "" : "; for a plot in a file use ", others.c_str());
-        zelk_exit(1);
+        console_fail(1, nullptr, "zelk draws on a terminal, and %s is not one%s%s",
+                     !isatty(1) ? "standard output" : "the console input",
+                     others.empty() ? "" : "; for a plot in a file use ", others.c_str());
     }
     st.tty = fcntl(1, F_DUPFD_CLOEXEC, 3);
     st.braille = st.unicode_mode >= 0 ? st.unicode_mode : locale_is_utf8();
@@ -802,6 +804,7 @@ static bool input_within(int timeout_ms) {
 
 static int terminal_next_byte(device& d) {
     terminal_state& st = state(d);
+    if (st.bytes_from) return st.bytes_from(d);
     for (;;) {
         if (st.pending_at < st.pending_end) return st.pending[st.pending_at++];
         // A resize is told once the bytes already typed are read: the rest
@@ -821,6 +824,7 @@ static int terminal_next_byte(device& d) {
 
 static bool terminal_key_waiting(device& d) {
     const terminal_state& st = state(d);
+    if (st.bytes_waiting) return st.bytes_waiting(d);
     return st.pending_at < st.pending_end || terminal_ready(0);
 }
 
@@ -828,7 +832,17 @@ static bool terminal_key_waiting(device& d) {
 // resize meanwhile does not cut the wait short).
 static bool terminal_byte_soon(device& d) {
     const terminal_state& st = state(d);
+    if (st.bytes_waiting) return st.bytes_waiting(d);
     return st.pending_at < st.pending_end || input_within(50);
+}
+
+// The next key, decoded from the terminal's bytes.
+static int terminal_next_key(device& d, mouse_event* mouse) {
+    const key_bytes in = {[](void* s) { return terminal_next_byte(*static_cast<device*>(s)); },
+                          [](void* s) { return terminal_byte_soon(*static_cast<device*>(s)); }, &d};
+    mouse_event ignored{};
+    const int k = decode_terminal_key(in, mouse ? *mouse : ignored);
+    return k;
 }
 
 // ---- drawing ----------------------------------------------------------------
@@ -983,39 +997,36 @@ static void term_fill(device& d, const int* xy, int n, const double rgb[3]) {
     }
 }
 
-static const config_param* terminal_config(device& d) { return state(d).config; }
-
 const device_class terminal_device = {
-    "terminal screen",
-    "1.0",
-    0,                    // a screen: many frames, key commands
-    160, 92, 1.0, 0.575,  // 80 by 24 cells until init measures the terminal
-    1,                    // a width step is one dot
-    0,                    // no set-up from the command line: the terminal's size is the plot's
-    create_state<terminal_state>,
-    destroy_state<terminal_state>,
-    terminal_config,
-    terminal_init,
-    term_set_color,
-    term_move,
-    terminal_end_page,
-    terminal_close,
-    term_line,
-    term_text,
-    nullptr,              // a character is drawn as a text
-    nullptr,              // dashes are drawn by the core, dot by dot
-    nullptr,              // and wide lines
-    nullptr,
-    terminal_flush,
-    terminal_next_byte,
-    terminal_key_waiting,
-    terminal_byte_soon,
-    term_text_box,
-    1,                    // ticks unless --no-ticks
-    term_fill,                 // faces as the cells' background colours
+    .name = "terminal screen",
+    .version = "1.0",
+    .hardcopy = 0,  // a screen: many frames, key commands
+    // 80 by 24 cells until init measures the terminal; a width step is one dot.
+    .x_pixels = 160, .y_pixels = 92, .ndc_width = 1.0, .ndc_height = 0.575,
+    .width_unit = 1,
+    .setup = 0,  // no set-up from the command line: the terminal's size is the plot's
+    .create = create_state<terminal_state>,
+    .destroy = destroy_state<terminal_state>,
+    .config_table = config_of<terminal_state>,
+    .init = terminal_init,
+    .set_color = term_set_color,
+    .move = term_move,
+    .end_page = terminal_end_page,
+    .close = terminal_close,
+    .line = term_line,
+    .text = term_text,
+    .character = nullptr,      // a character is drawn as a text
+    .set_linestyle = nullptr,  // dashes are drawn by the core, dot by dot
+    .set_linewidth = nullptr,  // and wide lines
+    .flush = terminal_flush,
+    .next_key = terminal_next_key,
+    .key_waiting = terminal_key_waiting,
+    .text_box = term_text_box,
+    .decorated = 1,   // ticks unless --no-ticks
+    .fill = term_fill,  // faces as the cells' background colours
 };
 
-device_class terminal_grid_class(int (*next_byte)(device&), bool (*key_waiting)(device&)) {
+device_class terminal_grid_class() {
     device_class c = terminal_device;
     c.init = [](device& d) {
         terminal_attach(d);
@@ -1023,8 +1034,11 @@ device_class terminal_grid_class(int (*next_byte)(device&), bool (*key_waiting)(
     };
     c.flush = nullptr;
     c.close = [](device&) {};
-    c.next_byte = next_byte;
-    c.key_waiting = key_waiting;
-    c.byte_soon = key_waiting;
     return c;
+}
+
+void terminal_use_bytes(device& d, int (*next_byte)(device&), bool (*key_waiting)(device&)) {
+    terminal_state& st = state(d);
+    st.bytes_from = next_byte;
+    st.bytes_waiting = key_waiting;
 }

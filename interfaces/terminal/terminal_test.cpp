@@ -10,6 +10,7 @@
 #include "device.h"
 #include "interface_test.h"
 #include "terminal.h"
+#include "terminal_keys.h"
 #include "terminal_testing.h"
 
 namespace {
@@ -384,6 +385,144 @@ TEST_F(Terminal, AHugeTerminalGetsTheLargestGrid) {
     terminal_set_grid(tested(), 120, 40);
     EXPECT_EQ(tested().x_pixels, 240);
     EXPECT_STREQ(tested().message, "");
+}
+
+// ---- keys ------------------------------------------------------------------
+
+// The bytes a terminal sends, one key press or a burst of them: what
+// follows an ESC is there at once (it comes soon while bytes are left).
+struct byte_script {
+    std::string bytes;
+    size_t at = 0;
+    key_bytes source() {
+        return {[](void* s) {
+                    byte_script& b = *static_cast<byte_script*>(s);
+                    return b.at < b.bytes.size() ? static_cast<unsigned char>(b.bytes[b.at++]) : -1;
+                },
+                [](void* s) {
+                    const byte_script& b = *static_cast<byte_script*>(s);
+                    return b.at < b.bytes.size();
+                },
+                this};
+    }
+    int key(mouse_event& m) { return decode_terminal_key(source(), m); }
+    int key() {
+        mouse_event ignored{};
+        return key(ignored);
+    }
+};
+
+TEST(TerminalKeys, DecodesTerminalKeys) {
+    struct {
+        const char* bytes;
+        int code;
+    } cases[] = {
+        {"a", 'a'},        {"\x1b[A", 30},     {"\x1b[B", 31},    {"\x1b[D", 29},
+        {"\x1b[C", 28},    {"\x1b[H", 200},    {"\x1bOF", 201},   {"\x1b[1~", 200},
+        {"\x1b[4~", 201},  {"\x1b[5~", 202},   {"\x1b[6~", 203},  {"\x1b[1;5H", 204},
+        {"\x1b[1;5F", 205}, {"\x1b[2~", 206},  {"\x1b[3~", 207},  {"\x1b[1;5C", 208},
+        {"\x1b[1;5D", 209}, {"\x1bOP", 210},   {"\x1b[21~", 219}, {"\x1b[1;5P", 222},
+        {"\x1b[21;5~", 231}, {"\x1b[1;3P", 234}, {"\x1b[21;3~", 243}, {"\x1b[23~", -1},
+        {"\x1b", 27},      {"\xe9", 0xe9},     {"", KEY_INPUT_ENDED},
+        // Arrows in application mode, F1 to F12 with and without modifiers.
+        {"\x1bOA", KEY_UP}, {"\x1bOB", KEY_DOWN}, {"\x1bOC", KEY_RIGHT}, {"\x1bOD", KEY_LEFT},
+        {"\x1bOQ", KEY_F1 + 1}, {"\x1b[15~", KEY_F1 + 4}, {"\x1b[17;5~", KEY_CTRL_F1 + 5},
+        {"\x1b[20;3~", KEY_ALT_F1 + 8}, {"\x1b[24~", KEY_UNKNOWN}, {"\x1b[24;5~", KEY_UNKNOWN},
+        {"\x1b[1;2A", KEY_UNKNOWN}, {"\x1b[99~", KEY_UNKNOWN}, {"\x1bX", KEY_UNKNOWN},
+    };
+    for (const auto& c : cases) {
+        byte_script script{c.bytes};
+        EXPECT_EQ(script.key(), c.code) << "sequence " << (c.bytes[0] ? c.bytes + 1 : "(none)");
+        EXPECT_EQ(script.at, script.bytes.size()) << "the whole sequence is one key: " << c.bytes + (c.bytes[0] ? 1 : 0);
+    }
+}
+
+TEST(TerminalKeys, BurstsAreSeveralKeys) {
+    // Bytes that arrive in one read: every key in turn, none lost.
+    byte_script script{"\x1b[Ax\x1bOB\x1b[1;5C+\x1b"};
+    const int want[] = {KEY_UP, 'x', KEY_DOWN, KEY_CTRL_RIGHT, '+', 27, KEY_INPUT_ENDED};
+    for (int code : want) EXPECT_EQ(script.key(), code);
+}
+
+// Mouse reports in the three forms a terminal may send (SGR; the X10 form
+// of a terminal without it, any byte after ESC [ M; the urxvt form) are
+// mouse reports, and no byte of one is ever a key.
+TEST(TerminalKeys, DecodesMouseReportsOfEveryForm) {
+    const struct {
+        std::string bytes;
+        mouse_event want;
+    } cases[] = {
+        {"\x1b[<0;81;5M", {0, 81, 5, false}},
+        {"\x1b[<0;81;5m", {0, 81, 5, true}},
+        {"\x1b[<64;10;3M", {64, 10, 3, false}},
+        // X10: button, column and row each plus 32.  Column 81 is the byte 'q'.
+        {"\x1b[M q%", {0, 81, 5, false}},
+        {"\x1b[M@{%", {32, 91, 5, false}},  // a drag with the left button
+        {"\x1b[M#q%", {0, 81, 5, true}},    // a release
+        {"\x1b[M`(%", {64, 8, 5, false}},   // the wheel, up
+        {"\x1b[Ma(%", {65, 8, 5, false}},   // and down
+        {"\x1b[M0q%", {16, 81, 5, false}},  // a press with Ctrl
+        {std::string("\x1b[M \xff\xfe", 6), {0, 223, 222, false}},  // as far as the form reaches
+        {std::string("\x1b[M \x00\x1b", 6), {0, 0, 0, false}},       // no place: 0
+        // urxvt: ESC [ button+32 ; column ; row M.
+        {"\x1b[32;81;5M", {0, 81, 5, false}},
+        {"\x1b[96;300;200M", {64, 300, 200, false}},
+        {"\x1b[35;7;7M", {0, 7, 7, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.substr(1));
+        byte_script script{c.bytes + "x"};
+        mouse_event got = {-1, -1, -1, false};
+        EXPECT_EQ(script.key(got), KEY_MOUSE);
+        EXPECT_EQ(got.button, c.want.button);
+        EXPECT_EQ(got.col, c.want.col);
+        EXPECT_EQ(got.row, c.want.row);
+        EXPECT_EQ(got.release, c.want.release);
+        EXPECT_EQ(script.key(), 'x') << "the report is read whole, and no more";
+    }
+}
+
+TEST(TerminalKeys, ANewSizeIsAKeyOfItsOwn) {
+    // The bytes' source says the screen has a new size: the viewer is told
+    // to draw again, and the next byte is a key as ever.
+    struct sized {
+        int calls = 0;
+    } s;
+    const key_bytes in = {[](void* p) { return static_cast<sized*>(p)->calls++ == 0 ? BYTE_RESIZED : 'q'; },
+                          [](void*) { return false; }, &s};
+    mouse_event m{};
+    EXPECT_EQ(decode_terminal_key(in, m), KEY_RESIZED);
+    EXPECT_EQ(decode_terminal_key(in, m), 'q');
+}
+
+// The device hands the viewer keys and mouse events, decoded from the
+// bytes it is given (here instead of a terminal's), and says whether more
+// are waiting.
+byte_script device_bytes;
+TEST_F(Terminal, TheDeviceGivesKeysAndMouseEvents) {
+    device_bytes = byte_script{"\x1b[Ak\x1b[<65;3;4M"};
+    terminal_use_bytes(
+        tested(),
+        [](device&) {
+            return device_bytes.at < device_bytes.bytes.size() ? static_cast<unsigned char>(device_bytes.bytes[device_bytes.at++])
+                                                               : -1;
+        },
+        [](device&) { return device_bytes.at < device_bytes.bytes.size(); });
+    const device_class& c = *tested().cls;
+    ASSERT_NE(c.next_key, nullptr);
+    ASSERT_NE(c.key_waiting, nullptr);
+    mouse_event m = {-1, -1, -1, false};
+    EXPECT_TRUE(c.key_waiting(tested()));
+    EXPECT_EQ(c.next_key(tested(), &m), KEY_UP);
+    EXPECT_EQ(c.next_key(tested(), &m), 'k');
+    EXPECT_TRUE(c.key_waiting(tested()));
+    EXPECT_EQ(c.next_key(tested(), &m), KEY_MOUSE);
+    EXPECT_EQ(m.button, 65);
+    EXPECT_EQ(m.col, 3);
+    EXPECT_EQ(m.row, 4);
+    EXPECT_FALSE(m.release);
+    EXPECT_FALSE(c.key_waiting(tested()));
+    EXPECT_EQ(c.next_key(tested(), nullptr), KEY_INPUT_ENDED) << "a caller may not want the mouse";
 }
 
 }  // namespace

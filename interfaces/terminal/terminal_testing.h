@@ -10,9 +10,10 @@
 void terminal_attach(device& d);
 
 // The terminal device drawing on such a grid, without a terminal: init
-// attaches it, flush and close do nothing, and keys come from the entries
-// given.
-device_class terminal_grid_class(int (*next_byte)(device&), bool (*key_waiting)(device&));
+// attaches it, flush and close do nothing.
+device_class terminal_grid_class();
+// The device's keys decoded from these bytes instead of a terminal's.
+void terminal_use_bytes(device& d, int (*next_byte)(device&), bool (*key_waiting)(device&));
 
 // The escape sequences and characters that bring the screen up to date with
 // the picture (all of it when `full`), as flush writes them.

@@ -37,34 +37,36 @@ void PrintTo(const line_t& l, std::ostream* os) {
 class Core : public ::testing::Test {
 protected:
     void SetUp() override { fresh(); }
-    static void fresh(bool has_style = true, bool has_width = true, int unit = 3) {
-        core_reset();
+    // A new core on the recording device made anew.
+    void fresh(bool has_style = true, bool has_width = true, int unit = 3) {
         recording_reset(has_style, has_width, unit);
+        core = graphics_core(recording());
     }
+    graphics_core core{recording()};
     // Everything at its initial value, parallel projection, device open.
-    static void initial_parallel_segment() {
-        create_temporary_segment(1);
+    void initial_parallel_segment() {
+        core.create_temporary_segment(1);
         rec.calls.clear();
     }
     // The perspective example: NDC space 1 x 1, window -1..1, eye 10 units
     // in front of the origin along +z, looking down -z.
-    static void perspective_example(bool window_clipping) {
-        set_ndc_space_2(1, 1);
-        set_viewport_3(0, 1, 0, 1, 0, 1);
-        set_window(-1, 1, -1, 1);
-        set_view_reference_point(0, 0, 0);
-        set_view_plane_normal(0, 0, -1);
-        set_view_up_3(0, 1, 0);
-        set_projection_perspective(0, 0, 10);
-        set_window_clipping(window_clipping);
-        create_temporary_segment(1);
+    void perspective_example(bool window_clipping) {
+        core.set_ndc_space_2(1, 1);
+        core.set_viewport_3(0, 1, 0, 1, 0, 1);
+        core.set_window(-1, 1, -1, 1);
+        core.set_view_reference_point(0, 0, 0);
+        core.set_view_plane_normal(0, 0, -1);
+        core.set_view_up_3(0, 1, 0);
+        core.set_projection_perspective(0, 0, 10);
+        core.set_window_clipping(window_clipping);
+        core.create_temporary_segment(1);
         rec.calls.clear();
     }
     // The device point of a world point, as text output places it.
-    static std::pair<int, int> device_point(double x, double y, double z) {
+    std::pair<int, int> device_point(double x, double y, double z) {
         rec.calls.clear();
-        move_abs_3(x, y, z);
-        text("p");
+        core.move_abs_3(x, y, z);
+        core.text("p");
         for (const auto& c : rec.calls)
             if (c.what == "move") return {c.a, c.b};
         return {-99999, -99999};
@@ -75,18 +77,18 @@ protected:
 
 TEST_F(Core, AttributesAreClampedNeverRejected) {
     struct {
-        void (*set)(int);
+        void (graphics_core::*set)(int);
         const int* stored_in;
         int given, stored;
     } cases[] = {
-        {set_linestyle, &core.line_style, -3, 0},    {set_linestyle, &core.line_style, 12, 9},
-        {set_linestyle, &core.line_style, 4, 4},     {set_linewidth, &core.line_width, 0, 1},
-        {set_linewidth, &core.line_width, 40, 25},   {set_linewidth, &core.line_width, 7, 7},
-        {set_marker_symbol, &core.marker_symbol, 0, 1},
-        {set_marker_symbol, &core.marker_symbol, 10, 9},
+        {&graphics_core::set_linestyle, &core.line_style, -3, 0},    {&graphics_core::set_linestyle, &core.line_style, 12, 9},
+        {&graphics_core::set_linestyle, &core.line_style, 4, 4},     {&graphics_core::set_linewidth, &core.line_width, 0, 1},
+        {&graphics_core::set_linewidth, &core.line_width, 40, 25},   {&graphics_core::set_linewidth, &core.line_width, 7, 7},
+        {&graphics_core::set_marker_symbol, &core.marker_symbol, 0, 1},
+        {&graphics_core::set_marker_symbol, &core.marker_symbol, 10, 9},
     };
     for (const auto& c : cases) {
-        c.set(c.given);
+        (core.*c.set)(c.given);
         EXPECT_EQ(*c.stored_in, c.stored) << "given " << c.given;
     }
 }
@@ -94,22 +96,22 @@ TEST_F(Core, AttributesAreClampedNeverRejected) {
 TEST_F(Core, LineWidthIsZeroUntilFirstSet) { EXPECT_EQ(core.line_width, 0); }
 
 TEST_F(Core, DeviceIsInitialisedOnceAndReopenedAfterTermination) {
-    initialize_core(0, 0, 3);
-    initialize_view_surface(1);
-    prepare_markers(1);
-    set_window_clipping(1);
+    core.initialize_core(0, 0, 3);
+    core.initialize_view_surface(1);
+    core.prepare_markers(1);
+    core.set_window_clipping(1);
     EXPECT_EQ(rec.init_count, 1);
-    terminate_view_surface(1);
-    terminate_view_surface(1);
+    core.terminate_view_surface(1);
+    core.terminate_view_surface(1);
     EXPECT_EQ(rec.close_count, 1);
     // The next drawing call opens the device again.
-    line_abs_3(0.5, 0.5, 0);
+    core.line_abs_3(0.5, 0.5, 0);
     EXPECT_EQ(rec.init_count, 2);
     EXPECT_GE(rec.count("line"), 1);
 }
 
 TEST_F(Core, NewFrameCallsEndPageEvenOnClosedDevice) {
-    new_frame();
+    core.new_frame();
     EXPECT_EQ(rec.count("end_page"), 1);
     EXPECT_EQ(rec.init_count, 0);
 }
@@ -123,12 +125,12 @@ TEST_F(Core, LevelWarningOnlyAboveLevelOne) {
     ASSERT_TRUE(freopen(path, "r", stdin));
 
     testing::internal::CaptureStdout();
-    initialize_core(1, 1, 3);
+    core.initialize_core(1, 1, 3);
     fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
     testing::internal::CaptureStdout();
-    initialize_core(2, 0, 3);
+    core.initialize_core(2, 0, 3);
     fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "WARNING: no retained segments or input primitives supported\n\n");
@@ -139,17 +141,17 @@ TEST_F(Core, LevelWarningOnlyAboveLevelOne) {
 
 TEST_F(Core, SegmentOpenBetweenCreateAndClose) {
     EXPECT_EQ(core.segment_open, 0);
-    create_temporary_segment(1);
+    core.create_temporary_segment(1);
     EXPECT_EQ(core.segment_open, 1);
-    close_temporary_segment();
+    core.close_temporary_segment();
     EXPECT_EQ(core.segment_open, 0);
 }
 
 TEST_F(Core, SegmentStartsSolidAndThinAtTheOrigin) {
-    set_linestyle(3);
-    set_linewidth(5);
-    move_abs_3(4, 5, 6);
-    create_temporary_segment(1);
+    core.set_linestyle(3);
+    core.set_linewidth(5);
+    core.move_abs_3(4, 5, 6);
+    core.create_temporary_segment(1);
     EXPECT_EQ(core.line_style, 0);
     EXPECT_EQ(core.line_width, 1);
     EXPECT_EQ(core.current_position.x, 0);
@@ -166,10 +168,10 @@ TEST_F(Core, InitialValuesParallelExample) {
     EXPECT_EQ(vp[1], 2375);
     EXPECT_EQ(vp[2], 0);
     EXPECT_EQ(vp[3], 2549);
-    move_abs_3(0, 0, 0);
+    core.move_abs_3(0, 0, 0);
     EXPECT_NEAR(core.current.X, 0, 1e-9);
     EXPECT_NEAR(core.current.Y, 2549, 1e-9);
-    move_abs_3(1, 1, 0);
+    core.move_abs_3(1, 1, 0);
     EXPECT_NEAR(core.current.X, 2375.28, 1e-9);
     EXPECT_NEAR(core.current.Y, 0, 1e-9);
     EXPECT_EQ(core.device_position[0], 2375);
@@ -177,13 +179,13 @@ TEST_F(Core, InitialValuesParallelExample) {
 }
 
 TEST_F(Core, NdcSpaceOfDeviceShapeUsesSecondBranch) {
-    set_ndc_space_2(1, 0.72);
-    set_viewport_3(0, 1, 0, 0.72, 0, 1);
-    create_temporary_segment(1);
+    core.set_ndc_space_2(1, 0.72);
+    core.set_viewport_3(0, 1, 0, 0.72, 0, 1);
+    core.create_temporary_segment(1);
     EXPECT_EQ(core.device_viewport[1], 3299);
     EXPECT_NEAR(core.device_viewport[3], 2549, 1);
     // The window's top right corner lands on the device's top right corner.
-    move_abs_3(1, 1, 0);
+    core.move_abs_3(1, 1, 0);
     EXPECT_NEAR(core.current.X, 3299, 1e-6);
     EXPECT_NEAR(core.current.Y, 0, 1e-6);
 }
@@ -203,14 +205,14 @@ TEST_F(Core, PerspectiveExampleMatrixAndPoints) {
 }
 
 TEST_F(Core, ViewportToleranceAndItsMessage) {
-    set_viewport_3(0, 1.0005, 0, 1, 0, 1);
+    core.set_viewport_3(0, 1.0005, 0, 1, 0, 1);
     testing::internal::CaptureStdout();
-    create_temporary_segment(1);
+    core.create_temporary_segment(1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
-    set_viewport_3(0, 1.002, 0, 1, 0, 1);
+    core.set_viewport_3(0, 1.002, 0, 1, 0, 1);
     testing::internal::CaptureStdout();
-    create_temporary_segment(1);
+    core.create_temporary_segment(1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "invalid viewport\n"
               "\n need 0 <= 0.000000=vp_xmin < 1.002000=vp_xmax <= 1.000000=ndc_width"
@@ -220,55 +222,55 @@ TEST_F(Core, ViewportToleranceAndItsMessage) {
 
 TEST_F(Core, SubstitutesPersistOrApplyToOneSegment) {
     // An up vector without length is replaced for good.
-    set_view_up_3(0, 0, 0);
+    core.set_view_up_3(0, 0, 0);
     testing::internal::CaptureStdout();
-    create_temporary_segment(1);
-    create_temporary_segment(1);
+    core.create_temporary_segment(1);
+    core.create_temporary_segment(1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "up vector has no length\n\n");
     EXPECT_EQ(core.view_up.y, 1.0);
 
     // A normal along the up vector is replaced in each segment only.
-    set_view_plane_normal(0, 1, 0);
+    core.set_view_plane_normal(0, 1, 0);
     testing::internal::CaptureStdout();
-    create_temporary_segment(1);
-    create_temporary_segment(1);
+    core.create_temporary_segment(1);
+    core.create_temporary_segment(1);
     const std::string same = "view plane normal and up vector are in same direction\n\n";
     EXPECT_EQ(testing::internal::GetCapturedStdout(), same + same);
     EXPECT_EQ(core.view_plane_normal.y, 1.0);
 
     // u = (1, 0, 0), v = (0, 1, 0): the parallel initial mapping.
-    move_abs_3(1, 1, 0);
+    core.move_abs_3(1, 1, 0);
     EXPECT_EQ(core.device_position[0], 2375);
 }
 
 TEST_F(Core, BadParameterMessagesExactly) {
     struct {
         const char* name;
-        void (*setup)();
+        void (*setup)(graphics_core&);
         const char* message;
     } cases[] = {
-        {"normal", [] { set_view_plane_normal(0, 0, 0); }, "view plane normal has no length\n\n"},
-        {"projection", [] { set_projection_perspective(0, 0, 0); },
+        {"normal", [](graphics_core& core) { core.set_view_plane_normal(0, 0, 0); }, "view plane normal has no length\n\n"},
+        {"projection", [](graphics_core& core) { core.set_projection_perspective(0, 0, 0); },
          "parallel/perspective vector has no length\n\n"},
         {"ndc",
-         [] {
-             set_ndc_space_2(0, 1);
-             set_viewport_3(0, 1, 0, 1, 0, 1);
+         [](graphics_core& core) {
+             core.set_ndc_space_2(0, 1);
+             core.set_viewport_3(0, 1, 0, 1, 0, 1);
          },
          "invalid ndc coordinate limits\n"},
         {"unprojectable",
-         [] {
-             set_view_plane_normal(0, 0, 1);
-             set_projection_perspective(1, 0, 0);
+         [](graphics_core& core) {
+             core.set_view_plane_normal(0, 0, 1);
+             core.set_projection_perspective(1, 0, 0);
          },
          "can't project view reference point onto view plane \n\n"},
-        {"window", [] { set_window(1, 1, 0, 1); }, "window has no width or height\n\n"},
+        {"window", [](graphics_core& core) { core.set_window(1, 1, 0, 1); }, "window has no width or height\n\n"},
     };
     for (const auto& c : cases) {
         fresh();
-        c.setup();
+        c.setup(core);
         testing::internal::CaptureStdout();
-        create_temporary_segment(1);
+        core.create_temporary_segment(1);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message) << c.name;
         // Whatever the substitute, the transformation stays finite.
         for (auto& row : core.view_matrix)
@@ -276,25 +278,25 @@ TEST_F(Core, BadParameterMessagesExactly) {
     }
     // The projection vector substitute is stored.
     fresh();
-    set_projection_perspective(0, 0, 0);
+    core.set_projection_perspective(0, 0, 0);
     testing::internal::CaptureStdout();
-    create_temporary_segment(1);
+    core.create_temporary_segment(1);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(core.projection_vector.z, 1.0);
 }
 
 TEST_F(Core, CoordinateSystemTypeNegatesDirections) {
-    set_coordinate_system_type(1);
-    set_view_plane_normal(0, 0, 1);
+    core.set_coordinate_system_type(1);
+    core.set_view_plane_normal(0, 0, 1);
     EXPECT_EQ(core.view_plane_normal.z, -1.0);
-    set_coordinate_system_type(0);
-    set_view_plane_normal(0, 0, 1);
+    core.set_coordinate_system_type(0);
+    core.set_view_plane_normal(0, 0, 1);
     EXPECT_EQ(core.view_plane_normal.z, 1.0);
 }
 
 TEST_F(Core, NdcSpaceShrinksViewport) {
-    set_viewport_3(0, 1, 0, 1, 0, 1);
-    set_ndc_space_2(1, 0.5);
+    core.set_viewport_3(0, 1, 0, 1, 0, 1);
+    core.set_ndc_space_2(1, 0.5);
     EXPECT_EQ(core.vp_xmax, 1.0);
     EXPECT_EQ(core.vp_ymax, 0.5);
 }
@@ -326,43 +328,43 @@ TEST_F(Core, ClipPlaneMovesOutsideEndToThePlane) {
 }
 
 TEST_F(Core, MarkerScalingExample) {
-    prepare_markers(1);
+    core.prepare_markers(1);
     const marker_stroke* m = core.markers;
     // Symbol 2 (plus): strokes 1 and 2.
     EXPECT_EQ(m[1].y0, -12);
     EXPECT_EQ(m[1].y1, 12);
     EXPECT_EQ(m[2].x0, -11);
     EXPECT_EQ(m[2].x1, 11);
-    prepare_markers(1);  // once per run
+    core.prepare_markers(1);  // once per run
     EXPECT_EQ(m[2].x0, -11);
 }
 
 TEST_F(Core, MarkerOnlyItsPositionIsClipped) {
-    prepare_markers(1);
-    set_window_clipping(1);
-    set_marker_symbol(1);
+    core.prepare_markers(1);
+    core.set_window_clipping(1);
+    core.set_marker_symbol(1);
     initial_parallel_segment();
     const double per_unit = 2375.28;  // device x per world x in this set-up
-    marker_abs_3(2375.5 / per_unit, 0.5, 0);
+    core.marker_abs_3(2375.5 / per_unit, 0.5, 0);
     ASSERT_EQ(rec.count("line"), 1);
     EXPECT_EQ(drawn()[0].x0, 2375);
     EXPECT_EQ(drawn()[0].x0, drawn()[0].x1) << "symbol 1 is one zero-length stroke";
     rec.calls.clear();
-    marker_abs_3(2376.5 / per_unit, 0.5, 0);
+    core.marker_abs_3(2376.5 / per_unit, 0.5, 0);
     EXPECT_EQ(rec.count("line"), 0);
     // Its strokes may reach past the viewport.
-    set_marker_symbol(2);
-    marker_abs_3(2375.5 / per_unit, 0.5, 0);
+    core.set_marker_symbol(2);
+    core.marker_abs_3(2375.5 / per_unit, 0.5, 0);
     ASSERT_EQ(rec.count("line"), 2);
     EXPECT_EQ(drawn()[1].x1, 2375 + 11);
 }
 
 TEST_F(Core, MarkerIsDrawnSolidOnDashingDevice) {
     initial_parallel_segment();
-    set_linestyle(2);
-    set_marker_symbol(5);
+    core.set_linestyle(2);
+    core.set_marker_symbol(5);
     rec.calls.clear();
-    marker_abs_3(0.5, 0.5, 0);
+    core.marker_abs_3(0.5, 0.5, 0);
     ASSERT_GE(rec.calls.size(), 4u);
     EXPECT_EQ(rec.calls[0].what, "linestyle");
     EXPECT_EQ(rec.calls[0].a, 0);
@@ -376,8 +378,8 @@ TEST_F(Core, MarkerIsDrawnSolidOnDashingDevice) {
 
 TEST_F(Core, LineThroughTheEyeIsCutByTheViewingPyramid) {
     perspective_example(true);
-    move_abs_3(0, 0, 0);
-    line_abs_3(5, 0, 20);  // ends behind the centre of projection
+    core.move_abs_3(0, 0, 0);
+    core.line_abs_3(5, 0, 20);  // ends behind the centre of projection
     ASSERT_EQ(rec.count("line"), 1);
     line_t l = drawn()[0];
     const int* vp = core.device_viewport;
@@ -389,8 +391,8 @@ TEST_F(Core, LineThroughTheEyeIsCutByTheViewingPyramid) {
 
     fresh();
     perspective_example(false);
-    move_abs_3(0, 0, 0);
-    line_abs_3(5, 0, 20);
+    core.move_abs_3(0, 0, 0);
+    core.line_abs_3(5, 0, 20);
     EXPECT_EQ(rec.count("line"), 0);
 }
 
@@ -398,45 +400,45 @@ TEST_F(Core, LineThroughTheEyeIsCutByTheViewingPyramid) {
 
 TEST_F(Core, ApproxLength) {
     core.aspect10 = 10;
-    EXPECT_EQ(approx_length(100, 0), 100);
-    EXPECT_EQ(approx_length(0, 100), 100);
-    EXPECT_EQ(approx_length(30, 40), 45);
-    EXPECT_EQ(approx_length(-30, -40), 45);
-    EXPECT_EQ(approx_length(0, 0), 0);
+    EXPECT_EQ(core.approx_length(100, 0), 100);
+    EXPECT_EQ(core.approx_length(0, 100), 100);
+    EXPECT_EQ(core.approx_length(30, 40), 45);
+    EXPECT_EQ(core.approx_length(-30, -40), 45);
+    EXPECT_EQ(core.approx_length(0, 0), 0);
 }
 
 TEST_F(Core, AspectIsRaisedToTen) {
-    setup_pipeline();  // 10 * 0.72 * 3300 / 2550 = 9.3
+    core.setup_pipeline();  // 10 * 0.72 * 3300 / 2550 = 9.3
     EXPECT_EQ(core.aspect10, 10);
     rec.x_pixels = 6000;
-    terminate_view_surface(1);
-    setup_pipeline();  // 10 * 0.72 * 6000 / 2550 = 16.9
+    core.terminate_view_surface(1);
+    core.setup_pipeline();  // 10 * 0.72 * 6000 / 2550 = 16.9
     EXPECT_EQ(core.aspect10, 16);
 }
 
 TEST_F(Core, SoftwareDashExample) {
     fresh(false, true, 3);
-    set_linewidth(1);
-    set_linestyle(1);
+    core.set_linewidth(1);
+    core.set_linestyle(1);
     for (int j = 0; j < 8; j++) EXPECT_EQ(core.dash_pattern[j], j % 2 ? 27 : 18);
     rec.calls.clear();
-    pipeline_entry(0, 0, 100, 0);
+    core.pipeline_entry(0, 0, 100, 0);
     EXPECT_EQ(drawn(), (std::vector<line_t>{{0, 0, 18, 0}, {36, 0, 63, 0}, {81, 0, 100, 0}}));
     EXPECT_EQ(core.dash_left, 8);
     EXPECT_EQ(core.dash_index, 5);
     // The pattern runs on into the next segment: 8 more units of dash.
     rec.calls.clear();
-    pipeline_entry(100, 0, 200, 0);
+    core.pipeline_entry(100, 0, 200, 0);
     ASSERT_FALSE(drawn().empty());
     EXPECT_EQ(drawn()[0], (line_t{100, 0, 108, 0}));
 }
 
 TEST_F(Core, SoftwareWidthExample) {
     fresh(true, false, 3);
-    set_linestyle(0);
-    set_linewidth(2);
+    core.set_linestyle(0);
+    core.set_linewidth(2);
     rec.calls.clear();
-    pipeline_entry(0, 0, 100, 0);
+    core.pipeline_entry(0, 0, 100, 0);
     EXPECT_EQ(drawn(), (std::vector<line_t>{
                            {0, 0, 0, 3}, {0, 3, 100, 3}, {0, 0, 100, 0}, {100, 3, 100, 0}}));
 }
@@ -460,15 +462,15 @@ TEST_F(Core, HardwareOrSoftwareForEachDevice) {
     };
     for (const auto& c : cases) {
         fresh(c.has_style, c.has_width, 3);
-        set_linewidth(c.width);
-        set_linestyle(c.style);
+        core.set_linewidth(c.width);
+        core.set_linestyle(c.style);
         int style_sent = -1, width_sent = -1;
         for (const auto& call : rec.calls) {
             if (call.what == "linestyle") style_sent = call.a;
             if (call.what == "linewidth") width_sent = call.a;
         }
         rec.calls.clear();
-        pipeline_entry(0, 0, 1000, 0);
+        core.pipeline_entry(0, 0, 1000, 0);
         const char* label = c.has_style ? (c.has_width ? "both" : "style only")
                                         : (c.has_width ? "width only" : "neither");
         SCOPED_TRACE(std::string(label) + " style " + std::to_string(c.style) + " width " +
@@ -480,44 +482,44 @@ TEST_F(Core, HardwareOrSoftwareForEachDevice) {
 }
 
 TEST_F(Core, ClippedSegmentsArriveTopDown) {
-    set_window_clipping(1);
+    core.set_window_clipping(1);
     initial_parallel_segment();
-    pipeline_entry(100, 200, 50, 10);
-    pipeline_entry(100, 5, 50, 5);
+    core.pipeline_entry(100, 200, 50, 10);
+    core.pipeline_entry(100, 5, 50, 5);
     EXPECT_EQ(drawn(), (std::vector<line_t>{{50, 10, 100, 200}, {50, 5, 100, 5}}));
 }
 
 TEST_F(Core, ViewportClippingCutsWithTruncatingDivision) {
-    set_window_clipping(1);
+    core.set_window_clipping(1);
     initial_parallel_segment();
-    pipeline_entry(-10, 0, -1, 30);  // wholly left of x_lo
-    pipeline_entry(-10, 0, 20, 31);
-    pipeline_entry(2000, 2000, 3000, 3000);  // crosses the right and bottom edges
+    core.pipeline_entry(-10, 0, -1, 30);  // wholly left of x_lo
+    core.pipeline_entry(-10, 0, 20, 31);
+    core.pipeline_entry(2000, 2000, 3000, 3000);  // crosses the right and bottom edges
     EXPECT_EQ(drawn(), (std::vector<line_t>{{0, 10, 20, 31}, {2000, 2000, 2375, 2375}}));
 }
 
 TEST_F(Core, ClippedRightToLeftDashesStartAtCallersStart) {
     fresh(false, true, 3);
-    set_window_clipping(1);
+    core.set_window_clipping(1);
     initial_parallel_segment();
-    set_linestyle(1);
+    core.set_linestyle(1);
     rec.calls.clear();
-    pipeline_entry(110, 10, -10, 10);
+    core.pipeline_entry(110, 10, -10, 10);
     EXPECT_EQ(drawn(),
               (std::vector<line_t>{{110, 10, 92, 10}, {74, 10, 47, 10}, {29, 10, 2, 10}}));
 }
 
 TEST_F(Core, ZeroLengthSegmentsMakeNoDashesOrStrokes) {
     fresh(false, false, 3);
-    set_linestyle(1);
-    set_linewidth(1);
+    core.set_linestyle(1);
+    core.set_linewidth(1);
     rec.calls.clear();
-    pipeline_entry(5, 5, 5, 5);
+    core.pipeline_entry(5, 5, 5, 5);
     EXPECT_EQ(rec.count("line"), 0);
-    set_linestyle(0);
-    set_linewidth(3);
+    core.set_linestyle(0);
+    core.set_linewidth(3);
     rec.calls.clear();
-    pipeline_entry(5, 5, 5, 5);
+    core.pipeline_entry(5, 5, 5, 5);
     EXPECT_EQ(rec.count("line"), 0);
 }
 
@@ -525,10 +527,10 @@ TEST_F(Core, LargeDevicesDoNotWrap) {
     fresh(false, false, 12);
     rec.x_pixels = 30000;
     rec.y_pixels = 21600;
-    set_linewidth(25);
-    set_linestyle(9);
+    core.set_linewidth(25);
+    core.set_linestyle(9);
     rec.calls.clear();
-    pipeline_entry(0, 100, 30000, 100);
+    core.pipeline_entry(0, 100, 30000, 100);
     // Dashes of (10 + 25) * 12 = 420 units and more, each a bundle of 25
     // strokes 12 units apart with two caps.
     auto lines = drawn();
@@ -538,9 +540,9 @@ TEST_F(Core, LargeDevicesDoNotWrap) {
         EXPECT_LE(l.x1, 30000);
         EXPECT_LE(std::abs(l.y0 - 100), 150);
     }
-    set_linestyle(0);
+    core.set_linestyle(0);
     rec.calls.clear();
-    pipeline_entry(0, 100, 30000, 100);
+    core.pipeline_entry(0, 100, 30000, 100);
     EXPECT_EQ(rec.count("line"), 25 + 2);
 }
 
@@ -556,11 +558,11 @@ TEST_F(Core, DeviceCoordinatesAreClampedNotWrapped) {
 
 TEST_F(Core, BlankTextDrawsNothing) {
     initial_parallel_segment();
-    move_abs_3(0.5, 0.5, 0);
-    text("");
-    text("  \t");
+    core.move_abs_3(0.5, 0.5, 0);
+    core.text("");
+    core.text("  \t");
     EXPECT_TRUE(rec.calls.empty());
-    text("  a");
+    core.text("  a");
     ASSERT_EQ(rec.calls.size(), 2u);
     EXPECT_EQ(rec.calls[0].what, "move");
     EXPECT_EQ(rec.calls[1].what, "text");
@@ -568,29 +570,29 @@ TEST_F(Core, BlankTextDrawsNothing) {
 }
 
 TEST_F(Core, TextReferencePointIsClipped) {
-    set_window_clipping(1);
+    core.set_window_clipping(1);
     initial_parallel_segment();
     const double per_unit = 2375.28;
-    move_abs_3(2375.5 / per_unit, 0.5, 0);
-    text("edge");
+    core.move_abs_3(2375.5 / per_unit, 0.5, 0);
+    core.text("edge");
     EXPECT_EQ(rec.count("text"), 1);
-    move_abs_3(2376.5 / per_unit, 0.5, 0);
-    text("past");
+    core.move_abs_3(2376.5 / per_unit, 0.5, 0);
+    core.text("past");
     EXPECT_EQ(rec.count("text"), 1);
 }
 
 TEST_F(Core, TextBehindTheEyeIsNotDrawn) {
     perspective_example(true);
-    move_abs_3(0, 0, 20);
-    text("behind");
+    core.move_abs_3(0, 0, 20);
+    core.text("behind");
     EXPECT_EQ(rec.count("text"), 0);
 }
 
 TEST_F(Core, TextKeepsCurrentPosition) {
     initial_parallel_segment();
-    move_abs_3(0.25, 0.25, 0);
-    text("label");
-    line_abs_3(0.5, 0.25, 0);
+    core.move_abs_3(0.25, 0.25, 0);
+    core.text("label");
+    core.line_abs_3(0.5, 0.25, 0);
     ASSERT_EQ(rec.count("line"), 1);
     EXPECT_EQ(drawn()[0].x0, 593);
 }

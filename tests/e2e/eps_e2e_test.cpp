@@ -83,7 +83,9 @@ TEST_F(Eps, TheBoundingBoxHoldsTheInkWithinAPoint) {
                                    : zelkps_run(args);
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string eps = read_file(dir.path() + "/knot.eps");
-        if (piped) EXPECT_NE(eps.find("%%BoundingBox: (atend)"), std::string::npos);
+        if (piped) {
+            EXPECT_NE(eps.find("%%BoundingBox: (atend)"), std::string::npos);
+        }
         // Encapsulated: its header, no page set-up, the label comments kept.
         EXPECT_EQ(eps.rfind("%!PS-Adobe-3.0 EPSF-3.0\n", 0), 0u);
         for (const char* banned : {"statusdict", "setpagedevice", "initgraphics", "erasepage", "90 rotate"})

@@ -16,12 +16,16 @@
 
 #include "common.h"
 #include "device.h"
+#include "error_testing.h"
 #include "scratch.h"
 
 namespace {
 
 // A device of no class of its own: what the shared helpers read of one.
-const device_class plain_class = {};
+// Its state is what owns the outputs it opens: when the device goes, an
+// output it did not finish goes with it (as when a run fails).
+struct plain_state {};
+const device_class plain_class = {.create = create_state<plain_state>, .destroy = destroy_state<plain_state>};
 device_kind kind_with(const char* extension) { return {"zelktest", extension, "VORAMTE.CFG", &plain_class}; }
 const device_kind ps_kind = kind_with(".ps");
 device plain(ps_kind);
@@ -139,10 +143,14 @@ TEST(Output, ReplacesAFileOnlyWithACompletePlot) {
     umask(mask);
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << "the mode of a newly created file";
 
-    // A run that cannot finish leaves the old file as it was.
-    f = open_output(plain, "plot.ps");
-    fputs("half a plot", f);
-    abandon_output();
+    // A run that cannot finish leaves the old file as it was: its device
+    // goes without closing the output.
+    {
+        device failed(ps_kind);
+        f = open_output(failed, "plot.ps");
+        fputs("half a plot", f);
+        fflush(f);
+    }
     EXPECT_EQ(read_file("plot.ps"), "new");
     EXPECT_EQ(listing(), std::vector<std::string>{"plot.ps"});
 }
@@ -192,12 +200,12 @@ TEST(Output, RefusesItsOwnInputsAndWriteProtectedFiles) {
     const data_file files[] = {{data.st_dev, data.st_ino, "./pts.ps"}, {0, 0, nullptr}};
     plain.data_files = files;
     plain.config_name = "c.cfg";
-    EXPECT_EXIT(open_output(plain, "pts.ps"), ::testing::ExitedWithCode(1),
-                "output file pts.ps is the data file ./pts.ps; nothing was written");
-    EXPECT_EXIT(open_output(plain, "./c.cfg"), ::testing::ExitedWithCode(1),
-                "output file ./c.cfg is the configuration file c.cfg");
-    EXPECT_EXIT(open_output(plain, "old.ps"), ::testing::ExitedWithCode(1),
-                "output file old.ps is write-protected; it was not replaced");
+    EXPECT_TRUE(ends_run([] { open_output(plain, "pts.ps"); }, 1,
+                         "output file pts.ps is the data file ./pts.ps; nothing was written"));
+    EXPECT_TRUE(ends_run([] { open_output(plain, "./c.cfg"); }, 1,
+                         "output file ./c.cfg is the configuration file c.cfg"));
+    EXPECT_TRUE(ends_run([] { open_output(plain, "old.ps"); }, 1,
+                         "output file old.ps is write-protected; it was not replaced"));
     plain.data_files = nullptr;
     plain.config_name = nullptr;
     EXPECT_EQ(read_file("pts.ps"), "1 2 3\n4 5 6\n");
@@ -208,22 +216,24 @@ TEST(Output, RefusesItsOwnInputsAndWriteProtectedFiles) {
 
 TEST(Output, CannotCreate) {
     scratch_dir dir;
-    EXPECT_EXIT(open_output(plain, "missing/dir/plot.ps"), ::testing::ExitedWithCode(1),
-                "missing/dir/plot.ps: No such file or directory");
-    EXPECT_EXIT(open_output(plain, ""), ::testing::ExitedWithCode(1), "No such file or directory");
+    zelk_error e(0, "");
+    EXPECT_TRUE(ends_run([] { open_output(plain, "missing/dir/plot.ps"); }, 1,
+                         "missing/dir/plot.ps: No such file or directory", &e));
+    EXPECT_EQ(e.out, "can't open output file missing/dir/plot.ps") << "what standard output has always said";
+    EXPECT_TRUE(ends_run([] { open_output(plain, ""); }, 1, "No such file or directory"));
     mkdir("adir", 0700);
-    EXPECT_EXIT(open_output(plain, "adir"), ::testing::ExitedWithCode(1), "adir: Is a directory");
+    EXPECT_TRUE(ends_run([] { open_output(plain, "adir"); }, 1, "adir: Is a directory"));
 }
 
 TEST(Output, WriteErrorIsNotSuccess) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full on this machine";
-    EXPECT_EXIT(
-        {
+    EXPECT_TRUE(ends_run(
+        [] {
             FILE* f = open_output(plain, "/dev/full");
             for (int i = 0; i < 10000; i++) fputs("0123456789", f);
             close_output(f);
         },
-        ::testing::ExitedWithCode(1), "error writing output file /dev/full");
+        1, "error writing output file /dev/full"));
 }
 
 // A signal that ends the run while a plot is being written (or after one
@@ -292,14 +302,17 @@ TEST(Console, RejectedAnswerAfterEndOfInputEndsTheRun) {
     feed_stdin("");
     console_reset();
     EXPECT_EQ(console_read_line(), "");
-    EXPECT_EXIT(
-        {
-            FILE* f = open_output(plain, "partial.ps");
-            fputs("half", f);
-            int rejected = 0;
-            console_before_reask(rejected);
-        },
-        ::testing::ExitedWithCode(1), "console input ended");
+    {
+        device d(ps_kind);  // the run's device, gone with the run
+        EXPECT_TRUE(ends_run(
+            [&] {
+                FILE* f = open_output(d, "partial.ps");
+                fputs("half", f);
+                int rejected = 0;
+                console_before_reask(rejected);
+            },
+            1, "console input ended"));
+    }
     EXPECT_FALSE(file_exists("partial.ps"));
 }
 
@@ -327,13 +340,17 @@ TEST(Console, WithoutQuestionsEveryAnswerIsTheDefault) {
               std::string::npos);
     int rejected = 0;
     console_before_reask(rejected);  // goes on: the next default is taken
-    EXPECT_EXIT(
-        {
-            FILE* f = open_output(plain, "partial.ps");
-            fputs("half", f);
-            console_reject(option_given("size", "99,99").c_str(), "width outside valid range 0.1 to %2.3f\n", 9.25);
-        },
-        ::testing::ExitedWithCode(2), "--size: \"99,99\": width outside valid range 0.1 to 9.250\n");
+    {
+        device d(ps_kind);  // the run's device, gone with the run
+        EXPECT_TRUE(ends_run(
+            [&] {
+                FILE* f = open_output(d, "partial.ps");
+                fputs("half", f);
+                console_reject(option_given("size", "99,99").c_str(), "width outside valid range 0.1 to %2.3f\n",
+                               9.25);
+            },
+            2, "--size: \"99,99\": width outside valid range 0.1 to 9.250\n"));
+    }
     EXPECT_FALSE(file_exists("partial.ps"));
     console_set_batch(false);
     EXPECT_EQ(console_read_line(), "6 4") << "the answers on standard input were read";
@@ -349,8 +366,8 @@ TEST(Console, AQuestionRejectedAHundredTimesFromAFileEndsTheRun) {
         console_before_reask(rejected);
     }
     EXPECT_EQ(rejected, MAX_REJECTED - 1);
-    EXPECT_EXIT(console_before_reask(rejected), ::testing::ExitedWithCode(1),
-                "an answer was rejected 100 times in a row; giving up");
+    EXPECT_TRUE(ends_run([&] { console_before_reask(rejected); }, 1,
+                         "an answer was rejected 100 times in a row; giving up"));
 }
 
 }  // namespace

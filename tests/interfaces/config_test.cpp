@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config.h"
+#include "error_testing.h"
 #include "scratch.h"
 
 namespace {
@@ -169,8 +170,7 @@ TEST_F(Config, IllegalParameters) {
         write_file("bad.cfg", c.contents);
         char buffer[80];
         std::string pattern = std::string("illegal parameter ") + c.token + " ?in configuration file bad.cfg\n";
-        EXPECT_EXIT(read_config("bad.cfg", table, buffer, sizeof buffer),
-                    ::testing::ExitedWithCode(1), pattern)
+        EXPECT_TRUE(ends_run([&] { read_config("bad.cfg", table, buffer, sizeof buffer); }, 1, pattern))
             << c.contents;
     }
 }

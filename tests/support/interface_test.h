@@ -13,6 +13,7 @@
 
 #include "common.h"
 #include "device.h"
+#include "error_testing.h"
 #include "scratch.h"
 #include "this_kind.h"
 
@@ -40,7 +41,15 @@ inline std::string init_with_answers(const std::string& answers) {
     feed_stdin(answers);
     console_reset();
     testing::internal::CaptureStdout();
-    tested().cls->init(tested());
+    try {
+        tested().cls->init(tested());
+    } catch (...) {
+        // (An init that ends the run: what it printed is no longer wanted,
+        // but standard output is given back.)
+        fflush(stdout);
+        testing::internal::GetCapturedStdout();
+        throw;
+    }
     fflush(stdout);
     return testing::internal::GetCapturedStdout();
 }

@@ -1,6 +1,7 @@
 #include "recording_device.h"
 
 #include "core.h"
+#include "terminal_keys.h"
 
 recording_device rec;
 
@@ -38,18 +39,34 @@ static void rec_close(device&) {
     rec.close_count++;
     add("close");
 }
-static int rec_next_byte(device&) {
-    return rec.keys_at < rec.keys.size() ? static_cast<unsigned char>(rec.keys[rec.keys_at++]) : -1;
+// The script's keys are a terminal's bytes, decoded as the terminal
+// decodes them.
+static int rec_next_key(device&, mouse_event* mouse) {
+    const key_bytes in = {[](void*) { return rec.keys_at < rec.keys.size() ? static_cast<unsigned char>(rec.keys[rec.keys_at++]) : -1; },
+                          [](void*) { return rec.keys_at < rec.keys.size(); }, nullptr};
+    mouse_event ignored{};
+    return decode_terminal_key(in, mouse ? *mouse : ignored);
 }
 static bool rec_key_waiting(device&) { return rec.keys_at < rec.keys.size(); }
 
 static device_class rec_class = {
-    "Recorder", "0.1", 1, 3300, 2550, 1.0, 0.72, 3, 0,
-    nullptr, nullptr, nullptr,
-    rec_init, rec_color, rec_move, rec_end_page, rec_close, rec_line, rec_text, rec_char,
-    rec_linestyle, rec_linewidth, rec_charsize, nullptr,
-    nullptr, nullptr, nullptr,
-    nullptr, 0, rec_fill,
+    .name = "Recorder",
+    .version = "0.1",
+    .hardcopy = 1,
+    .x_pixels = 3300, .y_pixels = 2550, .ndc_width = 1.0, .ndc_height = 0.72,
+    .width_unit = 3,
+    .init = rec_init,
+    .set_color = rec_color,
+    .move = rec_move,
+    .end_page = rec_end_page,
+    .close = rec_close,
+    .line = rec_line,
+    .text = rec_text,
+    .character = rec_char,
+    .set_linestyle = rec_linestyle,
+    .set_linewidth = rec_linewidth,
+    .set_charsize = rec_charsize,
+    .fill = rec_fill,
 };
 static const device_kind rec_kind = {"zelkrec", ".rec", "VORAMRE.CFG", &rec_class};
 
@@ -80,9 +97,8 @@ void recording_reset(bool has_linestyle, bool has_linewidth, int width_unit, boo
     rec_class.set_linestyle = has_linestyle ? rec_linestyle : nullptr;
     rec_class.set_linewidth = has_linewidth ? rec_linewidth : nullptr;
     rec_class.flush = screen ? rec_flush : nullptr;
-    rec_class.next_byte = screen ? rec_next_byte : nullptr;
+    rec_class.next_key = screen ? rec_next_key : nullptr;
     rec_class.key_waiting = screen ? rec_key_waiting : nullptr;
-    rec_class.byte_soon = screen ? rec_key_waiting : nullptr;
     device& d = rec_device();
     d.x_pixels = rec_class.x_pixels;
     d.y_pixels = rec_class.y_pixels;
@@ -95,7 +111,7 @@ void recording_reset(bool has_linestyle, bool has_linewidth, int width_unit, boo
     d.options = nullptr;
     d.view_status = d.view_report = d.message = "";
     d.bell = d.resized = d.prompt = false;
-    core_use_device(d);
+
 }
 
 device& recording() { return rec_device(); }

@@ -33,7 +33,7 @@ extern recording_device rec;
 
 // Makes the recording device anew: no calls, both optional line entries
 // present, the given width unit; a hard-copy device, or a screen (with
-// flush and keys).  The core draws on it from now on.
+// flush and keys).
 void recording_reset(bool has_linestyle = true, bool has_linewidth = true, int width_unit = 3,
                      bool screen = false);
 

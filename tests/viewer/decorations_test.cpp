@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "core.h"
-#include "core_state.h"
 #include "device.h"
+#include "plot_testing.h"
 #include "recording_device.h"
 #include "scratch.h"
 #include "viewer.h"
-#include "viewer_testing.h"
 
 namespace {
 
@@ -68,27 +67,29 @@ frame_record read_frame() {
 class Decorations : public ::testing::Test {
 protected:
     void SetUp() override {
-        viewer_reset();
-        core_reset();
+        p.reset();
         recording_reset();
-        viewer_use_device(recording());
     }
-    void TearDown() override { recording_reset(); }
+    void TearDown() override {
+        p.reset();
+        recording_reset();
+    }
+    // The plot of d.dat (the data) with the options, drawn whole once.
     frame_record draw(const std::string& data, std::vector<std::string> options) {
         write_file("d.dat", data);
-        words = {"zelk", "d.dat"};
+        std::vector<std::string> words = {"zelk", "d.dat"};
         for (auto& o : options) words.push_back(o);
-        argv.clear();
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        read_data(static_cast<int>(words.size()), argv.data());
-        start_core();
-        draw_picture();
+        command = std::make_unique<args>(words);
+        p = plot_from(*command, recording());
+        drawing dw(*p, recording());
+        dw.start();
+        dw.draw_frame();
+        dw.finish();
         return read_frame();
     }
     scratch_dir dir;
-    std::vector<std::string> words;
-    std::vector<char*> argv;
+    std::unique_ptr<args> command;
+    std::unique_ptr<plot> p;
 };
 
 std::string helix() {

@@ -14,15 +14,15 @@
 #include <vector>
 
 #include "core.h"
-#include "core_state.h"
 #include "function.h"
 #include "device.h"
+#include "plot_testing.h"
 #include "recording_device.h"
 #include "scratch.h"
 #include "surface.h"
 #include "table.h"
 #include "viewer.h"
-#include "viewer_testing.h"
+#include "progress.h"
 
 namespace {
 
@@ -240,13 +240,13 @@ struct reference {
 class HiddenLines : public ::testing::Test {
 protected:
     void SetUp() override {
-        viewer_reset();
-        core_reset();
+        dw.reset();
+        plotted.reset();
         recording_reset();
-        viewer_use_device(recording());
     }
     void TearDown() override {
-        release_data();
+        dw.reset();
+        plotted.reset();
         recording_reset();
     }
     // Reads the grid file with --hidden and the options, and draws it once
@@ -259,26 +259,26 @@ protected:
     // Reads g.dat (the data) with the command line `all` and draws it.
     void run(const std::string& data, const std::vector<std::string>& all) {
         write_file("g.dat", data);
-        words = all;
-        argv.clear();
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        read_data(static_cast<int>(words.size()), argv.data());
-        start_core();
-        draw_picture();
+        dw.reset();
+        command = std::make_unique<args>(all);
+        plotted = plot_from(*command, recording());
+        dw = std::make_unique<drawing>(*plotted, recording());
+        dw->start();
+        dw->draw_frame();
     }
     // The grid's points as the core takes them.
     std::vector<point3> world() const {
-        const viewer_state& v = viewer;
-        std::vector<point3> p;
+        const plot_data& v = plotted->data;
+        std::vector<point3> w;
         for (int i = 0; i < v.grid_rows * v.grid_cols; i++)
-            p.push_back({v.x[i] * v.cube[0] - v.origin[0], v.y[i] * v.cube[1] - v.origin[1],
+            w.push_back({v.x[i] * v.cube[0] - v.origin[0], v.y[i] * v.cube[1] - v.origin[1],
                          v.z[i] * v.cube[2] - v.origin[2]});
-        return p;
+        return w;
     }
     scratch_dir dir;
-    std::vector<std::string> words;
-    std::vector<char*> argv;
+    std::unique_ptr<args> command;
+    std::unique_ptr<plot> plotted;
+    std::unique_ptr<drawing> dw;  // the drawing of the last run, its core in the view it drew
 };
 
 std::string grid_text(int rows, int cols, point3 (*f)(double, double)) {
@@ -358,7 +358,8 @@ TEST_F(HiddenLines, AgreeWithABruteForceReference) {
         SCOPED_TRACE(c.what);
         SetUp();
         draw(grid_text(c.rows, c.cols, c.f), c.options);
-        const viewer_state& v = viewer;
+        const plot_data& v = plotted->data;
+        graphics_core& core = dw->core;
         ASSERT_EQ(v.grid_rows, c.rows);
         ASSERT_EQ(v.grid_cols, c.cols);
         const std::vector<point3> p = world();
@@ -371,14 +372,14 @@ TEST_F(HiddenLines, AgreeWithABruteForceReference) {
         if (screen && !c.screen) continue;
         SCOPED_TRACE(screen ? "the screen's depth map" : "exact intervals");
         hidden_surface surface;
-        surface.build(x, y, z, usable, c.rows, c.cols, screen);
+        surface.build(core, x, y, z, usable, c.rows, c.cols, screen);
 
         reference ref;
         double w_lo = HUGE_VAL, w_hi = -HUGE_VAL;
         std::vector<point3> view(p.size());
         for (size_t i = 0; i < p.size(); i++) {
             double q[3];
-            ASSERT_TRUE(view_point(p[i].x, p[i].y, p[i].z, q));
+            ASSERT_TRUE(core.view_point(p[i].x, p[i].y, p[i].z, q));
             view[i] = {q[0], q[1], q[2]};
             w_lo = std::min(w_lo, q[2]), w_hi = std::max(w_hi, q[2]);
         }
@@ -413,9 +414,9 @@ TEST_F(HiddenLines, AgreeWithABruteForceReference) {
             }
         std::uniform_real_distribution<double> in_box(0, 1);
         auto random_point = [&] {
-            return point3{v.x_min + (v.x_max - v.x_min) * in_box(random) - v.origin[0],
-                          v.y_min + (v.y_max - v.y_min) * in_box(random) - v.origin[1],
-                          v.z_min + (v.z_max - v.z_min) * in_box(random) - v.origin[2]};
+            return point3{v.box_min[0] + (v.box_max[0] - v.box_min[0]) * in_box(random) - v.origin[0],
+                          v.box_min[1] + (v.box_max[1] - v.box_min[1]) * in_box(random) - v.origin[1],
+                          v.box_min[2] + (v.box_max[2] - v.box_min[2]) * in_box(random) - v.origin[2]};
         };
         for (int i = 0; i < 40; i++) segs.push_back({random_point(), random_point(), -1, -1});
 
@@ -427,8 +428,8 @@ TEST_F(HiddenLines, AgreeWithABruteForceReference) {
             surface.segment(a, b, s.ia, s.ib);
             const std::vector<device_call> drawn = rec.lines();
             double qa[3], qb[3];
-            ASSERT_TRUE(view_point(a[0], a[1], a[2], qa));
-            ASSERT_TRUE(view_point(b[0], b[1], b[2], qb));
+            ASSERT_TRUE(core.view_point(a[0], a[1], a[2], qa));
+            ASSERT_TRUE(core.view_point(b[0], b[1], b[2], qb));
             const double length = std::hypot(qb[0] - qa[0], qb[1] - qa[1]);
             const int samples = std::clamp(static_cast<int>(length / 4), 2, 100);
             for (int k = 1; k < samples; k++) {
@@ -436,7 +437,7 @@ TEST_F(HiddenLines, AgreeWithABruteForceReference) {
                 // parametrisation differs in perspective).
                 const double t = static_cast<double>(k) / samples;
                 double q[3];
-                view_point(a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t, q);
+                core.view_point(a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t, q);
                 if (std::hypot(q[0] - qa[0], q[1] - qa[1]) < 3 || std::hypot(q[0] - qb[0], q[1] - qb[1]) < 3) continue;
                 // Clear only when it holds 2.5 units on either side along
                 // the segment too (where the segment pierces the surface
@@ -445,7 +446,7 @@ TEST_F(HiddenLines, AgreeWithABruteForceReference) {
                 for (double side : {-2.5, 2.5}) {
                     const double u = std::clamp(t + side / length, 0.0, 1.0);
                     double r[3];
-                    view_point(a[0] + (b[0] - a[0]) * u, a[1] + (b[1] - a[1]) * u, a[2] + (b[2] - a[2]) * u, r);
+                    core.view_point(a[0] + (b[0] - a[0]) * u, a[1] + (b[1] - a[1]) * u, a[2] + (b[2] - a[2]) * u, r);
                     if (ref.hidden(r[0], r[1], r[2], 2.0) != answer) answer = -1;
                 }
                 if (answer < 0) continue;
@@ -482,7 +483,6 @@ TEST_F(HiddenLines, AgreeWithABruteForceReference) {
         EXPECT_EQ(wrong_shown, 0) << "of " << hidden_samples << " hidden samples";
         EXPECT_EQ(wrong_hidden, 0) << "of " << shown_samples << " samples in sight";
         }
-        release_data();
     }
 }
 
@@ -524,7 +524,7 @@ TEST_F(HiddenLines, ProgressIsToldAndCanStopTheWork) {
     told all;
     hidden_surface surface;
     surface.follow({told::report, &all}, edges);
-    surface.build(x, y, z, usable, rows, cols);
+    surface.build(dw->core, x, y, z, usable, rows, cols);
     recording_reset();
     every_edge(surface);
     const size_t drawn = rec.lines().size();
@@ -544,7 +544,7 @@ TEST_F(HiddenLines, ProgressIsToldAndCanStopTheWork) {
     stopping.stop_at = 3;
     hidden_surface stopped;
     stopped.follow({told::report, &stopping}, edges);
-    stopped.build(x, y, z, usable, rows, cols);
+    stopped.build(dw->core, x, y, z, usable, rows, cols);
     recording_reset();
     every_edge(stopped);
     EXPECT_TRUE(stopped.stopped());
@@ -555,31 +555,44 @@ TEST_F(HiddenLines, ProgressIsToldAndCanStopTheWork) {
     EXPECT_FALSE(stopped.visible(above));
     EXPECT_TRUE(surface.visible(above));
 
-    // Through the scene: a file's picture is followed (a screen's is not).
-    // (The hook is the viewer's: cleared however this test ends.)
-    struct cleared {
-        ~cleared() { set_hiding_progress({}); }
-    } clear_hook;
+    // Through a drawing: a file's picture is followed (a screen's is not).
+    auto draw_told = [&](hiding_progress told_to, bool screen) {
+        SetUp();
+        recording_reset(true, true, 3, screen);
+        write_file("g.dat", grid_text(rows, cols, waves));
+        command = std::make_unique<args>(std::vector<std::string>{"zelk", "g.dat", "--table", "--hidden", "--no-ticks",
+                                                                  "-o", "5", "-8", "6"});
+        plotted = plot_from(*command, recording());
+        dw = std::make_unique<drawing>(*plotted, recording());
+        if (!screen) dw->hiding = told_to;  // (as the program's run gives a hard copy's drawing)
+        dw->start();
+        dw->draw_frame();
+    };
     told scene;
-    set_hiding_progress({told::report, &scene});
-    SetUp();
-    draw(grid_text(rows, cols, waves), {"-o", "5", "-8", "6"});
-    EXPECT_FALSE(hiding_stopped());
+    draw_told({told::report, &scene}, false);
+    EXPECT_FALSE(dw->hiding_stopped);
     ASSERT_GE(scene.shares.size(), 4u);
     EXPECT_EQ(scene.shares.front(), 0);
     EXPECT_EQ(scene.shares.back(), 1);
     told halted;
     halted.stop_at = 2;
-    set_hiding_progress({told::report, &halted});
-    SetUp();
-    draw(grid_text(rows, cols, waves), {"-o", "5", "-8", "6"});
-    EXPECT_TRUE(hiding_stopped());
+    draw_told({told::report, &halted}, false);
+    EXPECT_TRUE(dw->hiding_stopped);
     told screen;
-    set_hiding_progress({told::report, &screen});
-    SetUp();
+    dw = nullptr;
     recording_reset(true, true, 3, true);
-    viewer_use_device(recording());
-    draw(grid_text(rows, cols, waves), {"-o", "5", "-8", "6"});
+    {
+        // A screen's frames read their depth map: nothing to follow, even
+        // when a hook is given.
+        write_file("g.dat", grid_text(rows, cols, waves));
+        command = std::make_unique<args>(std::vector<std::string>{"zelk", "g.dat", "--table", "--hidden", "--no-ticks",
+                                                                  "-o", "5", "-8", "6"});
+        plotted = plot_from(*command, recording());
+        dw = std::make_unique<drawing>(*plotted, recording());
+        dw->hiding = {told::report, &screen};
+        dw->start();
+        dw->draw_frame();
+    }
     EXPECT_TRUE(screen.shares.empty());
 }
 
@@ -639,8 +652,8 @@ TEST_F(HiddenLines, MarkersAndTheMeshInTheScene) {
         std::vector<std::string> all = {"zelk", "g.dat", "--table", "--no-ticks", "-o", "0.3", "0.2", "9", "-m", "1", "-33"};
         if (hidden) all.push_back("--hidden");
         run(data, all);
-        EXPECT_EQ(viewer.grid_rows, 5);
-        EXPECT_EQ(viewer.grid_cols, 5);
+        EXPECT_EQ(plotted->data.grid_rows, 5);
+        EXPECT_EQ(plotted->data.grid_cols, 5);
         // The markers' strokes: the lines in neither the mesh's pen (0),
         // the axes' (1) nor the box's (5).
         int n = 0, pen = 0;
@@ -648,7 +661,6 @@ TEST_F(HiddenLines, MarkersAndTheMeshInTheScene) {
             if (c.what == "color") pen = c.a;
             n += c.what == "line" && pen != 0 && pen != 1 && pen != 5;
         }
-        release_data();
         return n;
     };
     const int both = markers(false);

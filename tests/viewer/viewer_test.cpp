@@ -11,47 +11,51 @@
 #include "core.h"
 #include "core_state.h"
 #include "device.h"
+#include "error_testing.h"
+#include "plot_testing.h"
 #include "recording_device.h"
 #include "scratch.h"
 #include "viewer.h"
-#include "viewer_testing.h"
 
 namespace {
-
-// argv for the parser: the program name first.
-struct args {
-    std::vector<std::string> words;
-    std::vector<char*> argv;
-    args(std::initializer_list<const char*> list) {
-        words.push_back("zelk");
-        for (const char* w : list) words.push_back(w);
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-    }
-    int argc() const { return static_cast<int>(words.size()); }
-};
 
 class Viewer : public ::testing::Test {
 protected:
     void SetUp() override {
-        viewer_reset();
-        core_reset();
+        dw.reset();
+        p.reset();
         recording_reset();
-        viewer_use_device(recording());
     }
-    void TearDown() override { recording_reset(); }
+    void TearDown() override {
+        dw.reset();
+        p.reset();
+        recording_reset();
+    }
 
-    std::vector<const char*> parse(args a) {
-        held.push_back(std::move(a));
-        args& h = held.back();
-        return parse_command_line(h.argc(), h.argv.data());
+    args& hold(args a) {
+        held.push_back(std::make_unique<args>(std::move(a)));
+        return *held.back();
     }
-    void read(args a) {
-        held.push_back(std::move(a));
-        args& h = held.back();
-        read_data(h.argc(), h.argv.data());
+    // The request of a command line, as parsed (not yet checked).
+    request parse(args a) {
+        args& h = hold(std::move(a));
+        return parse_request(h.argc(), h.data(), recording());
     }
-    std::vector<args> held;  // argv strings stay alive (labels, names point into them)
+    // The plot of a command line: its data read, its scene and first view.
+    const plot_data& read(args a) {
+        dw.reset();
+        p = plot_from(hold(std::move(a)), recording());
+        return p->data;
+    }
+    // A drawing of the plot on the recording device, started.
+    drawing& started() {
+        dw = std::make_unique<drawing>(*p, recording());
+        dw->start();
+        return *dw;
+    }
+    std::vector<std::unique_ptr<args>> held;  // argv strings stay alive (labels, names point into them)
+    std::unique_ptr<plot> p;
+    std::unique_ptr<drawing> dw;
 };
 
 // ---- command line ------------------------------------------------------------
@@ -92,100 +96,108 @@ TEST_F(Viewer, OptionMatchesPrefixes) {
 }
 
 TEST_F(Viewer, OptionsTakeEffectInOrder) {
-    auto files = parse({"-x", "0", "10", "-x", "5", "data.dat", "-o", "1", "-a", "0.5", "-d",
-                        "&my.cfg", "-p", "-t", "-f", "more.dat"});
-    ASSERT_EQ(files.size(), 2u);
-    EXPECT_STREQ(files[0], "data.dat");
-    EXPECT_STREQ(files[1], "more.dat");
-    EXPECT_EQ(viewer.x_min, 5);
-    EXPECT_EQ(viewer.x_given, 1);
-    EXPECT_EQ(viewer.ox, 1);
-    EXPECT_EQ(viewer.observer_given, 1);
-    EXPECT_EQ(viewer.abscissa_step, 0.5);
-    EXPECT_EQ(viewer.abscissa_start, 0.0);
-    EXPECT_EQ(viewer.abscissa_given, 1);
-    EXPECT_EQ(viewer.auto_abscissa, 1);
-    EXPECT_STREQ(recording().config_name, "my.cfg");
-    EXPECT_EQ(viewer.perspective, 0);
-    EXPECT_EQ(viewer.drop_lines, 1);
-    EXPECT_EQ(viewer.draw_frame, 0);
+    const request r = parse({"-x", "0", "10", "-x", "5", "data.dat", "-o", "1", "-a", "0.5", "-d",
+                             "&my.cfg", "-p", "-t", "-f", "more.dat"});
+    ASSERT_EQ(r.files.size(), 2u);
+    EXPECT_STREQ(r.files[0], "data.dat");
+    EXPECT_STREQ(r.files[1], "more.dat");
+    EXPECT_EQ(r.range_min[0], 5);
+    EXPECT_EQ(r.range_given[0], 1);
+    EXPECT_EQ(r.observer[0], 1);
+    EXPECT_EQ(r.observer_given, 1);
+    EXPECT_EQ(r.abscissa_step, 0.5);
+    EXPECT_EQ(r.abscissa_start, 0.0);
+    EXPECT_EQ(r.abscissa_given, 1);
+    EXPECT_TRUE(r.auto_abscissa);
+    EXPECT_STREQ(r.config_name, "my.cfg");
+    EXPECT_FALSE(r.perspective);
+    EXPECT_TRUE(r.drop_lines);
+    EXPECT_FALSE(r.draw_frame);
 }
 
 TEST_F(Viewer, LoneDashIsX) {
-    parse({"-", "1", "2"});
-    EXPECT_EQ(viewer.x_given, 2);
-    EXPECT_EQ(viewer.x_min, 1);
-    EXPECT_EQ(viewer.x_max, 2);
+    const request r = parse({"-", "1", "2"});
+    EXPECT_EQ(r.range_given[0], 2);
+    EXPECT_EQ(r.range_min[0], 1);
+    EXPECT_EQ(r.range_max[0], 2);
 }
 
 TEST_F(Viewer, ScaleOption) {
     struct {
         std::initializer_list<const char*> argv;
         double scale;
-        int cube;
+        bool cube;
     } cases[] = {
-        {{"-s", "0"}, 0.0, 0},       {{"-s", "-2"}, -2.0, 0},    {{"-s", "2.5"}, 2.5, 0},
-        {{"-s", "a.dat"}, 1.0, 1},   {{"-s", "3", "-s"}, 3.0, 1},
+        {{"-s", "0"}, 0.0, false},       {{"-s", "-2"}, -2.0, false},    {{"-s", "2.5"}, 2.5, false},
+        {{"-s", "a.dat"}, 1.0, true},    {{"-s", "3", "-s"}, 3.0, true},
     };
     for (const auto& c : cases) {
-        viewer_reset();
-        parse(args(c.argv));
-        EXPECT_EQ(viewer.scale_factor, c.scale);
-        EXPECT_EQ(viewer.fill_cube, c.cube);
+        const request r = parse(args(c.argv));
+        EXPECT_EQ(r.scale_factor, c.scale);
+        EXPECT_EQ(r.fill_cube, c.cube);
+    }
+    // A scale that is not positive is refused once the command line is read.
+    for (const char* bad : {"0", "-2"}) {
+        args a{"-s", bad, "a.dat"};
+        EXPECT_TRUE(ends_run([&] { checked_request(a, recording()); }, EXIT_USAGE, "the scale must be a positive number"))
+            << bad;
     }
 }
 
 TEST_F(Viewer, StyleCodes) {
-    parse({"-m", "2*13", "22", "face"});
-    ASSERT_EQ(viewer.style_count, 3);
-    EXPECT_EQ(viewer.styles[0].code, 0x13);
-    EXPECT_EQ(viewer.styles[0].repeat, 2);
-    EXPECT_EQ(viewer.styles[1].code, 0x22);
-    EXPECT_EQ(viewer.styles[1].repeat, 1);
-    EXPECT_EQ(viewer.styles[2].code, static_cast<int16_t>(0xface));
-    EXPECT_EQ(viewer.break_after_label, 1);
+    request r = parse({"-m", "2*13", "22", "face"});
+    ASSERT_EQ(r.style_count, 3);
+    EXPECT_EQ(r.styles[0].code, 0x13);
+    EXPECT_EQ(r.styles[0].repeat, 2);
+    EXPECT_EQ(r.styles[1].code, 0x22);
+    EXPECT_EQ(r.styles[1].repeat, 1);
+    EXPECT_EQ(r.styles[2].code, static_cast<int16_t>(0xface));
+    EXPECT_TRUE(r.break_after_label);
 
-    viewer_reset();
-    parse({"-m", "13"});
-    EXPECT_EQ(viewer.style_count, 1);
-    EXPECT_EQ(viewer.break_after_label, 0);
+    r = parse({"-m", "13"});
+    EXPECT_EQ(r.style_count, 1);
+    EXPECT_FALSE(r.break_after_label);
 
-    viewer_reset();
-    parse({"-m", "3*12"});
-    EXPECT_EQ(viewer.break_after_label, 1);
+    r = parse({"-m", "3*12"});
+    EXPECT_TRUE(r.break_after_label);
 
-    viewer_reset();
-    auto files = parse({"-m"});
-    EXPECT_EQ(viewer.style_count, 0);
-    EXPECT_TRUE(files.empty());
+    r = parse({"-m"});
+    EXPECT_EQ(r.style_count, 0);
+    EXPECT_TRUE(r.files.empty());
 }
 
 TEST_F(Viewer, FiftyFirstStyleCodeIsNotConsumed) {
-    std::vector<std::string> words = {"-m"};
+    std::vector<std::string> words = {"zelk", "-m"};
     for (int i = 0; i < 51; i++) words.push_back("12");
-    std::vector<char*> argv = {const_cast<char*>("zelk")};
-    for (auto& w : words) argv.push_back(w.data());
-    auto files = parse_command_line(static_cast<int>(argv.size()), argv.data());
-    EXPECT_EQ(viewer.style_count, 50);
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_STREQ(files[0], "12");
+    args a(words);
+    const request r = parse_request(a.argc(), a.data(), recording());
+    EXPECT_EQ(r.style_count, 50);
+    ASSERT_EQ(r.files.size(), 1u);
+    EXPECT_STREQ(r.files[0], "12");
 
-    viewer_reset();
     words.back() = "-12";
-    argv = {const_cast<char*>("zelk")};
-    for (auto& w : words) argv.push_back(w.data());
-    EXPECT_EXIT(parse_command_line(static_cast<int>(argv.size()), argv.data()),
-                ::testing::ExitedWithCode(EXIT_USAGE), "");
+    args b(words);
+    zelk_error e(0, "");
+    EXPECT_TRUE(ends_run([&] { parse_request(b.argc(), b.data(), recording()); }, EXIT_USAGE, "", &e));
+    EXPECT_EQ(e.out.rfind("-12\n isn't a legal argument", 0), 0u) << e.out;
 }
 
 // A wrong command line ends with status 2; help and version asked for, 0.
 TEST_F(Viewer, IllegalArgumentEndsWithUsage) {
-    EXPECT_EXIT(parse({"-xy"}), ::testing::ExitedWithCode(2), "");
-    EXPECT_EXIT(parse({"-q"}), ::testing::ExitedWithCode(2), "");
-    EXPECT_EXIT(parse({"--bogus"}), ::testing::ExitedWithCode(2), "");
-    EXPECT_EXIT(parse({"--"}), ::testing::ExitedWithCode(2), "");
-    EXPECT_EXIT(parse({"data", "--help"}), ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(parse({"--version"}), ::testing::ExitedWithCode(0), "");
+    const struct {
+        std::initializer_list<const char*> argv;
+        int status;
+    } cases[] = {
+        {{"-xy"}, 2}, {{"-q"}, 2}, {{"--bogus"}, 2}, {{"--"}, 2}, {{}, 2}, {{""}, 2},
+        {{"data", "--help"}, 0}, {{"--version"}, 0}, {{"?"}, 0},
+    };
+    for (const auto& c : cases) {
+        args a(c.argv);
+        zelk_error e(-1, "");
+        EXPECT_TRUE(ends_run([&] { parse_request(a.argc(), a.data(), recording()); }, c.status, "", &e))
+            << a.argc() << " words";
+        EXPECT_FALSE(e.out.empty()) << "the usage, the help or the version is said";
+    }
 }
 
 // ---- data files --------------------------------------------------------------
@@ -203,94 +215,98 @@ TEST_F(Viewer, LabelsAndPartialLines) {
                "hello\n"
                "1\t2\t3\tnolabel\n"
                "9 9 9 \"open quote to the end\r\n");
-    read({"data.dat"});
-    ASSERT_EQ(viewer.n, 7);
+    const plot_data& data = read({"data.dat"});
+    ASSERT_EQ(data.n, 7);
     const float expect[7][3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 6}, {7, 8, 6},
                                 {7, 8, 6}, {1, 2, 3}, {9, 9, 9}};
     for (int i = 0; i < 7; i++) {
-        EXPECT_EQ(viewer.x[i], expect[i][0]) << i;
-        EXPECT_EQ(viewer.y[i], expect[i][1]) << i;
-        EXPECT_EQ(viewer.z[i], expect[i][2]) << i;
+        EXPECT_EQ(data.x[i], expect[i][0]) << i;
+        EXPECT_EQ(data.y[i], expect[i][1]) << i;
+        EXPECT_EQ(data.z[i], expect[i][2]) << i;
     }
-    ASSERT_EQ(viewer.label_count, 3);
-    EXPECT_EQ(viewer.labels[0].point, 0);
-    EXPECT_STREQ(viewer.labels[0].text, "apex");
-    EXPECT_EQ(viewer.labels[1].point, 1);
-    EXPECT_STREQ(viewer.labels[1].text, "top of cone");
-    EXPECT_EQ(viewer.labels[2].point, 6);
-    EXPECT_STREQ(viewer.labels[2].text, "open quote to the end");
-    EXPECT_STREQ(recording().output_name, "data.f");
+    ASSERT_EQ(data.labels.size(), 3u);
+    EXPECT_EQ(data.labels[0].point, 0);
+    EXPECT_STREQ(data.labels[0].text, "apex");
+    EXPECT_EQ(data.labels[1].point, 1);
+    EXPECT_STREQ(data.labels[1].text, "top of cone");
+    EXPECT_EQ(data.labels[2].point, 6);
+    EXPECT_STREQ(data.labels[2].text, "open quote to the end");
+    started();
+    EXPECT_STREQ(recording().output_name, "data.f") << "the device learns the output's name from the data";
 }
 
 TEST_F(Viewer, AutomaticAbscissas) {
     scratch_dir dir;
     write_file("run1", "4 5\n6 7 lab\n");
-    read({"-a", "0.5", "10", "run1"});
-    ASSERT_EQ(viewer.n, 2);
-    EXPECT_EQ(viewer.x[0], 10);
-    EXPECT_EQ(viewer.y[0], 4);
-    EXPECT_EQ(viewer.z[0], 5);
-    EXPECT_EQ(viewer.x[1], 10.5);
-    EXPECT_EQ(viewer.z[1], 7);
-    ASSERT_EQ(viewer.label_count, 1);
-    EXPECT_STREQ(viewer.labels[0].text, "lab");
+    const plot_data& data = read({"-a", "0.5", "10", "run1"});
+    ASSERT_EQ(data.n, 2);
+    EXPECT_EQ(data.x[0], 10);
+    EXPECT_EQ(data.y[0], 4);
+    EXPECT_EQ(data.z[0], 5);
+    EXPECT_EQ(data.x[1], 10.5);
+    EXPECT_EQ(data.z[1], 7);
+    ASSERT_EQ(data.labels.size(), 1u);
+    EXPECT_STREQ(data.labels[0].text, "lab");
+    started();
     EXPECT_STREQ(recording().output_name, "run1.f");
 }
 
 TEST_F(Viewer, AbscissasStartAtGivenXMinimum) {
     scratch_dir dir;
     write_file("d", "4 5\n6 7\n");
-    read({"-a", "-x", "3", "d"});
-    EXPECT_EQ(viewer.x[0], 3);
-    EXPECT_EQ(viewer.x[1], 4);
+    const plot_data& data = read({"-a", "-x", "3", "d"});
+    EXPECT_EQ(data.x[0], 3);
+    EXPECT_EQ(data.x[1], 4);
 }
 
 TEST_F(Viewer, FirstLineWithoutCoordinatesTakesZero) {
     scratch_dir dir;
     write_file("d", "5\n1 1 1\n");
-    read({"d"});
-    EXPECT_EQ(viewer.x[0], 5);
-    EXPECT_EQ(viewer.y[0], 0);
-    EXPECT_EQ(viewer.z[0], 0);
+    const plot_data& data = read({"d"});
+    EXPECT_EQ(data.x[0], 5);
+    EXPECT_EQ(data.y[0], 0);
+    EXPECT_EQ(data.z[0], 0);
 }
 
 TEST_F(Viewer, TwoFilesAreBrokenApart) {
     scratch_dir dir;
     write_file("a.dat", "0 0 0\n1 1 1\n");
     write_file("b.dat", "2 2 2\n3 3 3 end\n");
-    read({"a.dat", "b.dat"});
-    EXPECT_EQ(viewer.n, 4);
-    EXPECT_EQ(viewer.break_after_label, 1);
-    ASSERT_EQ(viewer.label_count, 2);
-    EXPECT_EQ(viewer.labels[0].point, 1);
-    EXPECT_STREQ(viewer.labels[0].text, "");
-    EXPECT_EQ(viewer.labels[1].point, 3);
+    const plot_data& data = read({"a.dat", "b.dat"});
+    EXPECT_EQ(data.n, 4);
+    EXPECT_TRUE(data.break_after_label);
+    EXPECT_TRUE(p->sc.break_after_label) << "the scene breaks the lines at every label";
+    ASSERT_EQ(data.labels.size(), 2u);
+    EXPECT_EQ(data.labels[0].point, 1);
+    EXPECT_STREQ(data.labels[0].text, "");
+    EXPECT_EQ(data.labels[1].point, 3);
+    started();
     EXPECT_STREQ(recording().output_name, "a.f");
 }
 
 TEST_F(Viewer, RangesFromDataAndCommandLine) {
     scratch_dir dir;
     write_file("d", "2 -1 4\n5 3 9\n");
-    read({"-x", "0", "-z", "1", "20", "d"});
-    EXPECT_EQ(viewer.x_min, 0);
-    EXPECT_EQ(viewer.x_max, 5);
-    EXPECT_EQ(viewer.y_min, -1);
-    EXPECT_EQ(viewer.y_max, 3);
-    EXPECT_EQ(viewer.z_min, 1);
-    EXPECT_EQ(viewer.z_max, 20);
+    const plot_data& data = read({"-x", "0", "-z", "1", "20", "d"});
+    EXPECT_EQ(data.box_min[0], 0);
+    EXPECT_EQ(data.box_max[0], 5);
+    EXPECT_EQ(data.box_min[1], -1);
+    EXPECT_EQ(data.box_max[1], 3);
+    EXPECT_EQ(data.box_min[2], 1);
+    EXPECT_EQ(data.box_max[2], 20);
 }
 
 TEST_F(Viewer, CubeScalingKeepsOrigin) {
     scratch_dir dir;
     write_file("d", "2 0 0\n4 2 8\n");
-    read({"-s", "d"});
-    EXPECT_EQ(viewer.x[0], 1);
-    EXPECT_EQ(viewer.x[1], 2);
-    EXPECT_EQ(viewer.x_min, 1);
-    EXPECT_EQ(viewer.x_max, 2);
-    EXPECT_EQ(viewer.z[1], 1);
+    const plot_data& data = read({"-s", "d"});
+    EXPECT_EQ(data.x[0], 1);
+    EXPECT_EQ(data.x[1], 2);
+    EXPECT_EQ(data.box_min[0], 1);
+    EXPECT_EQ(data.box_max[0], 2);
+    EXPECT_EQ(data.z[1], 1);
     // Window from a unit cube: half diagonal sqrt(3)/2 over the NDC height.
-    EXPECT_DOUBLE_EQ(viewer.window_base, sqrt(3.0) / 2.0 / 0.72);
+    EXPECT_DOUBLE_EQ(p->view.window_base, sqrt(3.0) / 2.0 / 0.72);
 }
 
 TEST_F(Viewer, DefaultObserverFromTheDataBox) {
@@ -298,33 +314,35 @@ TEST_F(Viewer, DefaultObserverFromTheDataBox) {
     write_file("d", "0 0 0\n3 4 12\n");
     read({"d"});
     const double s = 13.0 / 2.0 / 0.72;
-    EXPECT_DOUBLE_EQ(viewer.height_step, s);
-    EXPECT_DOUBLE_EQ(viewer.ox, 2.0 * s);
-    EXPECT_DOUBLE_EQ(viewer.oy, sqrt(3.0) * (-2.0) * s);
-    EXPECT_DOUBLE_EQ(viewer.oz, s);
-    EXPECT_EQ(core.view_reference_point.x, 1.5);
-    EXPECT_EQ(core.view_reference_point.z, 6);
-    EXPECT_DOUBLE_EQ(core.umax, s);
-    EXPECT_DOUBLE_EQ(core.vmax, s * 0.72);
+    const view_state& v = p->view;
+    EXPECT_DOUBLE_EQ(v.height_step, s);
+    EXPECT_DOUBLE_EQ(v.ox, 2.0 * s);
+    EXPECT_DOUBLE_EQ(v.oy, sqrt(3.0) * (-2.0) * s);
+    EXPECT_DOUBLE_EQ(v.oz, s);
+    drawing& d = started();
+    d.draw_frame();
+    EXPECT_EQ(d.core.view_reference_point.x, 1.5);
+    EXPECT_EQ(d.core.view_reference_point.z, 6);
+    EXPECT_DOUBLE_EQ(d.core.umax, s);
+    EXPECT_DOUBLE_EQ(d.core.vmax, s * 0.72);
 
-    viewer_reset();
     read({"-o", "1", "2", "d"});
-    EXPECT_EQ(viewer.ox, 1);
-    EXPECT_EQ(viewer.oy, 2);
-    EXPECT_DOUBLE_EQ(viewer.oz, s);
+    EXPECT_EQ(p->view.ox, 1);
+    EXPECT_EQ(p->view.oy, 2);
+    EXPECT_DOUBLE_EQ(p->view.oz, s);
 }
 
 TEST_F(Viewer, NonFiniteValuesAreStoredButNotRanged) {
     scratch_dir dir;
     write_file("d", "nan 0 0\n1 inf 1\n2 1e308 2\n3 3 -1e308\n0 0 0\n");
-    read({"d"});
-    EXPECT_EQ(viewer.n, 5);
-    EXPECT_TRUE(std::isnan(viewer.x[0]));
-    EXPECT_TRUE(std::isinf(viewer.y[2]));
-    EXPECT_EQ(viewer.x_min, 0);
-    EXPECT_EQ(viewer.x_max, 3);
-    EXPECT_EQ(viewer.y_max, 3);
-    EXPECT_EQ(viewer.z_min, 0);
+    const plot_data& data = read({"d"});
+    EXPECT_EQ(data.n, 5);
+    EXPECT_TRUE(std::isnan(data.x[0]));
+    EXPECT_TRUE(std::isinf(data.y[2]));
+    EXPECT_EQ(data.box_min[0], 0);
+    EXPECT_EQ(data.box_max[0], 3);
+    EXPECT_EQ(data.box_max[1], 3);
+    EXPECT_EQ(data.box_min[2], 0);
 }
 
 TEST_F(Viewer, PointAndLabelLimits) {
@@ -332,19 +350,18 @@ TEST_F(Viewer, PointAndLabelLimits) {
     std::string many;
     for (int i = 0; i < 3010; i++) many += std::to_string(i) + " 1 2\n";
     write_file("many", many);
-    read({"many"});
-    EXPECT_EQ(viewer.n, MAX_POINTS);
-    EXPECT_EQ(viewer.x[2999], 2999);
+    const plot_data& many_data = read({"many"});
+    EXPECT_EQ(many_data.n, MAX_POINTS);
+    EXPECT_EQ(many_data.x[2999], 2999);
 
-    viewer_reset();
     std::string labelled;
     for (int i = 0; i < 250; i++) labelled += std::to_string(i) + " 1 2 L" + std::to_string(i) + "\n";
     write_file("labelled", labelled);
     write_file("later", "500 1 2\n600 1 2\n");
-    read({"labelled", "later"});
-    EXPECT_EQ(viewer.label_count, MAX_LABELS);
-    EXPECT_EQ(viewer.n, 199);  // the line that filled the table is not counted
-    EXPECT_EQ(viewer.x_max, 500) << "uncounted lines still enter the ranges";
+    const plot_data& data = read({"labelled", "later"});
+    EXPECT_EQ(data.labels.size(), static_cast<size_t>(MAX_LABELS));
+    EXPECT_EQ(data.n, 199);  // the line that filled the table is not counted
+    EXPECT_EQ(data.box_max[0], 500) << "uncounted lines still enter the ranges";
 }
 
 // A hard copy's table found to be a grid is read again and held, for its
@@ -358,25 +375,24 @@ TEST_F(Viewer, AGridPastWhatMayBeHeldIsSaid) {
         grid += "\n";
     }
     write_file("g.dat", grid);
-    read({"--table", "g.dat"});
-    EXPECT_FALSE(viewer.streamed);
-    EXPECT_EQ(viewer.grid_rows, 5);
-    EXPECT_EQ(viewer.grid_cols, 4);
-    viewer_reset();
-    set_hold_budget(10);
+    const plot_data& held_grid = read({"--table", "g.dat"});
+    EXPECT_FALSE(held_grid.streamed);
+    EXPECT_EQ(held_grid.grid_rows, 5);
+    EXPECT_EQ(held_grid.grid_cols, 4);
+    request r = checked_request(hold({"--table", "-p", "-s", "0.5", "g.dat"}), recording());  // (parallel, small: every line inside)
+    r.hold_budget = 10;
     testing::internal::CaptureStderr();
-    read({"--table", "-p", "-s", "0.5", "g.dat"});  // (parallel, small: every line inside)
+    p = plot_of(std::move(r), recording());
     const std::string said = testing::internal::GetCapturedStderr();
-    set_hold_budget(4000000);
-    EXPECT_TRUE(viewer.streamed);
-    EXPECT_EQ(viewer.grid_rows, 0);
-    EXPECT_EQ(viewer.points, 20);
+    const plot_data& data = p->data;
+    EXPECT_TRUE(data.streamed);
+    EXPECT_EQ(data.grid_rows, 0);
+    EXPECT_EQ(data.points, 20);
     EXPECT_NE(said.find("g.dat: a grid of 5 by 4 points, more than 10 to hold: its scans are drawn without the lines "
                         "across them"),
               std::string::npos)
         << said;
-    start_core();
-    draw_picture();
+    started().draw_frame();
     // The axes, the box, and each scan: a dot and three segments.
     EXPECT_EQ(rec.lines().size(), 3u + 15 + 5 * 4);
 }
@@ -385,11 +401,11 @@ TEST_F(Viewer, DataErrorsEndTheProgram) {
     scratch_dir dir;
     write_file("one", "1 2 3\n");
     write_file("same", "1 2 3\n1 2 3\n");
-    EXPECT_EXIT(read({"missing.dat"}), ::testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(read({"one"}), ::testing::ExitedWithCode(1), "");  // no data points
-    EXPECT_EXIT(read({"-s", "one"}), ::testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(read({"same"}), ::testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(read({"?"}), ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(ends_run([&] { read({"missing.dat"}); }, 1, "missing.dat"));
+    EXPECT_TRUE(ends_run([&] { read({"one"}); }, 1));  // no data points
+    EXPECT_TRUE(ends_run([&] { read({"-s", "one"}); }, 1));
+    EXPECT_TRUE(ends_run([&] { read({"same"}); }, 1));
+    EXPECT_TRUE(ends_run([&] { read({"?"}); }, 0));
 }
 
 // ---- scene ---------------------------------------------------------------------
@@ -397,22 +413,24 @@ TEST_F(Viewer, DataErrorsEndTheProgram) {
 class Scene : public Viewer {
 protected:
     // The main sequence up to the drawing, with the recording device.
+    // The plot of the command line and data, started on the recording
+    // device, and a frame set up for its parts to be drawn one by one.
     void start(args a, const std::string& data) {
         write_file("scene.dat", data);
-        a.words.push_back("scene.dat");
-        a.argv.clear();
-        for (auto& w : a.words) a.argv.push_back(w.data());
-        a.argv.push_back(nullptr);
+        a.add("scene.dat");
         read(std::move(a));
-        initialize_core(0, 0, 3);
-        initialize_view_surface(1);
-        prepare_markers(1);
-        setup_view();
-        set_projection_perspective(viewer.ox, viewer.oy, viewer.oz);
-        set_view_plane_normal(-viewer.ox, -viewer.oy, -viewer.oz);
-        create_temporary_segment(1);
+        started();
+        set_frame_view(*dw);
+        f = std::make_unique<frame>(dw->core, dw->dev, *p, dw->view);
         rec.calls.clear();
     }
+    void TearDown() override {
+        f.reset();
+        Viewer::TearDown();
+    }
+    graphics_core& core() { return dw->core; }
+    view_state& view() { return dw->view; }
+    std::unique_ptr<frame> f;
     std::vector<device_call> of(const std::string& what) {
         std::vector<device_call> out;
         for (const auto& c : rec.calls)
@@ -431,7 +449,7 @@ TEST_F(Scene, AxisOrigin) {
 
 TEST_F(Scene, AxesAndFrame) {
     start({}, "0 0 0\n1 1 1\n");
-    draw_axes();
+    draw_axes(*f);
     EXPECT_EQ(rec.count("line"), 3 + 15);
     auto texts = of("text");
     ASSERT_EQ(texts.size(), 3u);
@@ -446,14 +464,14 @@ TEST_F(Scene, AxesAndFrame) {
 
 TEST_F(Scene, NoFrameWithF) {
     start({"-f"}, "0 0 0\n1 1 1\n");
-    draw_axes();
+    draw_axes(*f);
     EXPECT_EQ(rec.count("line"), 3);
     EXPECT_EQ(rec.count("text"), 3);
 }
 
 TEST_F(Scene, DefaultStyleIsOneThinSolidPolyline) {
     start({}, "0 0 0\n0.5 0.2 0.3\n1 1 1\n0.2 0.9 0.5\n");
-    draw_data();
+    draw_data(*f);
     EXPECT_EQ(rec.count("line"), 4);  // the first point is a zero-length line
     auto l = rec.lines();
     EXPECT_EQ(l[0].a, l[0].c);
@@ -484,7 +502,7 @@ TEST_F(Scene, StyleCodesSelectStyleColourWidthAndMarker) {
         SetUp();
         scratch_dir d;
         start({"-m", c.code}, "0 0 0\n1 1 1\n");
-        draw_data();
+        draw_data(*f);
         SCOPED_TRACE(c.code);
         EXPECT_EQ(of("color").front().a, c.color);
         if (c.marker == 0) {
@@ -498,7 +516,7 @@ TEST_F(Scene, StyleCodesSelectStyleColourWidthAndMarker) {
             EXPECT_EQ(style, c.style);
             EXPECT_EQ(width, c.width);
         } else {
-            EXPECT_EQ(core.marker_symbol, c.marker);
+            EXPECT_EQ(core().marker_symbol, c.marker);
         }
     }
 }
@@ -507,7 +525,7 @@ TEST_F(Scene, RepeatCountsAndTheLastCode) {
     // Labels on points 1, 3, 5 break the line; 2*12 styles two pieces,
     // then 21 every later one; a 0 repeat count is passed over.
     start({"-m", "2*12", "0*33", "21"}, "0 0 0\n1 0 0 a\n0 1 0\n1 1 0 b\n0 0 1\n1 0 1 c\n0 1 1\n1 1 1\n");
-    draw_data();
+    draw_data(*f);
     std::vector<int> colors;
     for (const auto& c : of("color")) colors.push_back(c.a);
     EXPECT_EQ(colors, (std::vector<int>{1, 1, 2, 2, 0}));
@@ -515,7 +533,7 @@ TEST_F(Scene, RepeatCountsAndTheLastCode) {
     SetUp();
     scratch_dir d;
     start({"-m", "-1*12", "21"}, "0 0 0\n1 0 0 a\n0 1 0\n1 1 0 b\n0 0 1\n");
-    draw_data();
+    draw_data(*f);
     colors.clear();
     for (const auto& c : of("color")) colors.push_back(c.a);
     EXPECT_EQ(colors, (std::vector<int>{1, 1, 1, 0})) << "a negative count styles every piece";
@@ -524,7 +542,7 @@ TEST_F(Scene, RepeatCountsAndTheLastCode) {
 TEST_F(Scene, PointsOutsideRangesAreLeftOut) {
     // The third point lies outside -x 0 1; the line resumes with a move.
     start({"-x", "0", "1"}, "0 0 0\n1 0 0\n2 0.5 0\n1 1 1\n0 1 1\n");
-    draw_data();
+    draw_data(*f);
     auto l = rec.lines();
     ASSERT_EQ(l.size(), 4u);  // 0-1, then (after the gap) 3 as a new start, 3-4
     EXPECT_EQ(l[2].a, l[2].c) << "the piece after the gap starts with a zero-length line";
@@ -533,13 +551,13 @@ TEST_F(Scene, PointsOutsideRangesAreLeftOut) {
 
 TEST_F(Scene, DropLines) {
     start({"-t", "-m", "-12"}, "0 0 1\n1 1 0.5\n");
-    draw_data();
+    draw_data(*f);
     EXPECT_EQ(rec.count("line"), 2 * 2 + 2) << "two plus-signs and one drop line each";
 
     SetUp();
     scratch_dir d;
     start({"-t"}, "0 0 1\n1 1 0.5\n");
-    draw_data();
+    draw_data(*f);
     // Per point: the point, the drop line; from the second on the foot line.
     EXPECT_EQ(rec.count("line"), 2 + 2 + 1);
 }
@@ -547,7 +565,7 @@ TEST_F(Scene, DropLines) {
 TEST_F(Scene, LabelBreaksTheLineWithB) {
     const char* data = "0 0 0\n1 0 0 mid\n1 1 0\n0 1 1\n";
     start({}, data);
-    draw_data();
+    draw_data(*f);
     EXPECT_EQ(rec.count("line"), 4);
     ASSERT_EQ(of("text").size(), 1u);
     EXPECT_EQ(of("text")[0].text, "mid");
@@ -555,7 +573,7 @@ TEST_F(Scene, LabelBreaksTheLineWithB) {
     SetUp();
     scratch_dir d;
     start({"-b"}, data);
-    draw_data();
+    draw_data(*f);
     auto l = rec.lines();
     ASSERT_EQ(l.size(), 4u);  // 0, 0-1, then 2 anew (zero length), 2-3
     EXPECT_EQ(l[2].a, l[2].c);
@@ -565,7 +583,7 @@ TEST_F(Scene, LabelBreaksTheLineWithB) {
 TEST_F(Scene, BreakMarkerDrawsNothingButEndsThePiece) {
     write_file("first.dat", "0 0 0\n1 0 0\n");
     start({"first.dat"}, "1 1 0\n0 1 1\n");
-    draw_data();
+    draw_data(*f);
     EXPECT_EQ(rec.count("text"), 0);
     auto l = rec.lines();
     ASSERT_EQ(l.size(), 4u);
@@ -579,7 +597,11 @@ protected:
     void SetUp() override {
         Scene::SetUp();
         recording_reset(true, true, 3, /*screen=*/true);  // keys come from press()
+        s = session{};
     }
+    // The key commands until one asks for a new frame; false when the run is to end.
+    bool key_command() { return ::key_command(*dw, s); }
+    session s;
     void press(const std::string& bytes) {
         rec.keys = bytes;
         rec.keys_at = 0;
@@ -592,93 +614,27 @@ protected:
     }
 };
 
-TEST_F(Keys, DecodesTerminalKeys) {
-    struct {
-        const char* bytes;
-        int code;
-    } cases[] = {
-        {"a", 'a'},        {"\x1b[A", 30},     {"\x1b[B", 31},    {"\x1b[D", 29},
-        {"\x1b[C", 28},    {"\x1b[H", 200},    {"\x1bOF", 201},   {"\x1b[1~", 200},
-        {"\x1b[4~", 201},  {"\x1b[5~", 202},   {"\x1b[6~", 203},  {"\x1b[1;5H", 204},
-        {"\x1b[1;5F", 205}, {"\x1b[2~", 206},  {"\x1b[3~", 207},  {"\x1b[1;5C", 208},
-        {"\x1b[1;5D", 209}, {"\x1bOP", 210},   {"\x1b[21~", 219}, {"\x1b[1;5P", 222},
-        {"\x1b[21;5~", 231}, {"\x1b[1;3P", 234}, {"\x1b[21;3~", 243}, {"\x1b[23~", -1},
-        {"\x1b", 27},      {"\xe9", 0xe9},     {"", KEY_INPUT_ENDED},
-        // Arrows in application mode, F1 to F12 with and without modifiers.
-        {"\x1bOA", KEY_UP}, {"\x1bOB", KEY_DOWN}, {"\x1bOC", KEY_RIGHT}, {"\x1bOD", KEY_LEFT},
-        {"\x1bOQ", KEY_F1 + 1}, {"\x1b[15~", KEY_F1 + 4}, {"\x1b[17;5~", KEY_CTRL_F1 + 5},
-        {"\x1b[20;3~", KEY_ALT_F1 + 8}, {"\x1b[24~", KEY_UNKNOWN}, {"\x1b[24;5~", KEY_UNKNOWN},
-        {"\x1b[1;2A", KEY_UNKNOWN}, {"\x1b[99~", KEY_UNKNOWN}, {"\x1bX", KEY_UNKNOWN},
-    };
-    for (const auto& c : cases) {
-        press(c.bytes);
-        EXPECT_EQ(decode_key(recording()), c.code) << "sequence " << c.bytes + 1;
-    }
-}
-
-TEST_F(Keys, BurstsAreSeveralKeys) {
-    // Bytes that arrive in one read: every key in turn, none lost.
-    press("\x1b[Ax\x1bOB\x1b[1;5C+\x1b");
-    const int want[] = {KEY_UP, 'x', KEY_DOWN, KEY_CTRL_RIGHT, '+', 27, KEY_INPUT_ENDED};
-    for (int code : want) EXPECT_EQ(decode_key(recording()), code);
-}
-
-// Mouse reports in the three forms a terminal may send (SGR; the X10 form
-// of a terminal without it, any byte after ESC [ M; the urxvt form) are
-// mouse reports, and no byte of one is ever a key.
-TEST_F(Keys, DecodesMouseReportsOfEveryForm) {
-    const struct {
-        std::string bytes;
-        mouse_event want;
-    } cases[] = {
-        {"\x1b[<0;81;5M", {0, 81, 5, false}},
-        {"\x1b[<0;81;5m", {0, 81, 5, true}},
-        {"\x1b[<64;10;3M", {64, 10, 3, false}},
-        // X10: button, column and row each plus 32.  Column 81 is the byte 'q'.
-        {"\x1b[M q%", {0, 81, 5, false}},
-        {"\x1b[M@{%", {32, 91, 5, false}},  // a drag with the left button
-        {"\x1b[M#q%", {0, 81, 5, true}},    // a release
-        {"\x1b[M`(%", {64, 8, 5, false}},   // the wheel, up
-        {"\x1b[Ma(%", {65, 8, 5, false}},   // and down
-        {"\x1b[M0q%", {16, 81, 5, false}},  // a press with Ctrl
-        {std::string("\x1b[M \xff\xfe", 6), {0, 223, 222, false}},  // as far as the form reaches
-        {std::string("\x1b[M \x00\x1b", 6), {0, 0, 0, false}},       // no place: 0
-        // urxvt: ESC [ button+32 ; column ; row M.
-        {"\x1b[32;81;5M", {0, 81, 5, false}},
-        {"\x1b[96;300;200M", {64, 300, 200, false}},
-        {"\x1b[35;7;7M", {0, 7, 7, true}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.bytes.substr(1));
-        press(c.bytes + "x");
-        last_mouse = {-1, -1, -1, false};
-        EXPECT_EQ(decode_key(recording()), KEY_MOUSE);
-        EXPECT_EQ(last_mouse.button, c.want.button);
-        EXPECT_EQ(last_mouse.col, c.want.col);
-        EXPECT_EQ(last_mouse.row, c.want.row);
-        EXPECT_EQ(last_mouse.release, c.want.release);
-        EXPECT_EQ(decode_key(recording()), 'x') << "the report is read whole, and no more";
-    }
-}
+// (How a terminal's bytes become keys and mouse reports is the terminal's
+// own, tested with it; the recording device's keys are decoded the same way.)
 
 // A click at column 81 in the X10 form holds the byte 'q': the program goes
 // on, and a drag in that form turns the view as one in the SGR form does.
 TEST_F(Keys, NoByteOfAMouseReportIsACommand) {
     start({}, "0 0 0\n3 4 12\n");
-    const double oz = viewer.oz, h = viewer.height_step;
+    const double oz = view().oz, h = view().height_step;
     press("\x1b[M q%\x1b[M#q%\x1b[A");  // press and release at column 81, then Up
     key_command();
-    EXPECT_EQ(viewer.oz, oz + h) << "Up was the first key";
+    EXPECT_EQ(view().oz, oz + h) << "Up was the first key";
     EXPECT_EQ(rec.keys_at, rec.keys.size());
 }
 
 TEST_F(Keys, ADragInTheX10FormTurnsTheView) {
     start({}, "0 0 0\n3 4 12\n");
-    const double r = std::hypot(viewer.ox, viewer.oy), angle = std::atan2(viewer.oy, viewer.ox);
+    const double r = std::hypot(view().ox, view().oy), angle = std::atan2(view().oy, view().ox);
     press("\x1b[M q%\x1b[M@{%");  // press at column 81, drag to 91: thirty degrees
     key_command();
-    EXPECT_NEAR(std::atan2(viewer.oy, viewer.ox), angle - 10 * 3.14159 / 60, 1e-9);
-    EXPECT_NEAR(std::hypot(viewer.ox, viewer.oy), r, 1e-9 * r);
+    EXPECT_NEAR(std::atan2(view().oy, view().ox), angle - 10 * 3.14159 / 60, 1e-9);
+    EXPECT_NEAR(std::hypot(view().ox, view().oy), r, 1e-9 * r);
 }
 
 // However many steps come, closer or back, by the keys or the wheel, the
@@ -688,16 +644,16 @@ TEST_F(Keys, ADragInTheX10FormTurnsTheView) {
 // becomes zero, infinite or NaN.
 TEST_F(Keys, TheObserverStaysInItsRange) {
     start({}, "0 0 0\n3 4 12\n");  // a diagonal of 13
-    const double diagonal = viewer.box_diagonal;
+    const double diagonal = view().box_diagonal;
     ASSERT_DOUBLE_EQ(diagonal, 13);
-    auto distance = [] { return std::sqrt(viewer.ox * viewer.ox + viewer.oy * viewer.oy + viewer.oz * viewer.oz); };
+    auto distance = [&] { return std::sqrt(view().ox * view().ox + view().oy * view().oy + view().oz * view().oz); };
     auto storm = [&](const std::string& keys, int times) {
         for (int i = 0; i < times; i++) {
             press(keys);
             key_command();
         }
     };
-    const double direction[3] = {viewer.ox / distance(), viewer.oy / distance(), viewer.oz / distance()};
+    const double direction[3] = {view().ox / distance(), view().oy / distance(), view().oz / distance()};
     const struct {
         const char* name;
         std::string keys;
@@ -715,17 +671,17 @@ TEST_F(Keys, TheObserverStaysInItsRange) {
         storm(c.keys, 6000);
         EXPECT_NEAR(distance(), c.want * diagonal, 1e-9 * c.want * diagonal);
         // Along the same line through the centre.
-        EXPECT_NEAR(viewer.ox / distance(), direction[0], 1e-9);
-        EXPECT_NEAR(viewer.oz / distance(), direction[2], 1e-9);
-        EXPECT_GT(viewer.height_step, 0);
-        EXPECT_TRUE(std::isfinite(viewer.height_step));
+        EXPECT_NEAR(view().ox / distance(), direction[0], 1e-9);
+        EXPECT_NEAR(view().oz / distance(), direction[2], 1e-9);
+        EXPECT_GT(view().height_step, 0);
+        EXPECT_TRUE(std::isfinite(view().height_step));
     }
     // Up and down with the largest steps: the observer goes no farther,
     // and never through the sphere around the box.
     // (+ and - wait for the next key: f, the frame on and off, returns.)
     storm("+f", 100);
-    EXPECT_EQ(viewer.step_multiplier, 1024);
-    EXPECT_TRUE(std::isfinite(viewer.zoom_factor));
+    EXPECT_EQ(view().step_multiplier, 1024);
+    EXPECT_TRUE(std::isfinite(view().zoom_factor));
     rec.calls.clear();
     storm("+f", 1);
     const auto flushes = of("flush");  // one before each key: the second says what + did
@@ -736,37 +692,37 @@ TEST_F(Keys, TheObserverStaysInItsRange) {
         storm(keys, 100);
         EXPECT_LE(distance(), 1000 * diagonal * (1 + 1e-12));
         EXPECT_GE(distance(), 0.5 * diagonal * (1 - 1e-12));
-        EXPECT_TRUE(std::isfinite(viewer.ox) && std::isfinite(viewer.oy) && std::isfinite(viewer.oz));
+        EXPECT_TRUE(std::isfinite(view().ox) && std::isfinite(view().oy) && std::isfinite(view().oz));
     }
     storm("-f", 100);
-    EXPECT_EQ(viewer.step_multiplier, 1.0 / 65536);
-    EXPECT_GT(viewer.zoom_factor, 1);
+    EXPECT_EQ(view().step_multiplier, 1.0 / 65536);
+    EXPECT_GT(view().zoom_factor, 1);
     storm("+f", 8);
-    EXPECT_EQ(viewer.step_multiplier, 1);
-    EXPECT_NEAR(viewer.zoom_factor, 1.414, 1e-9) << "the steps come back";
+    EXPECT_EQ(view().step_multiplier, 1);
+    EXPECT_NEAR(view().zoom_factor, 1.414, 1e-9) << "the steps come back";
     // In parallel projection the same keys and the wheel scale the picture.
     press("p");
     key_command();
     storm("\x1b[5~", 6000);
-    EXPECT_EQ(viewer.scale_factor, 1000);
+    EXPECT_EQ(view().scale_factor, 1000);
     storm("\x1b[<65;10;10M", 6000);
-    EXPECT_EQ(viewer.scale_factor, 0.001);
+    EXPECT_EQ(view().scale_factor, 0.001);
     storm("\x1b[H", 50);
-    EXPECT_EQ(viewer.scale_factor, 1000);
-    EXPECT_TRUE(std::isfinite(viewer.window_scale) && viewer.window_scale > 0);
+    EXPECT_EQ(view().scale_factor, 1000);
+    EXPECT_TRUE(std::isfinite(view().window_scale) && view().window_scale > 0);
 }
 
 // Mouse reports already waiting are taken together: one frame for a storm
 // of them, drawn once the last is taken.
 TEST_F(Keys, MouseReportsWaitingAreOneFrame) {
     start({}, "0 0 0\n3 4 12\n");
-    const double ox = viewer.ox;
+    const double ox = view().ox;
     std::string storm;
     for (int i = 0; i < 3; i++) storm += "\x1b[<64;10;10M";
     press(storm + "\x1b[<0;10;10M");
     key_command();
     EXPECT_EQ(rec.keys_at, rec.keys.size()) << "all of them before the frame";
-    EXPECT_DOUBLE_EQ(viewer.ox, ox / 1.414 / 1.414 / 1.414);
+    EXPECT_DOUBLE_EQ(view().ox, ox / 1.414 / 1.414 / 1.414);
 }
 
 // A view given on the command line beyond a bound is kept; a step only
@@ -775,47 +731,47 @@ TEST_F(Keys, AViewGivenBeyondTheRangeIsNotMovedFurtherOut) {
     start({"-o", "1e6", "0", "0"}, "0 0 0\n3 4 12\n");
     press("\x1b[6~");
     key_command();
-    EXPECT_EQ(viewer.ox, 1e6);
+    EXPECT_EQ(view().ox, 1e6);
     press("\x1b[5~");
     key_command();
-    EXPECT_DOUBLE_EQ(viewer.ox, 1e6 / 1.414);
+    EXPECT_DOUBLE_EQ(view().ox, 1e6 / 1.414);
 }
 
 TEST_F(Keys, TwelveRightStepsReachTheOppositeSide) {
     start({}, "0 0 0\n3 4 12\n");
-    const double ox = viewer.ox, oy = viewer.oy, oz = viewer.oz;
+    const double ox = view().ox, oy = view().oy, oz = view().oz;
     const double r = std::hypot(ox, oy);
     for (int i = 0; i < 12; i++) {
         press("\x1b[C");
         key_command();
     }
-    EXPECT_NEAR(viewer.ox, -ox, 1e-4 * r);
-    EXPECT_NEAR(viewer.oy, -oy, 1e-4 * r);
-    EXPECT_EQ(viewer.oz, oz);
-    EXPECT_NEAR(std::hypot(viewer.ox, viewer.oy), r, 1e-9 * r);
+    EXPECT_NEAR(view().ox, -ox, 1e-4 * r);
+    EXPECT_NEAR(view().oy, -oy, 1e-4 * r);
+    EXPECT_EQ(view().oz, oz);
+    EXPECT_NEAR(std::hypot(view().ox, view().oy), r, 1e-9 * r);
     for (int i = 0; i < 12; i++) {
         press("\x04");  // Ctrl+D turns right as well
         key_command();
     }
-    EXPECT_NEAR(viewer.ox, ox, 1e-4 * r);
-    EXPECT_NEAR(viewer.oy, oy, 1e-4 * r);
+    EXPECT_NEAR(view().ox, ox, 1e-4 * r);
+    EXPECT_NEAR(view().oy, oy, 1e-4 * r);
 }
 
 TEST_F(Keys, ControlKeysActLikeArrows) {
     start({}, "0 0 0\n3 4 12\n");
-    const double oz = viewer.oz, h = viewer.height_step;
+    const double oz = view().oz, h = view().height_step;
     press("\x05");
     key_command();
-    EXPECT_DOUBLE_EQ(viewer.oz, oz + h);
+    EXPECT_DOUBLE_EQ(view().oz, oz + h);
     press("\x18");
     key_command();
-    EXPECT_DOUBLE_EQ(viewer.oz, oz);
-    const double ox = viewer.ox;
+    EXPECT_DOUBLE_EQ(view().oz, oz);
+    const double ox = view().ox;
     press("\x13");  // Ctrl+S: left
     key_command();
     press("\x1b[C");
     key_command();
-    EXPECT_NEAR(viewer.ox, ox, 1e-9 * std::fabs(ox));
+    EXPECT_NEAR(view().ox, ox, 1e-9 * std::fabs(ox));
 }
 
 TEST_F(Keys, PlusEnlargesStepsAndStatusShowsThem) {
@@ -834,27 +790,28 @@ TEST_F(Keys, PlusEnlargesStepsAndStatusShowsThem) {
     testing::internal::GetCapturedStdout();
     steps = status_line("current step sizes are");
     EXPECT_NE(steps.find("and 240.00 degrees  (default * 16.00)"), std::string::npos) << steps;
-    EXPECT_NEAR(viewer.zoom_factor, std::pow(1.414, 16), 1e-6);
+    EXPECT_NEAR(view().zoom_factor, std::pow(1.414, 16), 1e-6);
 }
 
 TEST_F(Keys, PageUpInParallelEnlarges) {
     start({"-p"}, "0 0 0\n3 4 12\n");
-    const double ox = viewer.ox;
+    const double ox = view().ox;
     press("\x1b[5~");
     key_command();
-    EXPECT_EQ(viewer.ox, ox);
-    EXPECT_DOUBLE_EQ(viewer.scale_factor, 1.414);
-    EXPECT_DOUBLE_EQ(core.umax, viewer.window_base / 1.414 * recording().ndc_width);
+    EXPECT_EQ(view().ox, ox);
+    EXPECT_DOUBLE_EQ(view().scale_factor, 1.414);
+    dw->draw_frame();
+    EXPECT_DOUBLE_EQ(core().umax, view().window_base / 1.414 * recording().ndc_width);
 }
 
 TEST_F(Keys, PageUpInPerspectiveMovesCloser) {
     start({}, "0 0 0\n3 4 12\n");
-    const double ox = viewer.ox, h = viewer.height_step;
+    const double ox = view().ox, h = view().height_step;
     press("\x1b[5~");
     key_command();
-    EXPECT_DOUBLE_EQ(viewer.ox, ox / 1.414);
-    EXPECT_DOUBLE_EQ(viewer.height_step, h / 1.414);
-    EXPECT_EQ(viewer.scale_factor, 1.0);
+    EXPECT_DOUBLE_EQ(view().ox, ox / 1.414);
+    EXPECT_DOUBLE_EQ(view().height_step, h / 1.414);
+    EXPECT_EQ(view().scale_factor, 1.0);
 }
 
 TEST_F(Keys, HomeThenEndRestoresScale) {
@@ -863,7 +820,7 @@ TEST_F(Keys, HomeThenEndRestoresScale) {
     key_command();
     press("\x1b[F");
     key_command();
-    EXPECT_NEAR(viewer.scale_factor, 1.0, 1e-12);
+    EXPECT_NEAR(view().scale_factor, 1.0, 1e-12);
 }
 
 // A key of no meaning is said on the screen's status line, with a beep, and
@@ -898,22 +855,22 @@ TEST_F(Keys, IllegalKeysAreSaid) {
 TEST_F(Keys, QuitOnStatusScreen) {
     start({}, "0 0 0\n3 4 12\n");
     press("?Q");
-    EXPECT_EXIT(key_command(), ::testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(key_command()) << "Q on the status screen ends the run";
     press("?x");
-    key_command();  // any other key returns to the scene
-    EXPECT_EQ(core.segment_open, 0);
+    EXPECT_TRUE(key_command());  // any other key returns to the scene
+    EXPECT_EQ(core().segment_open, 0);
 }
 
 TEST_F(Keys, EndOfKeyInputQuits) {
     start({}, "0 0 0\n3 4 12\n");
     press("");
-    EXPECT_EXIT(key_command(), ::testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(key_command());
 }
 
 TEST_F(Keys, WaitingKeyStopsDrawing) {
     start({}, "0 0 0\n1 0 0 a\n0 1 0\n");
     press("x");
-    draw_data();
+    draw_data(*f);
     EXPECT_EQ(rec.count("line"), 0);
     EXPECT_EQ(rec.keys_at, 0u) << "the key is left for the key commands";
 }

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-void zelk_exit(int status) {
+int finish_standard_output(int status) {
     // The console's text is part of the result (the closing report gives
     // the view to draw again): a failed write to standard output is a failed
     // run, as in careful Unix tools.
@@ -22,5 +22,5 @@ void zelk_exit(int status) {
                 strerror(err ? err : EIO));
         if (status == 0) status = 1;
     }
-    exit(status);
+    return status;
 }

@@ -1,15 +1,16 @@
-// How the programs end.  Every exit of the viewer and the interfaces goes
-// through zelk_exit, which flushes and closes standard output (a failure
-// there is reported, and a status of 0 becomes 1) and exits; the fuzzers
-// link their own version that unwinds back into the fuzz target instead.
+// What belongs to the process rather than to any one plot: standard output
+// (one per process, whatever draws), the end of the program, and the
+// process that writes a screen's view (which a signal handler must reach).
 #pragma once
 
 #include <sys/types.h>
 
-[[noreturn]] void zelk_exit(int status);
+// Flushes and closes standard output at the program's end: a failure there
+// is reported, and a status of 0 becomes 1.  The status to exit with.
+int finish_standard_output(int status);
 
 // Flushes standard output (before a console read, so that the prompt shows),
-// remembering why it first failed for the report at exit (in zelk_core).
+// remembering why it first failed for the report at the end.
 void flush_stdout();
 int stdout_error();  // 0 while standard output has not failed
 

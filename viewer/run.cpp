@@ -1,0 +1,184 @@
+// A plot made from a command line, drawn step by step on a device with a
+// core of its own, and the whole run of a program around them: its
+// closing report, a screen's frame loop, and the program's edge, where
+// what went wrong is said and the run ends with its status.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core.h"
+#include "device.h"
+#include "error.h"
+#include "plot.h"
+#include "program_exit.h"
+#include "progress.h"
+
+// ---- the plot -------------------------------------------------------------------
+
+plot make_plot(request r, device& d) {
+    plot p;
+    p.req = std::move(r);
+    read_data(p.req, d, p.data);
+    p.sc = make_scene(p.req, p.data);
+    p.view = first_view(p.req, p.data, d);
+    refuse_degenerate_view(p.view, d);
+    return p;
+}
+
+plot make_plot(int argc, char** argv, device& d) {
+    request r = parse_request(argc, argv, d);
+    check_request(r, d);
+    return make_plot(std::move(r), d);
+}
+
+// ---- a drawing --------------------------------------------------------------------
+
+drawing::drawing(const plot& p, device& d) : p(p), dev(d), core(d), view(p.view) {
+    // What the device learns from the plot: its configuration file, its
+    // set-up answers, the output's name and the data files it must never
+    // write over.
+    if (p.req.config_name) d.config_name = p.req.config_name;
+    d.options = &p.req.options;
+    d.output_name = p.data.output_name.c_str();
+    d.data_files = p.data.data_files.empty() ? nullptr : p.data.data_files.data();
+}
+
+void drawing::start() {
+    const plot_data& data = p.data;
+    core.set_view_reference_point((data.box_min[0] + data.box_max[0]) / 2 - data.origin[0],
+                                  (data.box_min[1] + data.box_max[1]) / 2 - data.origin[1],
+                                  (data.box_min[2] + data.box_max[2]) / 2 - data.origin[2]);
+    core.initialize_core(0, 0, 3);
+    core.initialize_view_surface(1);
+    core.prepare_markers(1);
+    // The window was sized from the device's static extents, before the
+    // set-up answers gave the plot area its shape: a window of another
+    // shape than the NDC space would stretch the picture.  The observer and
+    // the step stay as they were, so the closing report still reproduces
+    // the view.
+    fit_window(view, dev);
+    // The one-time view set-up.
+    core.set_coordinate_system_type(1);
+    core.set_ndc_space_2(dev.ndc_width, dev.ndc_height);
+    core.set_viewport_3(0, dev.ndc_width, 0, dev.ndc_height, 0, 1);
+    core.set_window_clipping(1);
+    core.set_view_up_3(0, 0, 1);
+    view.angle_step = 3.14159 / 12;
+    recompute_angle(view);
+}
+
+void drawing::begin_frame() {
+    if (!dev.cls->hardcopy) {
+        core.new_frame();
+        // A screen takes a new size when a frame begins.
+        if (dev.resized) {
+            dev.resized = false;
+            core.set_ndc_space_2(dev.ndc_width, dev.ndc_height);
+            core.set_viewport_3(0, dev.ndc_width, 0, dev.ndc_height, 0, 1);
+            fit_window(view, dev);
+        }
+    }
+    const double W = dev.ndc_width, H = dev.ndc_height, s = view.window_scale;
+    core.set_window(-s * W, s * W, -s * H, s * H);
+    if (view.perspective)
+        core.set_projection_perspective(view.ox, view.oy, view.oz);
+    else
+        core.set_projection_parallel(view.ox, view.oy, view.oz);
+    core.set_view_plane_normal(-view.ox, -view.oy, -view.oz);
+    core.create_temporary_segment(1);
+}
+
+void drawing::draw_frame() {
+    begin_frame();
+    frame f(core, dev, p, view);
+    f.hiding = hiding;
+    draw_axes(f);
+    draw_decorations(f);
+    if (p.data.table)
+        draw_table_data(f);
+    else
+        draw_data(f);
+    draw_key(f);
+    hiding_stopped = false;
+    if (f.surface_ready) {
+        f.surface.finish();
+        hiding_stopped = f.surface.stopped();
+    }
+    core.close_temporary_segment();
+}
+
+void drawing::finish() { core.terminate_view_surface(1); }
+
+void draw_view_on(const plot& p, const view_state& from, device& d, const double numbers[4], bool quiet) {
+    drawing dw(p, d);
+    dw.core.quiet = quiet;
+    dw.view = from;
+    dw.view.ox = numbers[0], dw.view.oy = numbers[1], dw.view.oz = numbers[2];
+    dw.view.scale_factor = numbers[3];
+    dw.start();
+    dw.draw_frame();
+    dw.finish();
+}
+
+void draw_view_on(const plot& p, const view_state& from, device& d, const double view[4]) {
+    draw_view_on(p, from, d, view, false);
+}
+
+// ---- the program ---------------------------------------------------------------------
+
+// With --output -, standard output is the plot's alone: everything else
+// the program prints from here on goes to standard error.
+static void give_standard_output_to_the_plot(device_options& o) {
+    if (!o.output || strcmp(o.output, "-") != 0 || o.plot_fd >= 0) return;
+    flush_stdout();
+    o.plot_fd = fcntl(1, F_DUPFD_CLOEXEC, 3);
+    dup2(2, 1);
+}
+
+// The run: the plot made and drawn, then (hard copy) the report, or (a
+// screen) the key commands until q.
+void run_program(int argc, char** argv, device& d, const device_kind* exports) {
+    request r = parse_request(argc, argv, d);
+    check_request(r, d);
+    give_standard_output_to_the_plot(r.options);
+    const plot p = make_plot(std::move(r), d);
+    drawing dw(p, d);
+    // A hard copy's long hiding says how far it has come.
+    stderr_progress progress(p.req.options.quiet);
+    if (d.cls->hardcopy) dw.hiding = progress.hook();
+    session s;
+    s.exports = exports;
+    if (!d.cls->hardcopy) {
+        // A screen shows the hint on its status line.
+        s.message = "after data is plotted, type 'Q' to exit or '?' for help display";
+        d.message = s.message.c_str();
+    }
+    dw.start();
+    remember_first_view(dw.view);
+    for (;;) {
+        dw.draw_frame();
+        if (d.cls->hardcopy || !key_command(dw, s)) break;
+    }
+    dw.finish();
+    if (!p.req.options.quiet) fputs(dw.report().c_str(), stdout);
+}
+
+int viewer_main(int argc, char** argv, const device_kind& kind, const device_kind* exports) {
+    device d(kind);
+    d.peers = exports;
+    try {
+        run_program(argc, argv, d, exports);
+    } catch (const zelk_error& e) {
+        // The edge: what went wrong said where the console has always had
+        // it, and the run's status.
+        fputs(e.out.c_str(), stdout);
+        flush_stdout();
+        fputs(e.err.c_str(), stderr);
+        return finish_standard_output(e.status);
+    }
+    return finish_standard_output(0);
+}
