@@ -90,6 +90,16 @@ void drawing::begin_frame() {
         core.set_projection_parallel(view.ox, view.oy, view.oz);
     core.set_view_plane_normal(-view.ox, -view.oy, -view.oz);
     core.create_temporary_segment(1);
+    if (dev.cls->world_part) {  // a device that draws from any view learns this one
+        const plot_data& data = p.data;
+        world_view w{};
+        w.observer[0] = view.ox, w.observer[1] = view.oy, w.observer[2] = view.oz;
+        for (int k = 0; k < 3; k++) w.centre[k] = (data.box_min[k] + data.box_max[k]) / 2 - data.origin[k];
+        w.scale = view.scale_factor, w.window_base = view.window_base, w.height_step = view.height_step;
+        w.zoom_factor = view.zoom_factor, w.box_diagonal = view.box_diagonal;
+        w.perspective = view.perspective, w.frame = view.draw_frame;
+        dev.cls->world_part(dev, WORLD_DATA, &w);
+    }
 }
 
 void drawing::draw_frame() {
