@@ -131,6 +131,55 @@
     return Z > 0 ? [X / Z, Y / Z] : null;
   }
 
+  // Whether a world point lies behind the surface, as the program finds it:
+  // in the view's own coordinates (the page's x and y, and a third that grows
+  // toward the eye) the triangles are still planes, and a point is hidden
+  // where it lies inside a triangle's picture and behind its plane.
+  function viewPoint(M, x, y, z, out, at) {
+    const X = M[0][0] * x + M[0][1] * y + M[0][2] * z + M[0][3];
+    const Y = M[1][0] * x + M[1][1] * y + M[1][2] * z + M[1][3];
+    const Z = M[2][0] * x + M[2][1] * y + M[2][2] * z + M[2][3];
+    if (!view.perspective) { out[at] = X, out[at + 1] = Y, out[at + 2] = -Z; return true; }
+    if (!(Z > 0)) return false;
+    out[at] = X / Z, out[at + 1] = Y / Z, out[at + 2] = 1 / Z;
+    return true;
+  }
+  function behindSurface(M) {
+    const n = hiding.length / 9;
+    if (!n) return () => false;
+    const v = new Float64Array(hiding.length), ok = new Uint8Array(n);
+    let lo = Infinity, hi = -Infinity;
+    for (let t = 0; t < n; t++) {
+      let all = true;
+      for (let c = 0; c < 3; c++) {
+        const i = 9 * t + 3 * c;
+        all = viewPoint(M, hiding[i], hiding[i + 1], hiding[i + 2], v, i) && all;
+        lo = Math.min(lo, v[i + 2]), hi = Math.max(hi, v[i + 2]);
+      }
+      ok[t] = all ? 1 : 0;
+    }
+    const eps = hi > lo ? (hi - lo) * 1e-7 : 1e-12;
+    const p = new Float64Array(3);
+    return (x, y, z) => {
+      if (!viewPoint(M, x, y, z, p, 0)) return false;
+      const [u, w0, w] = p;
+      for (let t = 0; t < n; t++) {
+        if (!ok[t]) continue;
+        const i = 9 * t;
+        const au = v[i], av = v[i + 1], aw = v[i + 2], bu = v[i + 3], bv = v[i + 4], bw = v[i + 5];
+        const cu = v[i + 6], cv = v[i + 7], cw = v[i + 8];
+        const det = (bu - au) * (cv - av) - (cu - au) * (bv - av);
+        if (!(Math.abs(det) > 1e-12)) continue;
+        const s1 = ((bu - u) * (cv - w0) - (cu - u) * (bv - w0)) / det;
+        const s2 = ((cu - u) * (av - w0) - (au - u) * (cv - w0)) / det;
+        const s3 = 1 - s1 - s2;
+        if (s1 <= 1e-9 || s2 <= 1e-9 || s3 <= 1e-9) continue;
+        if (s1 * aw + s2 * bw + s3 * cw > w + eps) return true;
+      }
+      return false;
+    };
+  }
+
   // ---- WebGL ------------------------------------------------------------------
   const glCanvas = $("gl"), pageCanvas = $("page");
   const gl = glCanvas.getContext("webgl2", { antialias: true, preserveDrawingBuffer: true, alpha: false });
@@ -378,6 +427,7 @@
       ctx.stroke();
     }
     ctx.setLineDash([]);
+    const hidden = behindSurface(M);
     ctx.font = 'bold 54.3px "DejaVu Sans", sans-serif';
     ctx.textBaseline = "alphabetic";
     for (const [atPoint, wx, wy, wz, x, y, pen, part, s] of scene.texts) {
@@ -385,7 +435,7 @@
       let px = x, py = y;
       if (atPoint) {
         const q = project(M, wx, wy, wz);
-        if (!q) continue;
+        if (!q || hidden(wx, wy, wz)) continue;
         px += Math.trunc(q[0]), py += Math.trunc(q[1]);
       }
       ctx.fillStyle = cssColour(colourOf(pen));
