@@ -210,6 +210,12 @@ void html_world_face(device& d, const double (*c)[3], int n, const double* rgb) 
 void html_world_part(device& d, int part, const world_view* view) {
     html_state& st = state(d);
     end_point_drawing(st);
+    if (part == WORLD_REPORTED_VIEW) {
+        // The page opens with the report's numbers (the world's points are
+        // kept from the box's centre, which stays).
+        if (view && st.have_view) st.view = *view;
+        return;
+    }
     st.part = part;
     if (view && !st.have_view) st.view = *view, st.have_view = true;
 }
@@ -252,20 +258,6 @@ std::string json_string(const std::string& s) {
     return out + "\"";
 }
 
-// Text as HTML's character data.
-std::string html_text_of(const char* s) {
-    std::string out;
-    for (const char* p = s ? s : ""; *p; p++) {
-        switch (*p) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += *p;
-        }
-    }
-    return out;
-}
-
 // A number as JSON, read back as the same double.
 std::string num(double v) {
     if (!std::isfinite(v)) return "0";
@@ -291,8 +283,7 @@ void write_page(device& d, html_state& st) {
             "<meta name=\"generator\" content=\"ZELK " ZELK_VERSION " (zelkhtml)\">\n"
             "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
             "script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src data: blob:\">\n"
-            "<title>%s</title>\n<style>\n",
-            html_text_of(d.output_name).c_str());
+            "<title>ZELK plot</title>\n<style>\n");
     for (int i = 0; page_css[i]; i++) fputs(page_css[i], out);
     fputs("</style>\n</head>\n<body>\n", out);
     fprintf(out,

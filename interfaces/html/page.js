@@ -144,7 +144,13 @@
     out[at] = X / Z, out[at + 1] = Y / Z, out[at + 2] = 1 / Z;
     return true;
   }
+  // (The triangles' view points are worked out at the first label asked
+  // about in a frame.)
   function behindSurface(M) {
+    let test = null;
+    return (x, y, z) => (test || (test = surfaceTest(M)))(x, y, z);
+  }
+  function surfaceTest(M) {
     const n = hiding.length / 9;
     if (!n) return () => false;
     const v = new Float64Array(hiding.length), ok = new Uint8Array(n);
@@ -182,7 +188,7 @@
 
   // ---- WebGL ------------------------------------------------------------------
   const glCanvas = $("gl"), pageCanvas = $("page");
-  const gl = glCanvas.getContext("webgl2", { antialias: true, preserveDrawingBuffer: true, alpha: false });
+  const gl = glCanvas.getContext("webgl2", { antialias: false, preserveDrawingBuffer: true, alpha: false });
   const ctx = pageCanvas.getContext("2d");
   if (!gl) {
     ctx.font = "16px sans-serif";
@@ -526,7 +532,7 @@
     picturePng().toBlob((blob) => {
       const a = document.createElement("a");
       a.href = URL.createObjectURL(blob);
-      a.download = (document.title || "plot") + "-view.png";
+      a.download = "zelk-view.png";
       a.click();
       setTimeout(() => URL.revokeObjectURL(a.href), 1000);
     });
