@@ -66,9 +66,45 @@ const cases = [
                     "--color-by", "z", "-o", "5", "-8", "6"]],
 ];
 
+// The points are in the page in binary: 32-bit floats from the box's
+// centre, base64 (not as text), so that the page stays near the size of the
+// data: at most twice the floats' size, plus the code.
+function pointsArePacked() {
+  const n = 20000, lines = [];
+  for (let i = 0; i < n; i++) {
+    const t = i / 100;
+    lines.push(`${Math.cos(t) * (1 + t / 50)} ${Math.sin(t) * (1 + t / 50)} ${t / 10}`);
+  }
+  const data = path.join(scratch, "spiral.dat");
+  fs.writeFileSync(data, lines.join("\n") + "\n");
+  const html = path.join(scratch, "spiral.html"), two = path.join(scratch, "two.html");
+  run("zelkhtml", [data, "--table", ...SIZE, "--output", html]);
+  fs.writeFileSync(path.join(scratch, "two.dat"), "0 0 0\n1 1 1\n");
+  run("zelkhtml", [path.join(scratch, "two.dat"), ...SIZE, "--output", two]);
+  const page = fs.readFileSync(html, "utf8");
+  const scene = JSON.parse(page.match(/<script type="application\/json" id="scene">([^<]*)<\/script>/)[1]);
+  const packed = Buffer.from(page.match(/<script type="application\/octet-stream" id="points">([^<]*)<\/script>/)[1], "base64");
+  const points = new Float32Array(packed.buffer.slice(packed.byteOffset, packed.byteOffset + packed.length));
+  // (Every point of the polyline is there, as finite floats; the world's
+  // coordinates are the data's as the plot scales them.)
+  const held = scene.strips.reduce((sum, s) => sum + s[1], 0);
+  assert.ok(held >= n && points.length === 3 * held, `${points.length} floats for ${held} points of ${n}`);
+  assert.ok(points.every(Number.isFinite), "a point that is not a number");
+  assert.ok(!page.includes(lines[777].split(" ")[0]), "a point written as text");
+  const code = fs.statSync(two).size, size = fs.statSync(html).size;
+  assert.ok(size <= 2 * 12 * n + code, `a page of ${size} bytes for ${n} points (code ${code})`);
+  console.log(`ok   points packed: ${n} points in a page of ${size} bytes (code ${code})`);
+}
+
 async function main() {
-  const browser = await launch();
   const failures = [];
+  try {
+    pointsArePacked();
+  } catch (e) {
+    failures.push(e);
+    console.log("FAIL points packed: " + e.message);
+  }
+  const browser = await launch();
   try {
     for (const [name, args] of cases) {
       try {
