@@ -2,8 +2,9 @@
 // Frame times of pages while they turn, in headless Chromium (software
 // WebGL: SwiftShader, the CPU alone, the slowest place a page is turned):
 // each page is opened, turned `frames` times by 3 degrees (each frame drawn
-// to the end: a pixel read back), and the median and the slowest frame are
-// printed with the page's size.
+// to the end: a pixel read back), whole and as it is drawn while the view
+// moves, and the median and the slowest frame are printed with the page's
+// size.
 //   node bench/html_frames.js FRAMES PAGE.html ...
 const fs = require("fs");
 const path = require("path");
@@ -15,21 +16,25 @@ async function main() {
   try {
     for (const file of pages) {
       const page = await openPage(browser, "file://" + path.resolve(file), 1200, 1000);
-      const times = await page.evaluate(`(() => {
-        const times = [];
-        for (let i = 0; i < ${Number(frames)}; i++) {
-          const t0 = performance.now();
-          window.zelk.turn(3.14159 / 60);
-          times.push(performance.now() - t0);
-        }
-        return times;
-      })()`);
-      times.sort((a, b) => a - b);
-      const median = times[times.length >> 1], worst = times[times.length - 1];
       const size = fs.statSync(file).size;
-      console.log(`${path.basename(file).padEnd(28)} ${(size / 1e6).toFixed(2).padStart(7)} MB   ` +
-                  `frame median ${median.toFixed(1).padStart(6)} ms, slowest ${worst.toFixed(1).padStart(6)} ms` +
-                  (page.errors.length ? "   ERRORS: " + page.errors.join("; ") : ""));
+      // Whole frames, then (where the page has one) the lighter frames it
+      // draws while the view moves.
+      for (const moving of [false, true]) {
+        const times = await page.evaluate(`(() => {
+          const times = [];
+          for (let i = 0; i < ${Number(frames)}; i++) {
+            const t0 = performance.now();
+            window.zelk.turn(3.14159 / 60, ${moving});
+            times.push(performance.now() - t0);
+          }
+          return times;
+        })()`);
+        times.sort((a, b) => a - b);
+        const median = times[times.length >> 1], worst = times[times.length - 1];
+        console.log(`${(path.basename(file) + (moving ? " (moving)" : "")).padEnd(34)} ${(size / 1e6).toFixed(2).padStart(7)} MB   ` +
+                    `frame median ${median.toFixed(1).padStart(6)} ms, slowest ${worst.toFixed(1).padStart(6)} ms` +
+                    (page.errors.length ? "   ERRORS: " + page.errors.join("; ") : ""));
+      }
     }
   } finally {
     await browser.close();

@@ -261,25 +261,54 @@
     if (!groups.has(key)) groups.set(key, { pen, width, part, strips: [] });
     groups.get(key).strips.push([firstPoint, count]);
   }
+  // While the view moves, a scene of many lines is drawn from a lighter
+  // copy of its own (each polyline through every k-th of its points, every
+  // k-th marker), and whole again once it rests.
+  const LIGHT = 30000;
+  const step = (n) => Math.max(1, Math.ceil(n / LIGHT));
   let segments = 0;
-  for (const g of groups.values()) for (const [, count] of g.strips) segments += count - 1;
+  for (const g of groups.values()) {
+    g.segments = 0;
+    for (const [, count] of g.strips) g.segments += count - 1;
+    segments += g.segments;
+  }
+  const light = segments > LIGHT;
   const indices = new Uint32Array(2 * segments);
+  const lightPoints = [], lightIndices = [];
   const lineDraws = [];
   {
     let n = 0;
     for (const g of groups.values()) {
-      const from = n;
-      for (const [f, count] of g.strips)
+      const from = n, lightFrom = lightIndices.length, k = step(segments);
+      for (const [f, count] of g.strips) {
         for (let i = 0; i + 1 < count; i++) indices[n++] = f + i, indices[n++] = f + i + 1;
-      lineDraws.push({ pen: g.pen, width: g.width, part: g.part, from, count: n - from });
+        if (!light) continue;
+        for (let i = 0; i < count; i += k) {
+          const j = Math.min(i + k, count - 1), at = lightPoints.length / 3;
+          lightPoints.push(points[3 * (f + i)], points[3 * (f + i) + 1], points[3 * (f + i) + 2]);
+          if (j > i) {
+            lightPoints.push(points[3 * (f + j)], points[3 * (f + j) + 1], points[3 * (f + j) + 2]);
+            lightIndices.push(at, at + 1);
+          }
+        }
+      }
+      lineDraws.push({ pen: g.pen, width: g.width, part: g.part, from, count: n - from,
+                       lightFrom, lightCount: lightIndices.length - lightFrom });
     }
   }
+  let moving = false, restTimer = 0;
   const lineVao = gl.createVertexArray();
   gl.bindVertexArray(lineVao);
   buffer(points);
   gl.enableVertexAttribArray(at.p);
   gl.vertexAttribPointer(at.p, 3, gl.FLOAT, false, 0, 0);
   buffer(indices, gl.ELEMENT_ARRAY_BUFFER);
+  const lightVao = gl.createVertexArray();
+  gl.bindVertexArray(lightVao);
+  buffer(new Float32Array(lightPoints));
+  gl.enableVertexAttribArray(at.p);
+  gl.vertexAttribPointer(at.p, 3, gl.FLOAT, false, 0, 0);
+  buffer(new Uint32Array(lightIndices), gl.ELEMENT_ARRAY_BUFFER);
 
   // The markers: each glyph's strokes once, drawn at every marker's point.
   const markerPoints = floatsOf("marker-points");
@@ -367,7 +396,7 @@
       gl.disable(gl.DEPTH_TEST);
     }
     // The lines; a wide one drawn as several a pixel apart.
-    gl.bindVertexArray(lineVao);
+    gl.bindVertexArray(moving && light ? lightVao : lineVao);
     for (const d of lineDraws) {
       if (!shown(d.part) || !d.count) continue;
       const [r, g, b] = colourOf(d.pen);
@@ -378,7 +407,8 @@
         for (let j = -steps; j <= steps; j++) {
           if (i * i + j * j > steps * steps) continue;
           gl.uniform2f(un.shift, i / k, j / k);
-          gl.drawElements(gl.LINES, d.count, gl.UNSIGNED_INT, d.from * 4);
+          if (moving && light) gl.drawElements(gl.LINES, d.lightCount, gl.UNSIGNED_INT, d.lightFrom * 4);
+          else gl.drawElements(gl.LINES, d.count, gl.UNSIGNED_INT, d.from * 4);
         }
     }
     gl.uniform2f(un.shift, 0, 0);
@@ -389,20 +419,21 @@
       const [r, g, b] = colourOf(pen);
       gl.uniform4f(un.ink, r, g, b, 1);
       const gd = glyphs[glyph];
+      const every = moving ? step(count) : 1, shownCount = Math.ceil(count / every);
       gl.bindBuffer(gl.ARRAY_BUFFER, markerBuffer);
       gl.enableVertexAttribArray(at.p);
-      gl.vertexAttribPointer(at.p, 3, gl.FLOAT, false, 0, firstMarker * 12);
+      gl.vertexAttribPointer(at.p, 3, gl.FLOAT, false, 12 * every, firstMarker * 12);
       gl.vertexAttribDivisor(at.p, 1);
       gl.enableVertexAttribArray(at.offset);
       if (gd.nLines) {
         gl.bindBuffer(gl.ARRAY_BUFFER, gd.lines);
         gl.vertexAttribPointer(at.offset, 2, gl.FLOAT, false, 0, 0);
-        gl.drawArraysInstanced(gl.LINES, 0, gd.nLines, count);
+        gl.drawArraysInstanced(gl.LINES, 0, gd.nLines, shownCount);
       }
       if (gd.nDots) {
         gl.bindBuffer(gl.ARRAY_BUFFER, gd.dots);
         gl.vertexAttribPointer(at.offset, 2, gl.FLOAT, false, 0, 0);
-        gl.drawArraysInstanced(gl.POINTS, 0, gd.nDots, count);
+        gl.drawArraysInstanced(gl.POINTS, 0, gd.nDots, shownCount);
       }
     }
     gl.bindVertexArray(null);
@@ -466,6 +497,16 @@
     queued = true;
     requestAnimationFrame(() => { queued = false; draw(); });
   }
+  // A move of the mouse, the wheel or a pinch: the lighter copy while they
+  // go on, the whole scene a fifth of a second after they stop.
+  function moved() {
+    if (light || scene.markers.some((m) => m[1] > LIGHT)) {
+      moving = true;
+      clearTimeout(restTimer);
+      restTimer = setTimeout(() => { moving = false; redraw(); }, 200);
+    }
+    redraw();
+  }
   // A drag as zelk's mouse: three degrees a column (8 pixels), and the
   // observer raised or lowered an eighth of the height step a row (16).
   const picture = $("picture");
@@ -497,7 +538,7 @@
     if (!dx && !dy) return;
     turn((-dx * 3.14159) / 60);
     if (dy) moveHigher((dy * view.heightStep) / 8);
-    redraw();
+    moved();
   });
   const release = (e) => { pointers.delete(e.pointerId); pinch = 0; };
   picture.addEventListener("pointerup", release);
@@ -505,7 +546,7 @@
   function wheel(closer) {
     if (view.perspective) moveCloser(closer);
     else enlarge(closer);
-    redraw();
+    moved();
   }
   picture.addEventListener("wheel", (e) => {
     e.preventDefault();
@@ -542,7 +583,15 @@
   window.zelk = {
     numbers,
     draw: () => { draw(); gl.finish(); },
-    turn: (angle) => { turn(angle); draw(); gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4)); },
+    // A frame turned by `angle`, drawn to the end (whole, or as while the
+    // view moves).
+    turn: (angle, whileMoving = false) => {
+      moving = whileMoving && (light || scene.markers.some((m) => m[1] > LIGHT));
+      turn(angle);
+      draw();
+      gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
+      moving = false;
+    },
     pixels: () => {
       const c = picturePng();
       return c.getContext("2d").getImageData(0, 0, pixelsX, pixelsY).data;

@@ -122,8 +122,22 @@ async function main() {
     }
 
     // A drag turns the view: the picture and the numbers change, and the
-    // numbers drawn with zelkpng give the picture the page shows.
+    // numbers drawn with zelkpng give the picture the page shows once the
+    // mouse rests (a scene of many lines is drawn lighter while it moves,
+    // and whole again after).
+    const lorenz = path.join(scratch, "lorenz.dat");
+    {
+      let x = 1, y = 1, z = 1;
+      const out = [];
+      for (let i = 0; i < 60000; i++) {
+        const dx = 10 * (y - x), dy = x * (28 - z) - y, dz = x * y - (8 / 3) * z;
+        x += 0.001 * dx, y += 0.001 * dy, z += 0.001 * dz;
+        out.push(`${x.toFixed(6)} ${y.toFixed(6)} ${z.toFixed(6)}`);
+      }
+      fs.writeFileSync(lorenz, out.join("\n") + "\n");
+    }
     for (const [name, args] of [
+      ["lorenz-turned", [lorenz, "--table", "--no-ticks"]],
       ["helix-turned", [path.join(examples, "helix.dat"), "--no-ticks"]],
       ["surface-turned", ["--function", "sin(x)*cos(y)", "--x-range", "-3,3", "--y-range", "-3,3", "--samples", "16,16",
                           "--hidden", "--no-ticks"]],
@@ -138,7 +152,7 @@ async function main() {
         await mouse("mousePressed", 300, 200);
         for (let i = 1; i <= 8; i++) await mouse("mouseMoved", 300 + 10 * i, 200 + 5 * i);
         await mouse("mouseReleased", 380, 240);
-        await page.evaluate("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))");
+        await page.evaluate("new Promise((r) => setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(r)), 400))");
         const after = await screenshot(page, png.width, png.height, name + "-after");
         const numbers = await page.evaluate("document.getElementById('numbers').textContent");
         assert.notStrictEqual(numbers, numbersBefore, name + ": the numbers did not change");
