@@ -220,12 +220,19 @@ struct device_class {
 };
 
 // What the drawing that follows is, for a device that draws the scene from
-// any view: data (drawn at every view), the frame box (the f key), and what
-// the viewer laid out for this view alone (ticks, numbers, axis titles).
-// Last, before close, a hard copy is given the view of the closing
+// any view: data (drawn at every view), the frame box (the f key), what
+// the viewer laid out for this view alone (ticks, numbers, axis titles),
+// and what stands in for that at any other view (the axes' names at their
+// ends).  Last, before close, a hard copy is given the view of the closing
 // report's numbers (WORLD_REPORTED_VIEW): they draw the same picture, and
 // the page opens with them.
-enum world_part_kind { WORLD_DATA = 0, WORLD_BOX = 1, WORLD_VIEW_LAYOUT = 2, WORLD_REPORTED_VIEW = 3 };
+enum world_part_kind {
+    WORLD_DATA = 0,
+    WORLD_BOX = 1,
+    WORLD_VIEW_LAYOUT = 2,
+    WORLD_REPORTED_VIEW = 3,
+    WORLD_AWAY_FROM_LAYOUT = 4,
+};
 
 // The view a frame is drawn from, as the viewer keeps it: the observer
 // relative to the centre of the data box, the scale, the window's base

@@ -194,7 +194,14 @@ void draw_axes(frame& f) {
     const double ay = axis_origin(lo[1], hi[1]);
     const double az = axis_origin(lo[2], hi[2]);
     // With the decorations the axes' names go with their numbers.
-    const bool named = !f.decorated;
+    // (A device that draws from any view is given them anyway, for the
+    // views the decorations were not laid out for.)
+    const bool named = !f.decorated || f.dev.cls->world_part;
+    auto name = [&](int k) {
+        if (f.decorated) f.part(WORLD_AWAY_FROM_LAYOUT);
+        f.core.text(axis_name(f, k));
+        if (f.decorated) f.part(WORLD_DATA);
+    };
     graphics_core& core = f.core;
     if (f.surface_ready) {
         const double* o = v.origin;
@@ -206,18 +213,18 @@ void draw_axes(frame& f) {
         for (int k = 0; k < 3; k++) {
             f.surface.segment(ends[k][0], ends[k][1], -1, -1);
             core.move_abs_3(ends[k][1][0], ends[k][1][1], ends[k][1][2]);
-            if (named && f.surface.visible(ends[k][1])) core.text(axis_name(f, k));
+            if (named && f.surface.visible(ends[k][1])) name(k);
         }
     } else {
         move_to(f, lo[0], ay, az);
         line_to(f, hi[0], ay, az);
-        if (named) core.text(axis_name(f, 0));
+        if (named) name(0);
         move_to(f, ax, lo[1], az);
         line_to(f, ax, hi[1], az);
-        if (named) core.text(axis_name(f, 1));
+        if (named) name(1);
         move_to(f, ax, ay, lo[2]);
         line_to(f, ax, ay, hi[2]);
-        if (named) core.text(axis_name(f, 2));
+        if (named) name(2);
     }
     if (!f.view.draw_frame) return;
 

@@ -20,7 +20,7 @@
     return new Float32Array(b.buffer, 0, b.length >> 2);
   }
 
-  const WORLD_BOX = 1, WORLD_VIEW_LAYOUT = 2;
+  const WORLD_BOX = 1, WORLD_VIEW_LAYOUT = 2, WORLD_AWAY_FROM_LAYOUT = 4;
   const [pixelsX, pixelsY] = scene.pixels;
   const [unitsX, unitsY] = scene.units;
   const [ndcW, ndcH] = scene.ndc;
@@ -347,7 +347,12 @@
   const colourOf = (pen) => scene.palette[pen] || [0, 0, 0];
   const cssColour = (rgb) =>
     "rgb(" + rgb.map((c) => Math.round(c * 255)).join(",") + ")";
-  const shown = (part) => (part !== WORLD_BOX || view.frame) && (part !== WORLD_VIEW_LAYOUT || atFirstView());
+  // The ticks, numbers and axis titles were laid out for the first view:
+  // at any other the axes are named at their ends instead.
+  const shown = (part) => (part !== WORLD_BOX || view.frame) && (part !== WORLD_VIEW_LAYOUT || atFirstView()) &&
+    (part !== WORLD_AWAY_FROM_LAYOUT || !atFirstView());
+
+  let drawnTexts = [];  // the last frame's, for a test to read
 
   // ---- a frame ----------------------------------------------------------------
   function draw() {
@@ -465,6 +470,7 @@
     }
     ctx.setLineDash([]);
     const hidden = behindSurface(M);
+    drawnTexts = [];
     ctx.font = 'bold 54.3px "DejaVu Sans", sans-serif';
     ctx.textBaseline = "alphabetic";
     for (const [atPoint, wx, wy, wz, x, y, pen, part, s] of scene.texts) {
@@ -477,6 +483,7 @@
       }
       ctx.fillStyle = cssColour(colourOf(pen));
       ctx.fillText(s, px, py);
+      drawnTexts.push(s);
     }
     ctx.restore();
     $("numbers").textContent = numbers();
@@ -597,6 +604,7 @@
       return c.getContext("2d").getImageData(0, 0, pixelsX, pixelsY).data;
     },
     size: [pixelsX, pixelsY],
+    texts: () => drawnTexts.slice(),
   };
   draw();
   document.body.dataset.drawn = "yes";

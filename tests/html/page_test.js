@@ -176,6 +176,27 @@ async function main() {
         console.log("FAIL " + name + ": " + e.message);
       }
     }
+    // Decorations are laid out for the view the page opens with: turned,
+    // the page names the axes at their ends instead of numbers that would
+    // no longer fit, and r brings them back.
+    try {
+      const { html, png } = drawBoth("helix-decorated", [path.join(examples, "helix.dat")]);
+      const page = await openPage(browser, "file://" + html, png.width, png.height + 60);
+      const texts = () => page.evaluate("window.zelk.texts()");
+      const opening = await texts();
+      for (const t of ["0.5", "2.5", "x", "start", "top of helix"]) assert.ok(opening.includes(t), `opening view: no ${t} in ${opening}`);
+      await page.send("Input.dispatchKeyEvent", { type: "keyDown", key: "p", text: "p" });
+      await page.evaluate("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))");
+      const turned = await texts();
+      assert.deepStrictEqual([...turned].sort(), ["start", "top of helix", "x", "y", "z"], "another view's texts");
+      await page.send("Input.dispatchKeyEvent", { type: "keyDown", key: "r", text: "r" });
+      await page.evaluate("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))");
+      assert.deepStrictEqual(await texts(), opening, "r: the first view's texts again");
+      console.log("ok   decorations at the first view, the axes named at any other");
+    } catch (e) {
+      failures.push(e);
+      console.log("FAIL decorations: " + e.message);
+    }
   } finally {
     await browser.close();
   }
