@@ -19,7 +19,8 @@ async function main() {
       const size = fs.statSync(file).size;
       // Whole frames, then (where the page has one) the lighter frames it
       // draws while the view moves.
-      for (const moving of [false, true]) {
+      const lightens = await page.evaluate("Boolean(window.zelk.lightens)");
+      for (const moving of lightens ? [false, true] : [false]) {
         const times = await page.evaluate(`(() => {
           const times = [];
           for (let i = 0; i < ${Number(frames)}; i++) {
@@ -33,7 +34,7 @@ async function main() {
         const median = times[times.length >> 1], worst = times[times.length - 1];
         console.log(`${(path.basename(file) + (moving ? " (moving)" : "")).padEnd(34)} ${(size / 1e6).toFixed(2).padStart(7)} MB   ` +
                     `frame median ${median.toFixed(1).padStart(6)} ms, slowest ${worst.toFixed(1).padStart(6)} ms` +
-                    (page.errors.length ? "   ERRORS: " + page.errors.join("; ") : ""));
+                    (page.errors.length ? "   console: " + page.errors.join("; ").slice(0, 60) : ""));
       }
     }
   } finally {

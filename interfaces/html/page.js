@@ -605,6 +605,7 @@
     },
     size: [pixelsX, pixelsY],
     texts: () => drawnTexts.slice(),
+    lightens: light || scene.markers.some((m) => m[1] > LIGHT),  // draws a lighter copy while moving
   };
   draw();
   document.body.dataset.drawn = "yes";
