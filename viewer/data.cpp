@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "arrays.h"
 #include "device.h"
 #include "error.h"
 #include "function.h"
@@ -787,6 +788,8 @@ void reader::read_table_files() {
     const table_options options = table_reading(req);
     if (formula) {
         read_formula(collect, summary, options);
+    } else if (req.arrays) {
+        feed_arrays(*req.arrays, options, collect, summary);
     } else if (files.empty()) {
         if (v.output_name.empty()) v.output_name = stdin_output_name;
         if (!readable_kind(0)) not_a_data_file("standard input");
@@ -927,7 +930,7 @@ void reader::set_inside_box() {
 
 void reader::read() {
     plot_data& v = data;
-    v.table = req.table;
+    v.table = req.table || req.arrays;  // (arrays are read as a table)
     v.files = req.files;
     v.break_after_label = req.break_after_label;
     v.points = 0;
