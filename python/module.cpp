@@ -61,6 +61,9 @@ std::string message_of(const zelk_error& e) {
     std::string m = e.err.empty() ? e.out : e.err;
     const std::string prefix = std::string(program_invocation_short_name) + ": ";
     if (m.compare(0, prefix.size(), prefix) == 0) m.erase(0, prefix.size());
+    // (Without the program's usage that follows some messages.)
+    const size_t usage = m.find("\n\n");
+    if (usage != std::string::npos) m.resize(usage);
     while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
     return m;
 }
@@ -164,15 +167,15 @@ PYBIND11_MODULE(_zelk, m) {
     m.def(
         "long_options",
         [] {
-            // name, whether it takes a value, and the set-up it needs (0: every program)
-            std::vector<std::tuple<std::string, bool, unsigned>> out;
+            // name, its value's form ("": none; "[...]": optional), and the set-up it needs (0: every program)
+            std::vector<std::tuple<std::string, std::string, unsigned>> out;
             size_t count = 0;
             const long_option* table = long_options(count);
             for (size_t i = 0; i < count; i++)
-                out.emplace_back(table[i].name, table[i].value != nullptr, table[i].needs);
+                out.emplace_back(table[i].name, table[i].value ? table[i].value : "", table[i].needs);
             return out;
         },
-        "The programs' long options: (name, takes a value, set-up needed).");
+        "The programs' long options: (name, value form or \"\", set-up needed).");
     m.def(
         "takes",
         [](const std::string& program, const std::string& option) {

@@ -964,7 +964,8 @@ void reader::read() {
         set_inside_box();
         for (int64_t i = 0; i < v.n && !inside; i++) inside = v.inside_box(i);
     }
-    if (!inside)
+    // (Arrays come from a program of the caller's, which prints nothing.)
+    if (!inside && !req.arrays)
         fprintf(stderr, "%s: no data point lies inside the ranges; the plot shows the axes and the frame only\n",
                 program_invocation_short_name);
 }

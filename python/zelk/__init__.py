@@ -40,7 +40,8 @@ _CLASSIC_ON = {"drop_lines": "-t", "cube": "-s"}
 # Long options whose False is an option of its own.
 _NEGATED = {"ticks": "--no-ticks", "key": "--no-key"}
 
-_LONG = {name: takes for name, takes, _needs in _zelk.long_options()}
+# Each long option and its value's form ("" none, "[...]" optional).
+_LONG = {name: form for name, form, _needs in _zelk.long_options()}
 
 
 def formats():
@@ -146,7 +147,7 @@ class Figure:
             if key not in _CLASSIC and key not in _CLASSIC_OFF and key not in _CLASSIC_ON and key != "style":
                 if name not in _LONG or name in _NOT_FOR_FIGURES:
                     raise ValueError("zelk: %s is not an option a figure takes" % key)
-                if value is not None and not _LONG[name] and not isinstance(value, bool):
+                if value is not None and not _LONG[name] and not isinstance(value, (bool, np.bool_)):
                     raise ValueError("zelk: %s is True or False" % key)
             if value is None:
                 self._options.pop(key, None)
@@ -190,9 +191,10 @@ class Figure:
                         args.append("--" + name)
                     elif name in _NEGATED:
                         args.append(_NEGATED[name])
+                elif value is True and _LONG[name].startswith("["):
+                    args.append("--" + name)  # its value is optional
                 else:
-                    text = _value(value)
-                    args.append("--%s=%s" % (name, text))
+                    args.append("--%s=%s" % (name, _value(value)))
                 if not _zelk.takes(program, name):
                     raise ValueError("zelk: %s is not an option of %s (the .%s format)" % (key, program, fmt))
         pieces = self._ordered()
