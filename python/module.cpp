@@ -68,10 +68,10 @@ std::string message_of(const zelk_error& e) {
     return m;
 }
 
-// The devices' output files, their temporary names and the console's
-// setting are kept process-wide by the devices' shared code: one drawing
-// reaches a device at a time.  (Reading the arrays and laying out the
-// scene go on side by side.)
+// The devices' shared code keeps some things process-wide (the open
+// outputs and their temporary names, the console's setting, the labels'
+// font): one drawing reaches a device at a time.  (Reading the arrays and
+// laying out the scene go on side by side.)
 std::mutex& device_turn() {
     static std::mutex m;
     return m;
@@ -114,20 +114,24 @@ void render(const std::string& program, const std::vector<std::string>& args, co
     {
         // The arrays stay alive: the caller holds them in `pieces`.
         py::gil_scoped_release unlocked;
+        // The device is made and ended in its turn too (its end abandons an
+        // output it never finished).
+        std::unique_lock<std::mutex> turn(device_turn());
+        std::optional<device> d(std::in_place, *kind);
+        turn.unlock();
         try {
-            device d(*kind);
-            request r = parse_request(static_cast<int>(words.size()), argv.data(), d);
+            request r = parse_request(static_cast<int>(words.size()), argv.data(), *d);
             // Never a question, never a line on standard output.
             r.options.ask_nothing = true;
             r.options.quiet = true;
             r.table = true;
             r.files.clear();
             r.arrays = &arrays;
-            check_request(r, d);
-            const plot p = make_plot(std::move(r), d);
-            std::lock_guard<std::mutex> turn(device_turn());
+            check_request(r, *d);
+            const plot p = make_plot(std::move(r), *d);
+            turn.lock();
             failed.drawing = true;
-            drawing dw(p, d);
+            drawing dw(p, *d);
             dw.core.quiet = true;
             dw.start();
             remember_first_view(dw.view);
@@ -139,6 +143,8 @@ void render(const std::string& program, const std::vector<std::string>& args, co
         } catch (const std::bad_alloc&) {
             failed.status = -1;
         }
+        if (!turn.owns_lock()) turn.lock();
+        d.reset();
     }
     if (failed.status == -1) throw std::bad_alloc();
     if (failed.status == 0) return;
