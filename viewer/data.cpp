@@ -780,8 +780,9 @@ void reader::read_table_files() {
     const std::vector<const char*>& files = req.files;
     // A grid asked for, or hidden lines, need the points at hand.
     const bool formula = !req.function.formula.empty();
-    v.streamed = can_stream(dev, files) && req.grid_asked.empty() && !req.hidden &&
-                 req.colour_by == colour_axis::none && !formula;
+    // (Arrays in memory are read where they lie, as often as a file.)
+    v.streamed = (can_stream(dev, files) || (req.arrays && dev.cls->hardcopy)) && req.grid_asked.empty() &&
+                 !req.hidden && req.colour_by == colour_axis::none && !formula;
     table_collector collect(req, v, ranges, !v.streamed);
     table_summary summary;
     summary.abscissa = req.abscissa_start;
@@ -828,7 +829,15 @@ void reader::read_table_files() {
     }
     v.points = collect.points;
     int64_t rows = 0, cols = 0;
-    if (v.streamed && collect.scans.grid(rows, cols)) {
+    if (v.streamed && collect.scans.grid(rows, cols) && req.arrays) {
+        // A grid of arrays: held (the arrays are held already), quietly.
+        v.streamed = false;
+        v.n = 0;
+        running_ranges again;
+        table_collector held(req, v, again, true);
+        table_summary running;
+        feed_arrays(*req.arrays, options, held, running);
+    } else if (v.streamed && collect.scans.grid(rows, cols)) {
         if (collect.points + collect.holes <= req.hold_budget) {
             // A grid found while streaming: read again and held, for the
             // mesh's lines across the scans (quietly: the first reading
@@ -980,6 +989,11 @@ table_options table_reading(const request& r) {
 }
 
 void read_tables_again(const request& r, plot_data& data, table_sink& sink) {
+    if (r.arrays) {
+        table_summary again;
+        feed_arrays(*r.arrays, table_reading(r), sink, again);
+        return;
+    }
     held_table_files files(data.held);
     table_summary start;
     start.abscissa = r.abscissa_start;

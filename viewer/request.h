@@ -56,7 +56,8 @@ struct request {
     const char* config_name = nullptr;  // &name
     std::vector<const char*> files;     // the data files, in command-line order
     // Points in memory read as one table file instead (the Python module);
-    // null: none.  They must outlive the plot's reading.
+    // null: none.  They must outlive the plot: a hard copy of points that
+    // make no grid reads them again to draw them, as it reads a file.
     const array_data* arrays = nullptr;
 
     // Tables.

@@ -162,3 +162,14 @@ def test_integer_arrays_read_as_doubles():
     as_int = zelk.plot(t, t * 2, t * t).to_bytes("svg")
     as_double = zelk.plot(t.astype(float), (t * 2).astype(float), (t * t).astype(float)).to_bytes("svg")
     assert as_int == as_double
+
+
+@pytest.mark.parametrize("fmt", ["svg", "png", "pdf", "ps", "hp", "hi", "li"])
+def test_curves_alone_give_the_programs_bytes(fmt, tmp_path, program_bytes):
+    # No grid: a hard copy reads the arrays again to draw them, as the
+    # program reads its file again.
+    x, y, z = helix(np.float32)
+    fig = zelk.plot(x, y, z, label="helix").plot(x[::2] * 2, y[::2], z[::2] + 1, label="wide", drop_lines=True)
+    out = tmp_path / ("module." + fmt)
+    fig.save(out)
+    assert out.read_bytes() == program_bytes(fig, fmt)
