@@ -3,7 +3,8 @@ that take each in turn, the median of each):
   - a million points (a random walk) from numpy arrays to a PNG: zelk.plot
     against mplot3d's plot, savefig, at 8 by 6.25 inches and 150 dpi;
   - a 200 by 200 surface to SVG: zelk.surface with hidden lines against
-    mplot3d's plot_wireframe (whose lines are not hidden), savefig.
+    mplot3d's plot_wireframe (whose lines are not hidden), savefig; and
+    zelk's without hidden lines, the same work as matplotlib's.
 The goal: zelk at most 0.1 of matplotlib's time for each.
     python3 bench/python_bench.py [runs]      (PYTHONPATH: the build's python folder)
 """
@@ -47,6 +48,10 @@ def zelk_surface():
     zelk.surface(X, Y, Z, hidden=True, size=(8, 6.25)).save(os.path.join(work, "zelk-surface.svg"))
 
 
+def zelk_wireframe():
+    zelk.surface(X, Y, Z, size=(8, 6.25)).save(os.path.join(work, "zelk-wireframe.svg"))
+
+
 def mpl_surface():
     fig = plt.figure(figsize=(8, 6.25))
     ax = fig.add_subplot(projection="3d")
@@ -56,7 +61,8 @@ def mpl_surface():
 
 
 pairs = [("a million points to PNG", zelk_million, mpl_million),
-         ("200 by 200 surface, hidden lines, to SVG", zelk_surface, mpl_surface)]
+         ("200 by 200 surface, hidden lines, to SVG", zelk_surface, mpl_surface),
+         ("the same, no line hidden (as plot_wireframe)", zelk_wireframe, mpl_surface)]
 times = {f: [] for _, a, b in pairs for f in (a, b)}
 for f in times:  # once each first: imports, fonts, caches
     f()
