@@ -119,6 +119,15 @@ def test_float32_and_float64_read_as_their_values(dtype, fmt, tmp_path, program_
     assert out.read_bytes() == program_bytes(fig, fmt)
 
 
+def test_coordinates_of_mixed_kinds(tmp_path, program_bytes):
+    # Each coordinate read as its own kind: float32 x beside float64 y and z.
+    x, y, z = helix()
+    fig = zelk.plot(x.astype(np.float32), y, z)
+    out = tmp_path / "module.svg"
+    fig.save(out)
+    assert out.read_bytes() == program_bytes(fig, "svg")
+
+
 def views(a):
     """The same values as other layouts: a transposed copy read back as the
     transpose, a slice with a step, a Fortran-ordered copy."""

@@ -86,13 +86,6 @@ def _coordinates(a, name):
     return arr
 
 
-def _same_kind(arrays):
-    """All float32, or all float64 (one array of another kind makes them all float64)."""
-    if len({a.dtype for a in arrays}) > 1:
-        return [np.asarray(a, dtype=np.float64) for a in arrays]
-    return arrays
-
-
 class Figure:
     """One plot: pieces (curves and point sets, surfaces) and the options they are drawn with."""
 
@@ -105,7 +98,7 @@ class Figure:
 
     def plot(self, x, y, z, label=None, style=None, **options):
         """Points or a line through them (1-D arrays of one length; NaN breaks the line)."""
-        arrays = _same_kind([_coordinates(v, n) for v, n in ((x, "x"), (y, "y"), (z, "z"))])
+        arrays = [_coordinates(v, n) for v, n in ((x, "x"), (y, "y"), (z, "z"))]
         arrays = [a.reshape(-1) if a.ndim > 1 else a for a in arrays]
         n = arrays[0].shape[0]
         if any(a.shape[0] != n for a in arrays):
@@ -121,7 +114,7 @@ class Figure:
             raise ValueError("zelk: Z of a surface is a 2-D array (its shape is %s)" % (Z.shape,))
         if X.ndim == 1 and Y.ndim == 1:
             X, Y = np.meshgrid(X, Y)
-        arrays = _same_kind([X, Y, Z])
+        arrays = [X, Y, Z]
         if any(a.shape != Z.shape for a in arrays):
             raise ValueError("zelk: X, Y and Z of a surface differ in shape (%s)" % ", ".join(str(a.shape) for a in arrays))
         rows, cols = Z.shape
