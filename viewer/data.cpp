@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "binary.h"
 #include "device.h"
 #include "error.h"
 #include "function.h"
@@ -458,6 +459,7 @@ private:
     void read_files();
     void read_formula(table_collector& collect, table_summary& summary, const table_options& options);
     void read_table_files();
+    void read_binary_files();
     void find_the_grid();
     void fix_ranges();
     void scale_into_cube();
@@ -774,13 +776,41 @@ bool can_stream(const device& d, const std::vector<const char*>& files) {
     return true;
 }
 
+// Binary files, mapped: their values are taken as they are (no --log,
+// --columns or -a, which a text table's reading applies).
+void reader::read_binary_files() {
+    plot_data& v = data;
+    const char* refused = req.files.empty()             ? "binary data must be files, not standard input"
+                          : !req.columns.empty()        ? "--columns is not taken with binary data (x, y, z are its first three columns)"
+                          : req.auto_abscissa           ? "-a is not taken with binary data"
+                          : req.log_axis[0] || req.log_axis[1] || req.log_axis[2] ? "--log is not taken with binary data"
+                          : !req.function.formula.empty() ? "a formula and binary data cannot be drawn together"
+                                                          : nullptr;
+    if (refused) throw zelk_error(EXIT_USAGE, said("%s", refused));
+    for (const char* name : req.files) {
+        closing f{open_data_file(name)};
+        set_output_name(name);
+        const binary_scan s = read_binary_file(req, fileno(f.f), name, v);
+        running_ranges found;
+        for (int k = 0; k < 3; k++) found.min[k] = s.min[k], found.max[k] = s.max[k];
+        ranges.merge(found);
+        inside += s.inside;
+        v.points += s.points;
+    }
+    v.last = v.n - 1;
+}
+
 void reader::read_table_files() {
     plot_data& v = data;
     const std::vector<const char*>& files = req.files;
+    if (binary_input(req)) {
+        read_binary_files();
+        return;
+    }
     // A grid asked for, or hidden lines, need the points at hand.
     const bool formula = !req.function.formula.empty();
     v.streamed = can_stream(dev, files) && req.grid_asked.empty() && !req.hidden &&
-                 req.colour_by == colour_axis::none && !formula;
+                 req.colour_by == colour_axis::none && req.density == density_scale::none && !formula;
     table_collector collect(req, v, ranges, !v.streamed);
     table_summary summary;
     summary.abscissa = req.abscissa_start;
