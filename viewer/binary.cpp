@@ -1,6 +1,7 @@
 #include "binary.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -158,6 +159,42 @@ void in_shares(int64_t first, int64_t last, int64_t least, F work) {
     for (std::thread& t : threads) t.join();
 }
 
+// The scan of n points, x, y and z `stride` values apart.
+template <typename T>
+void scan_values(const T* x, const T* y, const T* z, int64_t stride, int64_t n, const request& r, binary_scan& out) {
+    for (int64_t i = 0; i < n; i++) {
+        const double p[3] = {static_cast<double>(x[i * stride]), static_cast<double>(y[i * stride]),
+                             static_cast<double>(z[i * stride])};
+        bool finite = true;
+        for (int k = 0; k < 3; k++) {
+            if (!std::isfinite(p[k])) {
+                finite = false;
+                continue;
+            }
+            if (p[k] < out.min[k]) out.min[k] = p[k];
+            if (p[k] > out.max[k]) out.max[k] = p[k];
+        }
+        out.points += finite;
+        out.inside += finite && inside_ranges(r, p);
+    }
+}
+
+// pread until `n` bytes are in or the file ends; false at a read error or
+// an early end (errno 0 then).
+bool read_fully(int fd, void* to, size_t n, uint64_t at) {
+    unsigned char* p = static_cast<unsigned char*>(to);
+    while (n > 0) {
+        const ssize_t got = pread(fd, p, n, static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got == 0) errno = 0;
+            return false;
+        }
+        p += got, n -= static_cast<size_t>(got), at += static_cast<uint64_t>(got);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool parse_npy_header(const unsigned char* p, size_t n, binary_layout& out, std::string& why) {
@@ -285,6 +322,22 @@ void binary_file::count(const density_view& v, int64_t first, int64_t last, uint
     }
 }
 
+void binary_file::scan(int64_t first, int64_t last, const request& r, binary_scan& out) const {
+    const binary_layout& l = layout_;
+    const int64_t n = last - first;
+    if (n <= 0) return;
+    const int64_t stride = l.fortran ? 1 : l.cols;
+    const int64_t column = l.fortran ? l.rows : 1;
+    const int64_t at = l.fortran ? first : first * l.cols;
+    if (l.float64) {
+        const double* x = reinterpret_cast<const double*>(values_) + at;
+        scan_values(x, x + column, x + 2 * column, stride, n, r, out);
+    } else {
+        const float* x = reinterpret_cast<const float*>(values_) + at;
+        scan_values(x, x + column, x + 2 * column, stride, n, r, out);
+    }
+}
+
 binary_scan::binary_scan() {
     for (int k = 0; k < 3; k++) min[k] = HUGE_VAL, max[k] = -HUGE_VAL;
 }
@@ -297,22 +350,7 @@ void binary_scan::merge(const binary_scan& o) {
 binary_scan scan_binary(const binary_file& f, int64_t first, int64_t last, const request& r) {
     std::vector<binary_scan> parts(static_cast<size_t>(cores()));
     in_shares(first, last, 1 << 20, [&](int s, int64_t a, int64_t b) {
-        binary_scan& out = parts[static_cast<size_t>(s)];
-        for (int64_t i = a; i < b; i++) {
-            double p[3];
-            f.point(i, p);
-            bool finite = true;
-            for (int k = 0; k < 3; k++) {
-                if (!std::isfinite(p[k])) {
-                    finite = false;
-                    continue;
-                }
-                if (p[k] < out.min[k]) out.min[k] = p[k];
-                if (p[k] > out.max[k]) out.max[k] = p[k];
-            }
-            out.points += finite;
-            out.inside += finite && inside_ranges(r, p);
-        }
+        f.scan(a, b, r, parts[static_cast<size_t>(s)]);
     });
     binary_scan all;
     for (const binary_scan& p : parts) all.merge(p);
@@ -337,7 +375,129 @@ void binary_source::count(const density_view& v, uint64_t* counts) {
         for (size_t i = 0; i < p.size(); i++) counts[i] += p[i];
 }
 
+// ---- a share of the rows, read --------------------------------------------------------
+
+binary_part::~binary_part() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::shared_ptr<binary_part> binary_part::open(int fd, const char* name, bool raw_xyz, int rank, int ranks) {
+    auto refuse = [name](const std::string& why) -> std::shared_ptr<binary_part> {
+        throw zelk_error(EXIT_FAILED, said("%s: %s", name, why.c_str()));
+    };
+    auto unreadable = [&]() {
+        return refuse(errno ? std::string("cannot be read: ") + strerror(errno) : std::string("the file ends inside its header"));
+    };
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return refuse("binary data must be a file, not a pipe or a device");
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    std::shared_ptr<binary_part> part(new binary_part);
+    part->name_ = name;
+    std::string why;
+    binary_layout& l = part->layout_;
+    if (raw_xyz) {
+        if (!raw_xyz_layout(size, l, why)) return refuse(why);
+    } else {
+        // The header: its fixed start, then as long as it says it is.
+        unsigned char start[12];
+        const size_t first = static_cast<size_t>(std::min<uint64_t>(size, sizeof start));
+        if (!read_fully(fd, start, first, 0)) return unreadable();
+        binary_layout probe;
+        if (!parse_npy_header(start, first, probe, why) && why != "the file ends inside its header") return refuse(why);
+        uint64_t length = size;
+        if (first >= 10 && start[6] == 1) length = std::min<uint64_t>(size, 10 + (start[8] | uint64_t(start[9]) << 8));
+        if (first >= 12 && start[6] != 1)
+            length = std::min<uint64_t>(size, 12 + (start[8] | uint64_t(start[9]) << 8 | uint64_t(start[10]) << 16 |
+                                                    uint64_t(start[11]) << 24));
+        std::vector<unsigned char> header(static_cast<size_t>(length));
+        if (!read_fully(fd, header.data(), header.size(), 0)) return unreadable();
+        if (!parse_npy_header(header.data(), header.size(), l, why)) return refuse(why);
+        if (l.data_bytes() > size - l.data_offset) {
+            char text[160];
+            snprintf(text, sizeof text, "its header announces %lld rows of %lld values, and the file ends before them",
+                     static_cast<long long>(l.rows), static_cast<long long>(l.cols));
+            return refuse(text);
+        }
+    }
+    part->first = l.rows * rank / ranks, part->last = l.rows * (rank + 1) / ranks;
+    part->fd_ = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (part->fd_ < 0) return refuse(std::string("cannot be kept open: ") + strerror(errno));
+    return part;
+}
+
+template <typename T, typename F>
+void binary_part::each_chunk(F f) const {
+    const binary_layout& l = layout_;
+    const int64_t chunk_rows = std::max<int64_t>(1, (int64_t(8) << 20) / (l.cols * int64_t(sizeof(T))));
+    std::vector<T> buffer;
+    for (int64_t a = first; a < last; a += chunk_rows) {
+        const int64_t n = std::min(chunk_rows, last - a);
+        bool ok = true;
+        if (l.fortran) {
+            // x's, y's and z's of these rows, one after the other.
+            buffer.resize(static_cast<size_t>(3 * n));
+            for (int k = 0; k < 3 && ok; k++)
+                ok = read_fully(fd_, buffer.data() + k * n, static_cast<size_t>(n) * sizeof(T),
+                                l.data_offset + (static_cast<uint64_t>(k) * l.rows + a) * sizeof(T));
+            if (ok) f(buffer.data(), buffer.data() + n, buffer.data() + 2 * n, int64_t(1), n);
+        } else {
+            buffer.resize(static_cast<size_t>(n * l.cols));
+            ok = read_fully(fd_, buffer.data(), buffer.size() * sizeof(T),
+                            l.data_offset + static_cast<uint64_t>(a) * l.cols * sizeof(T));
+            if (ok) f(buffer.data(), buffer.data() + 1, buffer.data() + 2, l.cols, n);
+        }
+        if (!ok)
+            throw zelk_error(EXIT_FAILED, said("%s: its share of the points cannot be read: %s", name_.c_str(),
+                                               errno ? strerror(errno) : "the file ends early"));
+    }
+}
+
+binary_scan binary_part::scan(const request& r) const {
+    binary_scan out;
+    auto take = [&](const auto* x, const auto* y, const auto* z, int64_t stride, int64_t n) {
+        scan_values(x, y, z, stride, n, r, out);
+    };
+    if (layout_.float64)
+        each_chunk<double>(take);
+    else
+        each_chunk<float>(take);
+    return out;
+}
+
+void binary_part::count(const density_view& v, uint64_t* counts) const {
+    auto take = [&](const auto* x, const auto* y, const auto* z, int64_t stride, int64_t n) {
+        count_points(v, x, y, z, stride, n, counts);
+    };
+    if (layout_.float64)
+        each_chunk<double>(take);
+    else
+        each_chunk<float>(take);
+}
+
+// ---- into the plot's data -----------------------------------------------------------------
+
+// This process's share, combined with the others'.
+static binary_scan read_binary_share(const request& r, int fd, const char* name, plot_data& data) {
+    binary_sharing& sharing = *r.sharing;
+    std::shared_ptr<binary_part> part;
+    binary_scan s;
+    std::unique_ptr<zelk_error> failure;
+    try {
+        part = binary_part::open(fd, name, r.binary_xyz, sharing.rank, sharing.ranks);
+        s = part->scan(r);
+    } catch (const zelk_error& e) {
+        failure.reset(new zelk_error(e));
+    }
+    // (On every process: a zelk_error on each when any failed.)
+    sharing.combine(s, failure.get(), name);
+    data.data_sets++;
+    sharing.add(part);
+    data.source = sharing.source();
+    return s;
+}
+
 binary_scan read_binary_file(const request& r, int fd, const char* name, plot_data& data) {
+    if (r.sharing) return read_binary_share(r, fd, name, data);
     const std::shared_ptr<binary_file> f = binary_file::map(fd, name, r.binary_xyz);
     const binary_scan scan = scan_binary(*f, 0, f->rows(), r);
     data.data_sets++;

@@ -11,6 +11,8 @@
 #include "device.h"
 #include "function.h"
 
+class binary_sharing;
+
 constexpr int MAX_POINTS = 3000;
 constexpr int MAX_LABELS = 200;
 constexpr int MAX_STYLES = 50;
@@ -80,6 +82,7 @@ struct request {
     double function_ranges[4][2] = {{-10, 10}, {-10, 10}, {0, 6.283185307179586}, {0, 3.141592653589793}};
     density_scale density = density_scale::none;  // --density
     bool binary_xyz = false;     // --binary xyz: the files are raw little-endian float32 x, y, z
+    binary_sharing* sharing = nullptr;  // binary files read beside other processes (zelkpng-mpi)
     bool view_given = false;     // --view gave the observer
     double view_angles[2] = {0, 0};  // --view's rotations about x, then z, in degrees
 
