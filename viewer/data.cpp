@@ -413,6 +413,24 @@ private:
     bool hold_;
 };
 
+// The points of `tail` (a file's second half, read beside its first)
+// after those of `data`, with their labels.
+void append_held(plot_data& data, plot_data& tail) {
+    const int64_t offset = data.n;
+    for (int64_t i = 0; i < tail.n; i++) {
+        data.room_for_point();
+        const size_t at = static_cast<size_t>(data.n), from = static_cast<size_t>(i);
+        data.x[at] = tail.x[from], data.y[at] = tail.y[from], data.z[at] = tail.z[from];
+        data.marks[at] = tail.marks[from];
+        data.n++;
+    }
+    for (const label_entry& l : tail.labels) data.labels.push_back({l.point + offset, l.text});
+    // The texts' blocks go with them (before the block still being filled).
+    for (std::unique_ptr<char[]>& block : tail.label_texts)
+        data.label_texts.insert(data.label_texts.begin(), std::move(block));
+    tail.label_texts.clear();
+}
+
 // ---- the reader --------------------------------------------------------------------
 
 // Data from standard input make a plot named after it (stdin.ps): a name
@@ -831,16 +849,20 @@ void reader::read_table_files() {
         set_output_name(name);
         held_file h{name, f.f, nullptr, {}, 0, 0, false};
         if (v.streamed && fstat(fileno(f.f), &h.first) != 0) h.first = {};
-        // A large file not held: its halves read side by side.
+        // A large file: its halves read side by side (the second half's
+        // points, when held, apart until the first half's are in).
         running_ranges later_ranges;
-        table_collector later(req, v, later_ranges, false);
-        if (v.streamed && read_table_in_halves(f.f, name, options, collect, later, summary)) {
+        plot_data tail;
+        tail.table = true;
+        table_collector later(req, v.streamed ? v : tail, later_ranges, !v.streamed);
+        if (read_table_in_halves(f.f, name, options, collect, later, summary)) {
             ranges.merge(later_ranges);
             collect.scans.join(later.scans);
             collect.inside += later.inside;
             collect.points += later.points;
             collect.holes += later.holes;
             if (summary.read_error) read_failed(name, summary.error_line, summary.read_error);
+            if (!v.streamed) append_held(v, tail);
         } else if (!read_table(f.f, name, options, collect, summary, false)) {
             read_failed(name, summary.error_line, summary.read_error);
         }
