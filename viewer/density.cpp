@@ -55,6 +55,7 @@ struct folded {
         }
         if (!(X >= wx0 && X <= wx1 && Y >= wy0 && Y <= wy1)) return -1;
         const int cx = std::min(static_cast<int>(X * kx), w - 1), cy = std::min(static_cast<int>(Y * ky), h - 1);
+        if (cx < 0 || cy < 0) return -1;  // (a window reaching left of or above the image)
         return static_cast<int64_t>(cy) * w + cx;
     }
 };

@@ -244,6 +244,10 @@ void check_request(request& r, const device& d) {
     }
     if (r.density != density_scale::none && (!d.cls->image || !d.cls->image_grid))
         throw zelk_error(EXIT_USAGE, said("--density: this program draws no images (zelkpng and zelk do)"));
+    // A density draws no surface: faces or hidden lines would be lost in silence.
+    if (r.density != density_scale::none && (r.colour_by != colour_axis::none || r.hidden))
+        throw zelk_error(EXIT_USAGE, said("--density draws the points as counts: it is not drawn with %s",
+                                          r.hidden ? "--hidden" : "--color-by"));
     // A logarithmic axis's ends as the points will be held: their log10.
     for (int k = 0; k < 3; k++) {
         double* ends[2] = {&r.range_min[k], &r.range_max[k]};

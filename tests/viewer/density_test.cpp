@@ -237,4 +237,20 @@ TEST(DensityOptions, OnlyLinearOrLogAreTakenAfterItOrAfterAnEqualsSign) {
     }
 }
 
+TEST(DensityOptions, SurfacesAreNotDrawnWithIt) {
+    recording_reset();
+    for (const char* other : {"--hidden", "--color-by=z"}) {
+        args a{"--density", other, "x.txt"};
+        try {
+            checked_request(a, recording());
+            ADD_FAILURE() << other << " was taken";
+        } catch (const zelk_error& e) {
+            EXPECT_EQ(e.status, EXIT_USAGE);
+            EXPECT_NE(e.err.find(std::string("not drawn with ") + (other[2] == 'h' ? "--hidden" : "--color-by")),
+                      std::string::npos)
+                << e.err;
+        }
+    }
+}
+
 }  // namespace
