@@ -51,7 +51,10 @@ struct folded {
         if (perspective) {
             const double Z = a[2][0] * x + a[2][1] * y + a[2][2] * z + b[2];
             if (!(Z > 0)) return -1;
-            X /= Z, Y /= Z;
+            // (One division a point, not two: a point's cell is what is
+            // wanted here, not the line's exact device units.)
+            const double inverse = 1 / Z;
+            X *= inverse, Y *= inverse;
         }
         if (!(X >= wx0 && X <= wx1 && Y >= wy0 && Y <= wy1)) return -1;
         const int cx = std::min(static_cast<int>(X * kx), w - 1), cy = std::min(static_cast<int>(Y * ky), h - 1);
