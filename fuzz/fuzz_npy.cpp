@@ -1,8 +1,10 @@
 // The .npy header reader, then the whole of a binary file's reading: the
-// input is a file, mapped as the programs map one, scanned and counted.
+// input is a file, mapped as the programs map one, scanned and counted, and
+// read again in two shares as two processes read it.
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -44,6 +46,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             uint64_t total = 0;
             for (uint64_t c : counts) total += c;
             if (total > static_cast<uint64_t>(f->rows())) __builtin_trap();
+            // Read in two shares with pread (as two processes would), the
+            // same points: the same scan, the same counts.
+            binary_scan shared;
+            std::vector<uint64_t> shared_counts(100, 0);
+            for (int rank = 0; rank < 2; rank++) {
+                const auto part = binary_part::open(fd, "fuzzed.npy", false, rank, 2);
+                shared.merge(part->scan(r));
+                part->count(v, shared_counts.data());
+            }
+            if (shared.points != s.points || shared.inside != s.inside || shared_counts != counts) __builtin_trap();
+            for (int k = 0; k < 3; k++)
+                if (!(shared.min[k] == s.min[k] || (std::isnan(shared.min[k]) && std::isnan(s.min[k]))) ||
+                    !(shared.max[k] == s.max[k] || (std::isnan(shared.max[k]) && std::isnan(s.max[k]))))
+                    __builtin_trap();
         } catch (const zelk_error&) {
             // Refused (a file shorter than its header says): as it must be.
         }
