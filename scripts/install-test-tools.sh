@@ -6,13 +6,14 @@
 # tmux (a real terminal for the screen program), NumPy and Open MPI, gnuplot's example data
 # files (gnuplot-doc) and gnuplot (gnuplot-nox), pngcheck, LaTeX with dvips and epstopdf (documents
 # that include zelkps --eps), and clang with libFuzzer
-# for fuzz/run.sh.  Chromium, for the browser test, only with --browser (CI
-# asks for it; it is large).  Only root can install; anyone else is told
+# for fuzz/run.sh.  Chromium and Node.js, for the browser test, only with
+# --browser (make test and CI ask for it; it is large).  Only root can install; anyone else is told
 # loudly which tests will be skipped.
 "$(dirname "$0")/build-deps.sh" || exit 1
 missing=""
 if [ "$1" = "--browser" ]; then
     command -v chromium >/dev/null 2>&1 || missing="$missing chromium"
+    command -v node >/dev/null 2>&1 || missing="$missing nodejs"
 fi
 [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
 command -v gs >/dev/null 2>&1 || missing="$missing ghostscript"
