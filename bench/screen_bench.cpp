@@ -61,9 +61,10 @@ int main(int argc, char** argv) {
     }
     const double mean =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
-    printf("zelk screen 200x60, %lld points, %d turns of 15 degrees\n", static_cast<long long>(p.data.n), frames);
+    // (A density's points need not be held: they are counted where they lie.)
+    printf("zelk screen 200x60, %lld points, %d turns of 15 degrees\n", static_cast<long long>(p.data.points), frames);
     printf("  key to frame:      %.3f ms mean, %.3f ms longest   (goal: at most %s)\n", mean, longest,
-           p.data.n > 100000 ? "50 ms" : "5 ms");
+           p.data.points > 100000 ? "50 ms" : "5 ms");
     printf("  bytes of a turn:   %zu mean; a full repaint %zu: %.3f of it   (goal: at most 0.333)\n",
            turn_bytes / frames, full, static_cast<double>(turn_bytes) / frames / full);
     return 0;

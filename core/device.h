@@ -197,6 +197,15 @@ struct device_class {
     // (0..1 each), the pen's colour left as it was.  Null: the device draws
     // no filled faces, and --color-by is refused.
     void (*fill)(device& d, const int* xy, int n, const double rgb[3]) = nullptr;
+    // Optional, together: an image over the plot area (a density).
+    // image_grid gives the grid of cells the device paints (a picture's
+    // pixels, a screen's character cells): size[0] by size[1] of them, each
+    // unit[0] by unit[1] device units, cell (0, 0) at device (0, 0).  image
+    // paints w by h cells, row after row from the top, each 0x00RRGGBB, or
+    // IMAGE_CLEAR where the cell stays as it is; under what is drawn after
+    // it.  Null: no --density.
+    void (*image_grid)(device& d, int size[2], double unit[2]) = nullptr;
+    void (*image)(device& d, const uint32_t* cells, int w, int h) = nullptr;
     // Optional, all four together: a device that draws the scene itself
     // from any view (a page that turns in a browser) takes it in world
     // coordinates as well as on the page.
@@ -243,6 +252,9 @@ struct world_view {
     double scale, window_base, height_step, zoom_factor, box_diagonal;
     bool perspective, frame;
 };
+
+// A cell of an image left as it is.
+constexpr uint32_t IMAGE_CLEAR = 0xff000000u;
 
 
 // A line of the device list: a program and its device.

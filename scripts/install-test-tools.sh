@@ -3,7 +3,7 @@
 # what building needs (scripts/build-deps.sh), then GoogleTest and the real
 # readers of our output formats: Ghostscript (PostScript), hp2xx (HP-GL),
 # xmllint with the SVG DTD and rsvg-convert (SVG), qpdf and pdftoppm (PDF);
-# tmux (a real terminal for the screen program), gnuplot's example data
+# tmux (a real terminal for the screen program), NumPy and Open MPI, gnuplot's example data
 # files (gnuplot-doc) and gnuplot (gnuplot-nox), pngcheck, pytest, PIL and
 # matplotlib (the Python module's tests and benchmark), LaTeX with dvips and epstopdf (documents
 # that include zelkps --eps), and clang with libFuzzer
@@ -38,6 +38,12 @@ command -v pngcheck >/dev/null 2>&1 || missing="$missing pngcheck"
 command -v latex >/dev/null 2>&1 || missing="$missing texlive-latex-base"
 command -v epstopdf >/dev/null 2>&1 || missing="$missing texlive-font-utils"
 command -v clang++ >/dev/null 2>&1 || missing="$missing clang"
+# NumPy writes the .npy files the binary reader's tests read; Open MPI runs
+# zelkpng-mpi on several processes (built when its compiler wrapper is found).
+/usr/bin/python3 -c 'import numpy' >/dev/null 2>&1 || missing="$missing python3-numpy"
+command -v mpirun >/dev/null 2>&1 || missing="$missing openmpi-bin"
+[ -f /usr/lib/x86_64-linux-gnu/openmpi/include/mpi.h ] || [ -f /usr/include/mpi.h ] ||
+    ls /usr/lib/*/openmpi/include/mpi.h >/dev/null 2>&1 || missing="$missing libopenmpi-dev"
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
     missing="$missing libclang-rt-14-dev"
 [ -z "$missing" ] && exit 0

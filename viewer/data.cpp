@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "arrays.h"
+#include "binary.h"
 #include "device.h"
 #include "error.h"
 #include "function.h"
@@ -413,6 +414,24 @@ private:
     bool hold_;
 };
 
+// The points of `tail` (a file's second half, read beside its first)
+// after those of `data`, with their labels.
+void append_held(plot_data& data, plot_data& tail) {
+    const int64_t offset = data.n;
+    for (int64_t i = 0; i < tail.n; i++) {
+        data.room_for_point();
+        const size_t at = static_cast<size_t>(data.n), from = static_cast<size_t>(i);
+        data.x[at] = tail.x[from], data.y[at] = tail.y[from], data.z[at] = tail.z[from];
+        data.marks[at] = tail.marks[from];
+        data.n++;
+    }
+    for (const label_entry& l : tail.labels) data.labels.push_back({l.point + offset, l.text});
+    // The texts' blocks go with them (before the block still being filled).
+    for (std::unique_ptr<char[]>& block : tail.label_texts)
+        data.label_texts.insert(data.label_texts.begin(), std::move(block));
+    tail.label_texts.clear();
+}
+
 // ---- the reader --------------------------------------------------------------------
 
 // Data from standard input make a plot named after it (stdin.ps): a name
@@ -459,6 +478,7 @@ private:
     void read_files();
     void read_formula(table_collector& collect, table_summary& summary, const table_options& options);
     void read_table_files();
+    void read_binary_files();
     void find_the_grid();
     void fix_ranges();
     void scale_into_cube();
@@ -775,14 +795,43 @@ bool can_stream(const device& d, const std::vector<const char*>& files) {
     return true;
 }
 
+// Binary files, mapped: their values are taken as they are (no --log,
+// --columns or -a, which a text table's reading applies).
+void reader::read_binary_files() {
+    plot_data& v = data;
+    const char* refused = req.files.empty()             ? "binary data must be files, not standard input"
+                          : !req.columns.empty()        ? "--columns is not taken with binary data (x, y, z are its first three columns)"
+                          : req.auto_abscissa           ? "-a is not taken with binary data"
+                          : req.log_axis[0] || req.log_axis[1] || req.log_axis[2] ? "--log is not taken with binary data"
+                          : !req.function.formula.empty() ? "a formula and binary data cannot be drawn together"
+                                                          : nullptr;
+    if (refused) throw zelk_error(EXIT_USAGE, said("%s", refused));
+    for (const char* name : req.files) {
+        closing f{open_data_file(name)};
+        set_output_name(name);
+        const binary_scan s = read_binary_file(req, fileno(f.f), name, v);
+        running_ranges found;
+        for (int k = 0; k < 3; k++) found.min[k] = s.min[k], found.max[k] = s.max[k];
+        ranges.merge(found);
+        inside += s.inside;
+        v.points += s.points;
+    }
+    v.last = v.n - 1;
+}
+
 void reader::read_table_files() {
     plot_data& v = data;
     const std::vector<const char*>& files = req.files;
+    if (binary_input(req)) {
+        read_binary_files();
+        return;
+    }
     // A grid asked for, or hidden lines, need the points at hand.
     const bool formula = !req.function.formula.empty();
     // (Arrays in memory are read where they lie, as often as a file.)
     v.streamed = (can_stream(dev, files) || (req.arrays && dev.cls->hardcopy)) && req.grid_asked.empty() &&
-                 !req.hidden && req.colour_by == colour_axis::none && !formula;
+                 !req.hidden && req.colour_by == colour_axis::none && req.density == density_scale::none &&
+                 !formula;
     table_collector collect(req, v, ranges, !v.streamed);
     table_summary summary;
     summary.abscissa = req.abscissa_start;
@@ -805,16 +854,20 @@ void reader::read_table_files() {
         set_output_name(name);
         held_file h{name, f.f, nullptr, {}, 0, 0, false};
         if (v.streamed && fstat(fileno(f.f), &h.first) != 0) h.first = {};
-        // A large file not held: its halves read side by side.
+        // A large file: its halves read side by side (the second half's
+        // points, when held, apart until the first half's are in).
         running_ranges later_ranges;
-        table_collector later(req, v, later_ranges, false);
-        if (v.streamed && read_table_in_halves(f.f, name, options, collect, later, summary)) {
+        plot_data tail;
+        tail.table = true;
+        table_collector later(req, v.streamed ? v : tail, later_ranges, !v.streamed);
+        if (read_table_in_halves(f.f, name, options, collect, later, summary)) {
             ranges.merge(later_ranges);
             collect.scans.join(later.scans);
             collect.inside += later.inside;
             collect.points += later.points;
             collect.holes += later.holes;
             if (summary.read_error) read_failed(name, summary.error_line, summary.read_error);
+            if (!v.streamed) append_held(v, tail);
         } else if (!read_table(f.f, name, options, collect, summary, false)) {
             read_failed(name, summary.error_line, summary.read_error);
         }

@@ -353,11 +353,19 @@ void lay_out_key(frame& f) {
 // With --color-by: a bar of the palette at the page's right, from the
 // least value at its foot to the greatest at its head, with ticks and
 // numbers beside it and the coordinate's name above.
+// With --density, the same bar of the points a cell holds, from none (1 on
+// a logarithmic scale) to the most.
 void draw_colour_bar(frame& f) {
-    if (!f.sc.colour_bar) return;
-    const double lo = f.sc.colour_lo, hi = f.sc.colour_hi;
+    const bool density = f.density_most > 0;
+    if (!f.sc.colour_bar && !density) return;
+    double lo = f.sc.colour_lo, hi = f.sc.colour_hi;
     const int k = static_cast<int>(f.sc.colour_by);
-    const bool log = f.req.log_axis[k];
+    bool log = k >= 0 && f.req.log_axis[k];
+    if (density) {
+        log = f.req.density == density_scale::log;
+        lo = 0;
+        hi = log ? std::log10(static_cast<double>(f.density_most)) : static_cast<double>(f.density_most);
+    }
     const axis_ticks ticks = log ? log_ticks(std::pow(10.0, lo), std::pow(10.0, hi), 6) : linear_ticks(lo, hi, 6);
     int size[3];
     measure(f, "0", size);
@@ -403,7 +411,7 @@ void draw_colour_bar(frame& f) {
         measure(f, ticks.labels[i].c_str(), s);
         f.core.text_at(x1 + gap, y + (s[1] - s[2]) / 2, ticks.labels[i].c_str());
     }
-    std::string title = default_axis_name(f, k);
+    std::string title = density ? std::string("points") : default_axis_name(f, k);
     if (!ticks.note.empty()) title += " (" + ticks.note + ")";
     f.set_colour(1);
     f.layout.taken.push_back(centred_text(f, (x0 + x1) / 2.0, top - gap - size[2] - size[1] / 2.0, title));

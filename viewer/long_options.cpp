@@ -382,6 +382,40 @@ const long_option table[] = {
          "The colour map of\n"
          ".BR \\-\\-color\\-by :\n"
          "viridis (the default), plasma, magma, inferno, cividis or gray."},
+    {"density", "[linear|log]", 0, "the points counted per pixel and coloured by their counts, with a colour bar",
+     [](request& r, const device&, const char* v) {
+         if (!*v || !strcmp(v, "linear"))
+             r.density = density_scale::linear;
+         else if (!strcmp(v, "log"))
+             r.density = density_scale::log;
+         else
+             return false;
+         r.table = true;
+         return true;
+     }, "linear or log",
+         "Each point projected in the current view and counted in the pixel (zelk:\n"
+         "the character cell) it falls in; each pixel that holds points is coloured\n"
+         "by its count through the palette\n"
+         "(.BR \\-\\-palette ),\n"
+         "on a linear scale from none to the most, or with\n"
+         ".B log\n"
+         "on a logarithmic scale from 1 to the most, with a colour bar at the right;\n"
+         "the box, ticks and titles are drawn over it.  For millions of points and\n"
+         "more, where lines and dots would be a blot (zelkpng, zelk)."},
+    {"binary", "xyz", 0, "the data files are raw little-endian float32 x, y, z triples",
+     [](request& r, const device&, const char* v) {
+         if (strcmp(v, "xyz")) return false;
+         r.binary_xyz = true;
+         r.table = true;
+         return true;
+     }, "xyz",
+         "The data files hold raw little-endian 32-bit floats, x, y, z for each\n"
+         "point, and nothing else (a file whose length is not a whole number of\n"
+         "points is refused).  Files named\n"
+         ".I .npy\n"
+         "(NumPy arrays of float32 or float64, N rows of 3 or more columns, of\n"
+         "which the first three are x, y and z) are read as such without this\n"
+         "option.  Both are mapped into memory, not read into it."},
     {"batch", nullptr, SETUP_FILE,
      "ask nothing: answers from these options, the configuration file, the defaults",
      [](request& r, const device&, const char*) {
@@ -574,6 +608,14 @@ int parse_long_option(request& r, int remaining, char** args, const device& d) {
         // value's form (ROWSxCOLS), which no data file name is likely to.
         if (equals) {
             value = equals + 1;
+        } else if (remaining > 1 && strchr(o->value, '|')) {
+            // Words to choose from ([linear|log]): the next argument when it
+            // is one of them.
+            const std::string words = "|" + std::string(o->value + 1, strlen(o->value) - 2) + "|";
+            if (args[1][0] && words.find("|" + std::string(args[1]) + "|") != std::string::npos) {
+                value = args[1];
+                used = 2;
+            }
         } else if (remaining > 1) {
             const char* next = args[1];
             size_t digits = strspn(next, "0123456789");

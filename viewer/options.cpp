@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "binary.h"
 #include "device.h"
 #include "error.h"
 #include "request.h"
@@ -241,6 +242,12 @@ void check_request(request& r, const device& d) {
                                                                           : nullptr;
         if (why) throw zelk_error(EXIT_USAGE, said("--color-by: %s", why));
     }
+    if (r.density != density_scale::none && (!d.cls->image || !d.cls->image_grid))
+        throw zelk_error(EXIT_USAGE, said("--density: this program draws no images (zelkpng and zelk do)"));
+    // A density draws no surface: faces or hidden lines would be lost in silence.
+    if (r.density != density_scale::none && (r.colour_by != colour_axis::none || r.hidden))
+        throw zelk_error(EXIT_USAGE, said("--density draws the points as counts: it is not drawn with %s",
+                                          r.hidden ? "--hidden" : "--color-by"));
     // A logarithmic axis's ends as the points will be held: their log10.
     for (int k = 0; k < 3; k++) {
         double* ends[2] = {&r.range_min[k], &r.range_max[k]};
@@ -263,4 +270,5 @@ void check_request(request& r, const device& d) {
         return n > 4 && (strcasecmp(name + n - 4, ".csv") == 0 || strcasecmp(name + n - 4, ".tsv") == 0);
     };
     if (!r.files.empty() && named_as_table(r.files[0])) r.table = true;
+    if (binary_input(r)) r.table = true;  // (read by the binary reader, beside the tables')
 }

@@ -15,6 +15,8 @@
 #include "device.h"
 #include "request.h"
 
+class point_source;
+
 // The points' arrays grow without writing zeros first: every element is
 // set before it is read.
 template <typename T>
@@ -89,6 +91,9 @@ struct plot_data {
     int64_t data_sets = 0;
     std::vector<int64_t> file_starts;    // the classic reader's: each file's first point
     std::string axis_names[3];           // the header's names of the axes ("" where none)
+    // Points not held in the arrays (a binary file's, counted as a
+    // density where they lie): null when the arrays hold them all.
+    std::shared_ptr<point_source> source;
     // Every file's polylines end at its end (more than one file), as -b
     // breaks them after every label.
     bool break_after_label = false;

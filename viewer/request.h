@@ -11,6 +11,8 @@
 #include "device.h"
 #include "function.h"
 
+class binary_sharing;
+
 constexpr int MAX_POINTS = 3000;
 constexpr int MAX_LABELS = 200;
 constexpr int MAX_STYLES = 50;
@@ -32,6 +34,8 @@ enum class key_choice { automatic, none, drawn };
 enum class mesh_lines { both, rows, cols, none };
 // The coordinate a grid's faces are coloured by (--color-by).
 enum class colour_axis { none = -1, x = 0, y = 1, z = 2 };
+// Points counted per cell and coloured by their counts (--density).
+enum class density_scale { none, linear, log };
 
 struct request {
     // The classic options.
@@ -82,6 +86,9 @@ struct request {
     int palette = 0;             // --palette: its index (palette.h)
     function_surface function;   // --function or --parametric
     double function_ranges[4][2] = {{-10, 10}, {-10, 10}, {0, 6.283185307179586}, {0, 3.141592653589793}};
+    density_scale density = density_scale::none;  // --density
+    bool binary_xyz = false;     // --binary xyz: the files are raw little-endian float32 x, y, z
+    binary_sharing* sharing = nullptr;  // binary files read beside other processes (zelkpng-mpi)
     bool view_given = false;     // --view gave the observer
     double view_angles[2] = {0, 0};  // --view's rotations about x, then z, in degrees
 

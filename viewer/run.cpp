@@ -13,6 +13,7 @@
 #include "core.h"
 #include "device.h"
 #include "error.h"
+#include "density.h"
 #include "plot.h"
 #include "program_exit.h"
 #include "progress.h"
@@ -112,9 +113,14 @@ void drawing::draw_frame() {
     begin_frame();
     frame f(core, dev, p, view);
     f.hiding = hiding;
+    // A density lies under everything else the frame draws.
+    const bool density = p.req.density != density_scale::none;
+    if (density) draw_density(f);
     draw_axes(f);
     draw_decorations(f);
-    if (p.data.table)
+    if (density)
+        ;  // the points are the density's
+    else if (p.data.table)
         draw_table_data(f);
     else
         draw_data(f);

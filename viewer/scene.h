@@ -88,6 +88,7 @@ struct frame {
     hidden_surface surface;
     bool surface_ready = false;
     hiding_progress hiding;  // told how the surface's hiding goes (a hard copy's)
+    uint64_t density_most = 0;  // with --density, the most points a cell holds (0: none drawn)
 
     void set_colour(int pen) { dev.cls->set_color(dev, pen); }
     // Tells a device that draws from any view what the drawing that follows is.

@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <errno.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -224,6 +225,37 @@ static void png_fill(device& d, const int* xy, int n, const double rgb[3]) {
     cairo_stroke(st.cr);
 }
 
+// A density's grid: the picture's pixels.
+static void png_image_grid(device& d, int size[2], double unit[2]) {
+    png_state& st = state(d);
+    if (!st.surface) {
+        size[0] = size[1] = 0;
+        return;
+    }
+    size[0] = cairo_image_surface_get_width(st.surface);
+    size[1] = cairo_image_surface_get_height(st.surface);
+    unit[0] = unit[1] = 1 / st.pixels_per_unit;
+}
+
+// Written into the picture's pixels, under what is drawn after it.
+static void png_image(device& d, const uint32_t* cells, int w, int h) {
+    png_state& st = state(d);
+    if (!st.output_open || !st.cr) return;
+    end_run(st);
+    cairo_surface_flush(st.surface);
+    unsigned char* data = cairo_image_surface_get_data(st.surface);
+    const int width = std::min(w, cairo_image_surface_get_width(st.surface));
+    const int height = std::min(h, cairo_image_surface_get_height(st.surface));
+    const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(st.surface));
+    for (int y = 0; y < height; y++) {
+        unsigned char* row = data + static_cast<size_t>(y) * stride;
+        const uint32_t* in = cells + static_cast<size_t>(y) * static_cast<size_t>(w);
+        for (int x = 0; x < width; x++)
+            if (in[x] != IMAGE_CLEAR) std::memcpy(row + 4 * static_cast<size_t>(x), &in[x], 4);
+    }
+    cairo_surface_mark_dirty(st.surface);
+}
+
 static void png_close(device& d) {
     png_state& st = state(d);
     if (!st.output_open) return;
@@ -261,4 +293,6 @@ const device_class png_device = {
     .text_box = picture_text_box,                       // the labels' font
     .decorated = 1,                                     // ticks unless --no-ticks
     .fill = png_fill,
+    .image_grid = png_image_grid,
+    .image = png_image,
 };

@@ -966,9 +966,8 @@ static void term_set_color(device& d, int pen) { state(d).pen = clamp_int(pen, 0
 
 // A face: the cells whose middle it covers take its colour behind them (the
 // nearest of xterm's 6 by 6 by 6 colour cube), under the dots and texts.
-static void term_fill(device& d, const int* xy, int n, const double rgb[3]) {
-    terminal_state& st = state(d);
-    if (n < 3 || st.picture.empty()) return;
+// The nearest of xterm's 6 by 6 by 6 colour cube to a colour (0..1 each).
+static int cube_index(const double rgb[3]) {
     static const int levels[6] = {0, 95, 135, 175, 215, 255};
     int index = 16;
     for (int k = 0, weight = 36; k < 3; k++, weight /= 6) {
@@ -978,6 +977,13 @@ static void term_fill(device& d, const int* xy, int n, const double rgb[3]) {
             if (std::fabs(levels[l] - v) < std::fabs(levels[best] - v)) best = l;
         index += best * weight;
     }
+    return index;
+}
+
+static void term_fill(device& d, const int* xy, int n, const double rgb[3]) {
+    terminal_state& st = state(d);
+    if (n < 3 || st.picture.empty()) return;
+    const int index = cube_index(rgb);
     int lo[2] = {xy[0], xy[1]}, hi[2] = {xy[0], xy[1]};
     for (int i = 1; i < n; i++)
         for (int k = 0; k < 2; k++) lo[k] = std::min(lo[k], xy[2 * i + k]), hi[k] = std::max(hi[k], xy[2 * i + k]);
@@ -995,6 +1001,28 @@ static void term_fill(device& d, const int* xy, int n, const double rgb[3]) {
             if (inside) st.picture[static_cast<size_t>(row) * st.cols + col].back = static_cast<int16_t>(index + 1);
         }
     }
+}
+
+// A density's grid: the picture's cells, 2 by 4 dots each.
+static void term_image_grid(device& d, int size[2], double unit[2]) {
+    terminal_state& st = state(d);
+    size[0] = st.picture.empty() ? 0 : st.cols;
+    size[1] = st.picture.empty() ? 0 : st.rows - 1;
+    unit[0] = 2, unit[1] = 4;
+}
+
+// A density: each cell's colour behind it, as a face's.
+static void term_image(device& d, const uint32_t* cells, int w, int h) {
+    terminal_state& st = state(d);
+    const int width = std::min(w, st.cols), height = std::min(h, st.rows - 1);
+    if (st.picture.empty()) return;
+    for (int row = 0; row < height; row++)
+        for (int col = 0; col < width; col++) {
+            const uint32_t c = cells[static_cast<size_t>(row) * static_cast<size_t>(w) + static_cast<size_t>(col)];
+            if (c == IMAGE_CLEAR) continue;
+            const double rgb[3] = {((c >> 16) & 255) / 255.0, ((c >> 8) & 255) / 255.0, (c & 255) / 255.0};
+            st.picture[static_cast<size_t>(row) * st.cols + col].back = static_cast<int16_t>(cube_index(rgb) + 1);
+        }
 }
 
 const device_class terminal_device = {
@@ -1024,6 +1052,8 @@ const device_class terminal_device = {
     .text_box = term_text_box,
     .decorated = 1,   // ticks unless --no-ticks
     .fill = term_fill,  // faces as the cells' background colours
+    .image_grid = term_image_grid,  // a density, cell by cell
+    .image = term_image,
 };
 
 device_class terminal_grid_class() {

@@ -412,6 +412,31 @@ struct byte_script {
     }
 };
 
+TEST_F(Terminal, ADensityImageColoursTheCellsBehindTheirDots) {
+    int size[2] = {0, 0};
+    double unit[2] = {0, 0};
+    ASSERT_NE(tested().cls->image_grid, nullptr);
+    tested().cls->image_grid(tested(), size, unit);
+    EXPECT_EQ(size[0], 40);  // the picture's cells, the status row not among them
+    EXPECT_EQ(size[1], 10);
+    EXPECT_EQ(unit[0], 2);
+    EXPECT_EQ(unit[1], 4);
+    std::vector<uint32_t> cells(400, IMAGE_CLEAR);
+    cells[0] = 0xff0000;           // pure red: the colour cube's 16 + 5 * 36
+    cells[3 * 40 + 7] = 0x00ff00;  // pure green: 16 + 5 * 6, in row 3, column 7
+    tested().cls->image(tested(), cells.data(), 40, 10);
+    draw_line(0, 0, 79, 0);  // dots over the red cell
+    const std::string out = terminal_render(tested(), true);
+    EXPECT_NE(out.find("\033[48;5;196m"), std::string::npos);
+    EXPECT_NE(out.find("\033[48;5;46m"), std::string::npos);
+    size_t backs = 0;
+    for (size_t at = out.find("\033[48;5;"); at != std::string::npos; at = out.find("\033[48;5;", at + 1)) backs++;
+    EXPECT_EQ(backs, 2u) << "only the two cells that hold points";
+    screen.play(out);
+    EXPECT_EQ(screen.at(0, 0, 1), U"\u2809") << "the line's dots over the density";
+    EXPECT_EQ(screen.at(3, 7, 1), U" ");
+}
+
 TEST(TerminalKeys, DecodesTerminalKeys) {
     struct {
         const char* bytes;

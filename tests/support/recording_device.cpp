@@ -37,6 +37,16 @@ static void rec_fill(device&, const int* xy, int n, const double rgb[3]) {
     add("fill", n, xy[0], xy[1], static_cast<int>(rgb[0] * 1000 + 0.5) * 1000000 + static_cast<int>(rgb[1] * 1000 + 0.5) * 1000 +
                                      static_cast<int>(rgb[2] * 1000 + 0.5));
 }
+// An image grid of one cell per 10 by 10 device units; the image is kept.
+static void rec_image_grid(device& d, int size[2], double unit[2]) {
+    size[0] = d.x_pixels / 10, size[1] = d.y_pixels / 10;
+    unit[0] = unit[1] = 10;
+}
+static void rec_image(device&, const uint32_t* cells, int w, int h) {
+    add("image", w, h);
+    rec.image.assign(cells, cells + static_cast<size_t>(w) * static_cast<size_t>(h));
+    rec.image_width = w, rec.image_height = h;
+}
 // What a device that draws from any view is given, its world coordinates
 // as text ("%g" each, spaces between).
 static std::string world_text(const double* p, int n) {
@@ -95,6 +105,8 @@ static device_class rec_class = {
     .set_linewidth = rec_linewidth,
     .set_charsize = rec_charsize,
     .fill = rec_fill,
+    .image_grid = rec_image_grid,
+    .image = rec_image,
 };
 static const device_kind rec_kind = {"zelkrec", ".rec", "VORAMRE.CFG", &rec_class};
 

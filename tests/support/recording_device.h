@@ -3,6 +3,7 @@
 // has, its width unit, and whether it is a screen (with keys from a script).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct recording_device {
     // A screen's keys: the bytes next_byte gives, one after the other.
     std::string keys;
     size_t keys_at = 0;
+
+    // The last image painted (a density), row after row.
+    std::vector<uint32_t> image;
+    int image_width = 0, image_height = 0;
 
     std::vector<device_call> lines() const;
     int count(const std::string& what) const;
