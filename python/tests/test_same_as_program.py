@@ -67,6 +67,7 @@ CASES = [
     ({"velocity": 10}, ["hp", "hi"]),
     ({"plotter": "DMP-7"}, ["hi"]),
     ({"dpi": 50}, ["png"]),
+    ({"density": "log"}, ["png"]),
     ({"perspective": False}, None),
     ({"frame": False}, None),
     ({"drop_lines": True}, None),

@@ -29,7 +29,7 @@ __all__ = ["Figure", "figure", "plot", "surface", "formats"]
 # is the file it is saved to, and it never asks or prints.
 _NOT_FOR_FIGURES = {
     "help", "version", "table", "columns", "function", "parametric", "x-range", "y-range",
-    "u-range", "v-range", "samples", "batch", "output", "quiet",
+    "u-range", "v-range", "samples", "batch", "output", "quiet", "binary",
 }
 # The classic options by name: keyword -> (option, how many numbers).
 _CLASSIC = {"xlim": ("-x", 2), "ylim": ("-y", 2), "zlim": ("-z", 2), "observer": ("-o", 3), "scale": ("-s", 1)}
