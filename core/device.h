@@ -196,6 +196,11 @@ struct device_class {
     // (0..1 each), the pen's colour left as it was.  Null: the device draws
     // no filled faces, and --color-by is refused.
     void (*fill)(device& d, const int* xy, int n, const double rgb[3]) = nullptr;
+    // Nonzero: a program of today's formats (zelksvg, zelkpdf, zelkpng, the
+    // screen): it asks nothing unless --ask, and reads data files as tables
+    // unless --classic.  Zero: the printer programs, which keep their
+    // dialogue and their reader.
+    int modern = 0;
 };
 
 

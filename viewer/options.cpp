@@ -10,6 +10,7 @@
 
 #include "device.h"
 #include "error.h"
+#include "output_choice.h"
 #include "request.h"
 
 static const char* const viewer_version = ZELK_VERSION;
@@ -191,6 +192,7 @@ int parse_option(request& r, int remaining, char** args, const device& d) {
 
 request parse_request(int argc, char** argv, const device& d) {
     request r;
+    r.modern = d.cls->modern != 0;
     // "?" asks for the usage; no argument at all is a command line that
     // plots nothing, which a script must be able to tell from a plot.
     if (argc > 1 && argv[1][0] == '?') print_usage(d, 0);
@@ -263,4 +265,16 @@ void check_request(request& r, const device& d) {
         return n > 4 && (strcasecmp(name + n - 4, ".csv") == 0 || strcasecmp(name + n - 4, ".tsv") == 0);
     };
     if (!r.files.empty() && named_as_table(r.files[0])) r.table = true;
+    // Today's programs ask nothing and read tables unless told otherwise.
+    if (r.modern && !r.ask) r.options.ask_nothing = true;
+    if (r.modern && !r.classic) r.table = true;
+    // A program that writes one format takes --format only for its own
+    // (zelk chose its device by it before the command line was read).
+    if (!r.format.empty() && !format_is(r.format, d.kind->extension)) {
+        if (!format_is(r.format, ".eps") || !(d.cls->setup & SETUP_EPS))
+            throw zelk_error(EXIT_USAGE, said("--format %s: %s writes %s files (zelk writes every format)",
+                                              r.format.c_str(), d.kind->program,
+                                              d.kind->extension ? d.kind->extension : "no"));
+        r.options.eps = true;
+    }
 }

@@ -82,6 +82,13 @@ struct request {
     // The set-up answers (--batch, --output, --size, ...), for the device.
     device_options options;
 
+    // Today's defaults (zelksvg, zelkpdf, zelkpng, zelk, and the files zelk
+    // writes): no questions unless --ask, tables unless --classic.
+    bool modern = false;
+    bool ask = false;      // --ask: the set-up questions, where the device has them
+    bool classic = false;  // --classic: data files read as the printer programs read them
+    std::string format;    // --format: the output's format ("svg"), "" from the file's name
+
     // How tables are read, beyond the options (tests and fuzzers make these
     // small): files from this many bytes on are read in halves, and a grid
     // found while a hard copy's table is read is held, for its lines across

@@ -101,6 +101,8 @@ void console_reject(const char* option, const char* format, ...) __attribute__((
 // A run without questions (the device's options say so).
 // read_interface_config sets it for each device's init.
 void console_set_batch(bool batch);
+// Whether a question was read since console_set_batch (the device's set-up).
+bool console_asked();
 bool console_batch();
 
 // A message on standard error: the program's name, the formatted text and a

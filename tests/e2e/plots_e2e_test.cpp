@@ -122,7 +122,8 @@ TEST_F(Plots, TwoPlotsInTurnsAndAThirdAfterAFailureAreEachAsAlone) {
 
     std::string said;
     EXPECT_EQ(read_file("a.ps"), alone("zelkps", ps_args, "a.ps", &said));
-    EXPECT_EQ(said, "\noutput written to alone-a.ps\n" + report) << "the closing report is the program's";
+    // (Nothing was asked: no prompt waits for a line end before it.)
+    EXPECT_EQ(said, "output written to alone-a.ps\n" + report) << "the closing report is the program's";
     EXPECT_EQ(read_file("b.svg"), alone("zelksvg", svg_args, "b.svg"));
     EXPECT_EQ(read_file("c.hp"), alone("zelkhp", hp_args, "c.hp"));
 }
