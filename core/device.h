@@ -201,6 +201,10 @@ struct device_class {
     // unless --classic.  Zero: the printer programs, which keep their
     // dialogue and their reader.
     int modern = 0;
+    // Optional: the colour of what is drawn next, as rgb (0..1 each), in
+    // place of a pen's (until the next set_color or set_rgb).  Null: the
+    // viewer takes the pen whose colour is nearest.
+    void (*set_rgb)(device& d, const double rgb[3]) = nullptr;
 };
 
 

@@ -356,8 +356,9 @@ void lay_out_key(frame& f) {
 void draw_colour_bar(frame& f) {
     if (!f.sc.colour_bar) return;
     const double lo = f.sc.colour_lo, hi = f.sc.colour_hi;
-    const int k = static_cast<int>(f.sc.colour_by);
-    const bool log = f.req.log_axis[k];
+    const bool column = !f.sc.colour_bar_title.empty();
+    const int k = column ? 2 : static_cast<int>(f.sc.colour_by);
+    const bool log = !column && f.req.log_axis[k];
     const axis_ticks ticks = log ? log_ticks(std::pow(10.0, lo), std::pow(10.0, hi), 6) : linear_ticks(lo, hi, 6);
     int size[3];
     measure(f, "0", size);
@@ -403,7 +404,7 @@ void draw_colour_bar(frame& f) {
         measure(f, ticks.labels[i].c_str(), s);
         f.core.text_at(x1 + gap, y + (s[1] - s[2]) / 2, ticks.labels[i].c_str());
     }
-    std::string title = default_axis_name(f, k);
+    std::string title = column ? f.sc.colour_bar_title : default_axis_name(f, k);
     if (!ticks.note.empty()) title += " (" + ticks.note + ")";
     f.set_colour(1);
     f.layout.taken.push_back(centred_text(f, (x0 + x1) / 2.0, top - gap - size[2] - size[1] / 2.0, title));

@@ -264,6 +264,31 @@ const long_option table[] = {
          return true;
      }, nullptr,
          "The pens' colours, as the SVG, PDF and PNG have them (zelkps)."},
+    {"style", "STYLE[,STYLE...]", 0, "each data set's (or file's) look: 'red', '#1f77b4 2pt dashed', 'points circle 4pt'",
+     [](request& r, const device&, const char* v) {
+         std::string why;
+         r.table = true;
+         return parse_looks(v, r.looks, why);
+     }, "styles separated by commas, each of a colour (a CSS name or #rrggbb), a width (2pt), solid, dashed, "
+        "dotted or dashdot, and points with a marker (dot, plus, star, circle, x, square, diamond, triangle, "
+        "triangle-down) and its size (4pt)",
+         "The look of each data set (each file, or a table's data sets), in order,\n"
+         "separated by commas; the sets after the last take the last.  A look is\n"
+         "words in any order: a colour by its CSS name or as #rrggbb (devices without\n"
+         "colours of their own take the nearest pen; zelkps with\n"
+         ".BR \\-\\-color ),\n"
+         "a line width in points (2pt, drawn in steps of 0.72 point, at least one),\n"
+         "solid, dashed, dotted or dashdot, and\n"
+         ".B points\n"
+         "or a marker (dot, plus, star, circle, x, square, diamond, triangle,\n"
+         "triangle\\-down) with its size in points: such as\n"
+         ".IR red ,\n"
+         ".I \"#1f77b4 2pt dashed\"\n"
+         "or\n"
+         ".IR \"points circle 4pt\" .\n"
+         "It is drawn over the\n"
+         ".B \\-m\n"
+         "codes, which keep working."},
     {"grid", "[ROWSxCOLS]", 0, "the data are a grid, drawn as a mesh (found on its own for blank-line scans)",
      [](request& r, const device&, const char* v) {
          r.grid_asked = *v ? v : "auto";
@@ -359,19 +384,36 @@ const long_option table[] = {
          "The formula's grid: ROWS values of x (or u), each a row of COLS values of\n"
          "y (or v); from 2 to 2000 each, default 40,40.  A value that is not a number\n"
          "(a pole, the root of a negative) leaves a hole in the surface."},
-    {"color-by", "x|y|z", 0, "a grid's faces filled by that coordinate, with a colour bar",
+    {"color-by", "x|y|z|COLUMN", 0, "a grid's faces filled by that coordinate, or points and lines coloured by a column, with a colour bar",
      [](request& r, const device&, const char* v) {
-         if ((v[0] != 'x' && v[0] != 'y' && v[0] != 'z') || v[1]) return false;
-         r.colour_by = static_cast<colour_axis>(v[0] - 'x');
          r.table = true;
+         if (!*v) return false;
+         if ((v[0] == 'x' || v[0] == 'y' || v[0] == 'z') && !v[1]) {
+             r.colour_by = static_cast<colour_axis>(v[0] - 'x');
+             return true;
+         }
+         r.colour_column = v;
          return true;
-     }, "x, y or z",
+     }, "x, y or z, or a column by number from 1 or by the header's name",
          "A grid's faces filled by that coordinate with a perceptually uniform\n"
          "colour map, drawn from the farthest to the nearest, with a colour bar at\n"
          "the right; the mesh and everything else is drawn over them, cut where the\n"
          "surface hides it (zelksvg, zelkpdf, zelkpng; zelk as the cells'\n"
          "background colours; zelkps with\n"
-         ".BR \\-\\-color )."},
+         ".BR \\-\\-color ).\n"
+         "A COLUMN of the table instead (its number from 1, or its header's name)\n"
+         "colours each point, and each line up to it, by that column's value, with\n"
+         "the same colour map and bar; devices without colours of their own take\n"
+         "the nearest pen."},
+    {"size-by", "COLUMN", 0, "markers at every point, sized by a column (from 2 to 12 points across its range)",
+     [](request& r, const device&, const char* v) {
+         r.table = true;
+         r.size_column = v;
+         return *v != 0;
+     }, "a column by number from 1 or by the header's name",
+         "A marker at every point, its size by that column's value (its number from\n"
+         "1, or its header's name): from 2 points across at the column's least value\n"
+         "to 12 at its greatest."},
     {"palette", "NAME", 0, "the colours of --color-by: viridis (the default), plasma, magma, inferno, cividis, gray",
      [](request& r, const device&, const char* v) {
          const int p = palette_index(v);

@@ -235,7 +235,7 @@ void refuse_inverted_range(int axis, double lo, double hi, int given) {
 }
 
 void check_request(request& r, const device& d) {
-    if (r.colour_by != colour_axis::none) {
+    if (r.colour_by != colour_axis::none && r.colour_column.empty()) {
         // Faces need a device that fills them (zelkps: in colour).
         const device_class& c = *d.cls;
         const char* why = !c.fill ? "this program draws no filled faces (zelksvg, zelkpdf, zelkpng, zelk and zelkps do)"
@@ -243,6 +243,14 @@ void check_request(request& r, const device& d) {
                                                                           : nullptr;
         if (why) throw zelk_error(EXIT_USAGE, said("--color-by: %s", why));
     }
+    // A column's values colour or size the points of data files; a formula
+    // has no columns.
+    const std::string* columns[2] = {&r.colour_column, &r.size_column};
+    for (int k = 0; k < 2; k++)
+        if (!columns[k]->empty() && r.files.empty() && !r.function.formula.empty())
+            throw zelk_error(EXIT_USAGE, said("%s: \"%s\": a column of a data file, and a formula has none%s",
+                                              k ? "--size-by" : "--color-by", columns[k]->c_str(),
+                                              k ? "" : " (x, y or z colours its faces)"));
     // A logarithmic axis's ends as the points will be held: their log10.
     for (int k = 0; k < 3; k++) {
         double* ends[2] = {&r.range_min[k], &r.range_max[k]};

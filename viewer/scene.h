@@ -37,6 +37,7 @@ struct scene {
     std::vector<std::string> key_names;  // one a piece (file or data set); none: no key
     bool colour_bar = false;       // a bar of the faces' colours
     double colour_lo = 0, colour_hi = -1;  // the values the faces are coloured over
+    std::string colour_bar_title;  // a data column's (--color-by COLUMN); "" the coordinate's name
 };
 
 scene make_scene(const request& r, const plot_data& data);
@@ -90,6 +91,8 @@ struct frame {
     hiding_progress hiding;  // told how the surface's hiding goes (a hard copy's)
 
     void set_colour(int pen) { dev.cls->set_color(dev, pen); }
+    // A colour as rgb: the device's own, else its nearest pen.
+    void set_rgb(const double rgb[3]);
     // A key waiting on a screen stops the drawing.
     bool key_waiting() const { return !dev.cls->hardcopy && dev.cls->key_waiting && dev.cls->key_waiting(dev); }
 };

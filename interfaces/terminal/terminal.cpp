@@ -1024,7 +1024,7 @@ const device_class terminal_device = {
     .text_box = term_text_box,
     .decorated = 1,   // ticks unless --no-ticks
     .fill = term_fill,  // faces as the cells' background colours
-    .modern = 0,  // no questions, tables
+    .modern = 1,  // no questions, tables
 };
 
 device_class terminal_grid_class() {

@@ -33,7 +33,7 @@ std::vector<format> formats() {
     std::vector<format> out;
     for (const device_entry& d : file_devices()) {
         const std::string p = d.program;
-        const bool modern = false;
+        const bool modern = p == "zelksvg" || p == "zelkpdf" || p == "zelkpng";
         out.push_back({d.extension, p, {}, modern});
         if (p == "zelkps") out.push_back({".eps", p, {"--eps"}, false});
     }

@@ -156,8 +156,9 @@ TEST_F(Plots, OnePlotOnSeveralDevices) {
         dw.finish();
         char numbers[4][32];
         for (int i = 0; i < 4; i++) snprintf(numbers[i], sizeof numbers[i], "%.17g", view[i]);
+        // (zelksvg read the file as a table: so must zelkps alone.)
         EXPECT_EQ(read_file(out), alone(program, {"helix.dat", "-o", numbers[0], numbers[1], numbers[2], "-s", numbers[3],
-                                                  "--batch", "--quiet", "--output", out},
+                                                  "--table", "--batch", "--quiet", "--output", out},
                                          out));
     }
 }

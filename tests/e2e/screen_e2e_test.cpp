@@ -220,7 +220,8 @@ TEST_F(Screen, IllegalKeysAreSaidOnTheStatusLine) {
 }
 
 TEST_F(Screen, QuitGivesTheScreenBackWithTheReport) {
-    tmux_session t(dir.path(), command_then_shell(), 100, 30);
+    // (The classic reader: the report's numbers are those of zelkps's view.)
+    tmux_session t(dir.path(), command_then_shell("helix.dat --classic"), 100, 30);
     ASSERT_TRUE(t.wait_for_frame(1));
     t.keys({"Right", "q"});
     ASSERT_TRUE(wait_for_zelk_end(t));
@@ -754,7 +755,7 @@ TEST_F(Screen, ZeroWidthCharactersTakeNoCell) {
 // picture of at most 2000 by 1000 cells; zelk neither aborts nor takes
 // more than a little memory, and the session goes on.
 TEST_F(Screen, AHugeWindowIsBounded) {
-    tmux_session t(dir.path(), command_then_shell("helix.dat", "", "stty rows 20000 cols 20000; "), 100, 30);
+    tmux_session t(dir.path(), command_then_shell("helix.dat --classic", "", "stty rows 20000 cols 20000; "), 100, 30);
     ASSERT_TRUE(wait_for_text(t, "frame 1")) << t.all_text();
     t.keys({"Right"});
     ASSERT_TRUE(wait_for_text(t, "frame 2")) << t.all_text();
