@@ -53,6 +53,10 @@ public:
     std::string report(bool exact = true);
     // The report's numbers as they read back.
     void report_numbers(double view[4]);
+    // The options that draw the current view again: "view options: -o X Y
+    // Z -s S" and -p and -f where the projection is parallel and the frame
+    // is off, on a line.
+    std::string view_options();
 
     const plot& p;
     device& dev;

@@ -161,7 +161,7 @@ void run_program(int argc, char** argv, device& d, const device_kind* exports, c
     s.exports = exports;
     if (!d.cls->hardcopy) {
         // A screen shows the hint on its status line.
-        s.message = "after data is plotted, type 'Q' to exit or '?' for help display";
+        s.message = start_hint;
         d.message = s.message.c_str();
     }
     dw.start();
@@ -171,7 +171,9 @@ void run_program(int argc, char** argv, device& d, const device_kind* exports, c
         if (d.cls->hardcopy || !key_command(dw, s)) break;
     }
     dw.finish();
-    if (!p.req.options.quiet) fputs(dw.report().c_str(), stdout);
+    // A screen's report also gives the options that draw the view shown
+    // last (its projection and frame as the keys left them).
+    if (!p.req.options.quiet) fputs((dw.report() + (d.cls->hardcopy ? "" : dw.view_options())).c_str(), stdout);
 }
 
 void run_program(int argc, char** argv, device& d, const device_kind* exports) {

@@ -164,4 +164,30 @@ TEST_F(Output, TheFilesOptionsAreThoseOfTheirProgram) {
     EXPECT_NE(help.out.find("--dpi N"), std::string::npos);
 }
 
+// A run that asks nothing starts standard output with its first line (no
+// prompt waits for a line end), and says a refused output file in one
+// line on standard error, nothing on standard output.
+TEST_F(Output, NoEmptyFirstLineAndARefusalIsOneLineOnStandardError) {
+    write_file("helix.dat", read_file(examples + "/helix.dat"));
+    for (const char* program : {"zelksvg", "zelkpng"}) {
+        const run_result r = run(path_of(program), {"helix.dat", "--size", "4,3"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.rfind("output written to helix.", 0), 0u) << r.out;
+    }
+    const struct {
+        std::string program;
+        std::vector<std::string> args;
+    } refused[] = {
+        {"zelksvg", {"helix.dat", "--output", "nodir/x.svg"}},
+        {"zelk", {"helix.dat", "--output", "nodir/x.svg"}},
+        {"zelkps", {"helix.dat", "--batch", "--output", "nodir/x.svg"}},
+    };
+    for (const auto& c : refused) {
+        const run_result r = run(path_of(c.program), c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.program + ": can't open output file nodir/x.svg: No such file or directory\n");
+    }
+}
+
 }  // namespace
