@@ -34,7 +34,7 @@ demo:
 	BUILD=$(BUILD) scripts/demo.sh
 
 tools:
-	scripts/install-test-tools.sh
+	scripts/install-test-tools.sh --browser
 
 test: tools
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_TESTS=ON $(CMAKE_ARGS)

@@ -6,13 +6,15 @@
 # tmux (a real terminal for the screen program), gnuplot's example data
 # files (gnuplot-doc) and gnuplot (gnuplot-nox), pngcheck, LaTeX with dvips and epstopdf (documents
 # that include zelkps --eps), and clang with libFuzzer
-# for fuzz/run.sh, and Chromium for the browser test (make test as root
-# installs it, so that the test runs; --browser is still taken, as CI
-# gives it).  Only root can install; anyone else is told loudly which
-# tests will be skipped.
+# for fuzz/run.sh.  Chromium and Node.js, for the browser test, only with
+# --browser (make test and CI ask for it; it is large).  Only root can install; anyone else is told
+# loudly which tests will be skipped.
 "$(dirname "$0")/build-deps.sh" || exit 1
 missing=""
-command -v chromium >/dev/null 2>&1 || missing="$missing chromium"
+if [ "$1" = "--browser" ]; then
+    command -v chromium >/dev/null 2>&1 || missing="$missing chromium"
+    command -v node >/dev/null 2>&1 || missing="$missing nodejs"
+fi
 [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
 command -v gs >/dev/null 2>&1 || missing="$missing ghostscript"
 command -v hp2xx >/dev/null 2>&1 || missing="$missing hp2xx"

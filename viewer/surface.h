@@ -181,6 +181,7 @@ private:
     hiding_progress progress_;
     double expected_ = 1, done_ = 0, next_report_ = 0;
     bool stopped_ = false;
+    bool world_ = false;  // the device hides by the faces itself (given them, and the lines whole)
 
     // The screen's depth map: for each cell of 1/map_scale_ units from
     // map_lo_ (half a dot, or coarser for a picture over 2048 dots wide),
