@@ -588,7 +588,7 @@ scene make_scene(const request& r, const plot_data& data) {
                 std::string name = files[i];
                 const size_t slash = name.rfind('/');
                 sc.key_names.push_back(slash == std::string::npos ? name : name.substr(slash + 1));
-            } else if (files.empty()) {
+            } else if (files.empty() && !r.arrays) {
                 sc.key_names.push_back("standard input");
             } else {
                 sc.key_names.push_back("set " + std::to_string(i + 1));
