@@ -119,6 +119,9 @@ public:
     int line_style = 0;
     int line_width = 0;
     int marker_symbol = 1;
+    // The markers' size as a multiple of the table's (a style's or a data
+    // column's size); 1 draws them exactly as scaled for the device.
+    double marker_scale = 1;
 
     vec3 current_position = {0, 0, 0};
     hpoint current = {0, 0, 0};  // homogeneous device point of current_position

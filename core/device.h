@@ -226,6 +226,15 @@ struct device_class {
     void (*world_point)(device& d, const double* p, double x, double y) = nullptr;
     void (*world_face)(device& d, const double (*corners)[3], int n, const double* rgb) = nullptr;
     void (*world_part)(device& d, int part, const world_view* view) = nullptr;
+    // Nonzero: a program of today's formats (zelksvg, zelkpdf, zelkpng, the
+    // screen): it asks nothing unless --ask, and reads data files as tables
+    // unless --classic.  Zero: the printer programs, which keep their
+    // dialogue and their reader.
+    int modern = 0;
+    // Optional: the colour of what is drawn next, as rgb (0..1 each), in
+    // place of a pen's (until the next set_color or set_rgb).  Null: the
+    // viewer takes the pen whose colour is nearest.
+    void (*set_rgb)(device& d, const double rgb[3]) = nullptr;
 };
 
 // What the drawing that follows is, for a device that draws the scene from

@@ -175,9 +175,14 @@ void graphics_core::marker_strokes(int dx, int dy) {
                     (line_width == 1 || c.set_linewidth != nullptr);
     if (!device_open) setup_pipeline();
     if (switched) c.set_linestyle(*dev, 0);
+    const double k = marker_scale;
     for (int i = marker_index[marker_symbol - 1]; i < marker_index[marker_symbol]; i++) {
         const marker_stroke& m = markers[i];
-        c.line(*dev, dx + m.x0, dy + m.y0, dx + m.x1, dy + m.y1);
+        if (k == 1)
+            c.line(*dev, dx + m.x0, dy + m.y0, dx + m.x1, dy + m.y1);
+        else
+            c.line(*dev, dx + static_cast<int>(std::lround(m.x0 * k)), dy + static_cast<int>(std::lround(m.y0 * k)),
+                   dx + static_cast<int>(std::lround(m.x1 * k)), dy + static_cast<int>(std::lround(m.y1 * k)));
     }
     if (switched) setup_pipeline();
 }

@@ -17,6 +17,7 @@ for program in zelkps zelkhp zelkhi zelkli zelksvg zelkpdf zelkpng; do
 done
 echo "demo: plotted $demo/helix.dat with$made:"
 ls helix.ps helix.hp helix.hi helix.li helix.svg helix.pdf helix.png 2>/dev/null | sed 's/^/    /'
+echo "the programs are in $BUILD/programs: export PATH=\"\$PWD/$BUILD/programs:\$PATH\" runs them by name"
 if command -v gs >/dev/null 2>&1; then
     # The page is landscape: turn it so that the plot stands upright.
     gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r60 \

@@ -388,6 +388,7 @@ public:
         if (p.marks & MARK_HOLE) {
             holes++;
             if (!hold_) return;
+            keep_values(p);
             v.room_for_point();
             v.x[v.n] = v.y[v.n] = v.z[v.n] = NAN;
             v.marks[v.n] = p.marks;
@@ -398,6 +399,7 @@ public:
         inside += inside_given(req_, p.x, p.y, p.z);
         points++;
         if (!hold_) return;
+        keep_values(p);
         v.room_for_point();
         v.x[v.n] = p.x, v.y[v.n] = p.y, v.z[v.n] = p.z;
         v.marks[v.n] = p.marks;
@@ -408,6 +410,19 @@ public:
     scan_runs scans;
 
 private:
+    // The value columns' values, where asked for, and their ranges.
+    void keep_values(const table_point& p) {
+        const std::string* asked[2] = {&req_.colour_column, &req_.size_column};
+        for (int k = 0; k < 2; k++) {
+            if (asked[k]->empty()) continue;
+            const double value = p.values[k];
+            data_.values[k].push_back(value);
+            if (std::isfinite(value) && !(p.marks & MARK_HOLE)) {
+                data_.value_lo[k] = std::min(data_.value_lo[k], value);
+                data_.value_hi[k] = std::max(data_.value_hi[k], value);
+            }
+        }
+    }
     const request& req_;
     plot_data& data_;
     running_ranges& ranges_;
@@ -831,7 +846,7 @@ void reader::read_table_files() {
     // (Arrays in memory are read where they lie, as often as a file.)
     v.streamed = (can_stream(dev, files) || (req.arrays && dev.cls->hardcopy)) && req.grid_asked.empty() &&
                  !req.hidden && req.colour_by == colour_axis::none && req.density == density_scale::none &&
-                 !formula;
+                 !formula && req.colour_column.empty() && req.size_column.empty();
     table_collector collect(req, v, ranges, !v.streamed);
     table_summary summary;
     summary.abscissa = req.abscissa_start;
@@ -1035,8 +1050,14 @@ void reader::read() {
 }  // namespace
 
 table_options table_reading(const request& r) {
-    table_options o{r.columns, r.max_points, r.auto_abscissa, r.abscissa_step};
+    table_options o;
+    o.columns = r.columns;
+    o.max_points = r.max_points;
+    o.auto_abscissa = r.auto_abscissa;
+    o.abscissa_step = r.abscissa_step;
     for (int k = 0; k < 3; k++) o.log[k] = r.log_axis[k];
+    o.value_columns[0] = r.colour_column;
+    o.value_columns[1] = r.size_column;
     o.halves_from = r.halves_from;
     return o;
 }

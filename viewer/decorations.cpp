@@ -359,8 +359,9 @@ void draw_colour_bar(frame& f) {
     const bool density = f.density_most > 0;
     if (!f.sc.colour_bar && !density) return;
     double lo = f.sc.colour_lo, hi = f.sc.colour_hi;
-    const int k = static_cast<int>(f.sc.colour_by);
-    bool log = k >= 0 && f.req.log_axis[k];
+    const bool column = !density && !f.sc.colour_bar_title.empty();
+    const int k = column ? 2 : static_cast<int>(f.sc.colour_by);
+    bool log = !column && k >= 0 && f.req.log_axis[k];
     if (density) {
         log = f.req.density == density_scale::log;
         lo = 0;
@@ -411,7 +412,7 @@ void draw_colour_bar(frame& f) {
         measure(f, ticks.labels[i].c_str(), s);
         f.core.text_at(x1 + gap, y + (s[1] - s[2]) / 2, ticks.labels[i].c_str());
     }
-    std::string title = density ? std::string("points") : default_axis_name(f, k);
+    std::string title = density ? std::string("points") : column ? f.sc.colour_bar_title : default_axis_name(f, k);
     if (!ticks.note.empty()) title += " (" + ticks.note + ")";
     f.set_colour(1);
     f.layout.taken.push_back(centred_text(f, (x0 + x1) / 2.0, top - gap - size[2] - size[1] / 2.0, title));

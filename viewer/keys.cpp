@@ -151,6 +151,9 @@ bool key_command(drawing& dw, session& s) {
         mouse_event mouse{};
         int k = read_key(dw, s, mouse);
         d.prompt = false;  // a message that came first has been seen
+        // The start's hint goes with the first key: the line then says what
+        // was said last.
+        if (k != KEY_RESIZED && s.message == start_hint) say(dw, s, "");
         // Input that has ended can give no more keys: it ends the program as Q would.
         if (k == KEY_INPUT_ENDED || k == 'Q' || k == 'q') return false;
         if (k == KEY_RESIZED) return true;  // drawn again at the screen's new size

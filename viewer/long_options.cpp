@@ -264,6 +264,31 @@ const long_option table[] = {
          return true;
      }, nullptr,
          "The pens' colours, as the SVG, PDF and PNG have them (zelkps)."},
+    {"style", "STYLE[,STYLE...]", 0, "each data set's (or file's) look: 'red', '#1f77b4 2pt dashed', 'points circle 4pt'",
+     [](request& r, const device&, const char* v) {
+         std::string why;
+         r.table = true;
+         return parse_looks(v, r.looks, why);
+     }, "styles separated by commas, each of a colour (a CSS name or #rrggbb), a width (2pt), solid, dashed, "
+        "dotted or dashdot, and points with a marker (dot, plus, star, circle, x, square, diamond, triangle, "
+        "triangle-down) and its size (4pt)",
+         "The look of each data set (each file, or a table's data sets), in order,\n"
+         "separated by commas; the sets after the last take the last.  A look is\n"
+         "words in any order: a colour by its CSS name or as #rrggbb (devices without\n"
+         "colours of their own take the nearest pen; zelkps with\n"
+         ".BR \\-\\-color ),\n"
+         "a line width in points (2pt, drawn in steps of 0.72 point, at least one),\n"
+         "solid, dashed, dotted or dashdot, and\n"
+         ".B points\n"
+         "or a marker (dot, plus, star, circle, x, square, diamond, triangle,\n"
+         "triangle\\-down) with its size in points: such as\n"
+         ".IR red ,\n"
+         ".I \"#1f77b4 2pt dashed\"\n"
+         "or\n"
+         ".IR \"points circle 4pt\" .\n"
+         "It is drawn over the\n"
+         ".B \\-m\n"
+         "codes, which keep working."},
     {"grid", "[ROWSxCOLS]", 0, "the data are a grid, drawn as a mesh (found on its own for blank-line scans)",
      [](request& r, const device&, const char* v) {
          r.grid_asked = *v ? v : "auto";
@@ -359,19 +384,36 @@ const long_option table[] = {
          "The formula's grid: ROWS values of x (or u), each a row of COLS values of\n"
          "y (or v); from 2 to 2000 each, default 40,40.  A value that is not a number\n"
          "(a pole, the root of a negative) leaves a hole in the surface."},
-    {"color-by", "x|y|z", 0, "a grid's faces filled by that coordinate, with a colour bar",
+    {"color-by", "x|y|z|COLUMN", 0, "a grid's faces filled by that coordinate, or points and lines coloured by a column, with a colour bar",
      [](request& r, const device&, const char* v) {
-         if ((v[0] != 'x' && v[0] != 'y' && v[0] != 'z') || v[1]) return false;
-         r.colour_by = static_cast<colour_axis>(v[0] - 'x');
          r.table = true;
+         if (!*v) return false;
+         if ((v[0] == 'x' || v[0] == 'y' || v[0] == 'z') && !v[1]) {
+             r.colour_by = static_cast<colour_axis>(v[0] - 'x');
+             return true;
+         }
+         r.colour_column = v;
          return true;
-     }, "x, y or z",
+     }, "x, y or z, or a column by number from 1 or by the header's name",
          "A grid's faces filled by that coordinate with a perceptually uniform\n"
          "colour map, drawn from the farthest to the nearest, with a colour bar at\n"
          "the right; the mesh and everything else is drawn over them, cut where the\n"
          "surface hides it (zelksvg, zelkpdf, zelkpng; zelk as the cells'\n"
          "background colours; zelkps with\n"
-         ".BR \\-\\-color )."},
+         ".BR \\-\\-color ).\n"
+         "A COLUMN of the table instead (its number from 1, or its header's name)\n"
+         "colours each point, and each line up to it, by that column's value, with\n"
+         "the same colour map and bar; devices without colours of their own take\n"
+         "the nearest pen."},
+    {"size-by", "COLUMN", 0, "markers at every point, sized by a column (from 2 to 12 points across its range)",
+     [](request& r, const device&, const char* v) {
+         r.table = true;
+         r.size_column = v;
+         return *v != 0;
+     }, "a column by number from 1 or by the header's name",
+         "A marker at every point, its size by that column's value (its number from\n"
+         "1, or its header's name): from 2 points across at the column's least value\n"
+         "to 12 at its greatest."},
     {"palette", "NAME", 0, "the colours of --color-by: viridis (the default), plasma, magma, inferno, cividis, gray",
      [](request& r, const device&, const char* v) {
          const int p = palette_index(v);
@@ -420,6 +462,7 @@ const long_option table[] = {
      "ask nothing: answers from these options, the configuration file, the defaults",
      [](request& r, const device&, const char*) {
          r.options.ask_nothing = true;
+         r.ask = false;
          return true;
      }, nullptr,
          "Ask nothing (programs that write a file): each set-up answer comes from\n"
@@ -434,6 +477,44 @@ const long_option table[] = {
          "value of the configuration file (or a default) that the dialogue rejects is\n"
          "replaced, as an empty answer to the question asked again would replace it,\n"
          "and a warning says so."},
+    {"ask", nullptr, 0, "ask the set-up questions (the default of zelkps, zelkhp, zelkhi and zelkli)",
+     [](request& r, const device&, const char*) {
+         r.ask = true;
+         r.options.ask_nothing = false;
+         return true;
+     }, nullptr,
+         "Ask the set-up questions (the output's name, the size, ...), where the\n"
+         "program has them: the default of zelkps, zelkhp, zelkhi and zelkli.\n"
+         "zelksvg, zelkpdf, zelkpng and zelk ask nothing unless given it, as with\n"
+         ".BR \\-\\-batch .\n"
+         "The later of\n"
+         ".B \\-\\-ask\n"
+         "and\n"
+         ".B \\-\\-batch\n"
+         "wins."},
+    {"classic", nullptr, 0, "read the data files as zelkps reads them (the default of the printer programs)",
+     [](request& r, const device&, const char*) {
+         r.classic = true;
+         return true;
+     }, nullptr,
+         "Read the data files as the printer programs do by default: x y z on a\n"
+         "line, then an optional label, at most 3000 points, in single precision.\n"
+         "zelksvg, zelkpdf, zelkpng and zelk read them as tables (see\n"
+         ".BR \\-\\-table )\n"
+         "unless given it; options that need tables still read them so."},
+    {"format", "EXT", 0, "zelk: the file's format (svg, pdf, png, ps, eps, hp, hi, li), else the output's extension",
+     [](request& r, const device&, const char* v) {
+         r.format = v;
+         return *v != 0;
+     }, "a format, such as svg, pdf, png, ps or eps",
+         "The format of the file zelk writes (svg, pdf, png, ps, eps, hp, hi, li),\n"
+         "needed with\n"
+         ".BR \"\\-\\-output \\-\" ;\n"
+         "without\n"
+         ".B \\-\\-output\n"
+         "the file is named after the first data file.  The other programs take only\n"
+         "their own format (zelkps: ps, and eps as\n"
+         ".BR \\-\\-eps )."},
     {"output", "FILE", SETUP_FILE, "the output file (- for standard output)",
      [](request& r, const device&, const char* v) {
          r.options.output = v;
@@ -443,7 +524,11 @@ const long_option table[] = {
          ".B \\-\\-output \\-\n"
          "writes the plot to standard output; everything else the program prints then\n"
          "goes to standard error.  With standard output closed (or open for reading\n"
-         "only) it is refused with status 1, and no file is made."},
+         "only) it is refused with status 1, and no file is made.  zelk given\n"
+         ".B \\-\\-output\n"
+         "shows no screen: it writes the file, in the format its extension names (or\n"
+         ".BR \\-\\-format ),\n"
+         "as the matching program writes it with the same options."},
     {"quiet", nullptr, SETUP_FILE, "no \"output written to\" line and no closing report",
      [](request& r, const device&, const char*) {
          r.options.quiet = true;
@@ -536,17 +621,27 @@ const long_option* long_options(size_t& count) {
 
 bool long_option_applies(const long_option& o, const device& d) { return (o.needs & d.cls->setup) == o.needs; }
 
+// An option of a device the screen program writes files with.
+static bool applies_to_a_file(const long_option& o, const device& d) {
+    for (const device_kind* k = d.cls->hardcopy ? nullptr : d.peers; k && k->program; k++)
+        if (k->extension && (o.needs & k->cls->setup) == o.needs) return true;
+    return false;
+}
+
 std::string help_text(const device& d) {
     std::string text = usage_text(d);
     text += "\nlong options (a value follows after a space or an =):\n";
+    std::string files;  // the screen's: the options of the files it writes
     for (const long_option& o : table) {
-        if (!long_option_applies(o, d)) continue;
+        const bool own = long_option_applies(o, d);
+        if (!own && !applies_to_a_file(o, d)) continue;
         std::string head = std::string("  --") + o.name;
         if (o.value) head += std::string(" ") + o.value;
         char line[512];
         snprintf(line, sizeof line, "%-34s %s\n", head.c_str(), o.help);
-        text += line;
+        (own ? text : files) += line;
     }
+    if (!files.empty()) text += "\nwith --output FILE (or --format), for the file, as its program takes them:\n" + files;
     text += std::string("\nLengths are inches unless a unit follows the number: in, cm, mm, pt") +
             (d.cls->setup & SETUP_DPI ? ", px" : "") + ".\n";
     return text;
@@ -594,9 +689,12 @@ int parse_long_option(request& r, int remaining, char** args, const device& d) {
     for (const long_option& candidate : table)
         if (name == candidate.name) o = &candidate;
     if (!o) reject_argument(d, args[0]);
-    if (!long_option_applies(*o, d))
+    if (!long_option_applies(*o, d)) {
+        if (applies_to_a_file(*o, d))
+            option_error("--%s is an option of the files %s writes: give --output FILE too", o->name, d.kind->program);
         option_error("--%s is not an option of %s (%s --help lists its options)", o->name, d.kind->program,
                      d.kind->program);
+    }
     if (!o->apply) {
         if (name == "help") throw zelk_error(0, "", help_text(d));
         print_version(d);

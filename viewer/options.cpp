@@ -11,6 +11,7 @@
 #include "binary.h"
 #include "device.h"
 #include "error.h"
+#include "output_choice.h"
 #include "request.h"
 
 static const char* const viewer_version = ZELK_VERSION;
@@ -192,6 +193,7 @@ int parse_option(request& r, int remaining, char** args, const device& d) {
 
 request parse_request(int argc, char** argv, const device& d) {
     request r;
+    r.modern = d.cls->modern != 0;
     // "?" asks for the usage; no argument at all is a command line that
     // plots nothing, which a script must be able to tell from a plot.
     if (argc > 1 && argv[1][0] == '?') print_usage(d, 0);
@@ -234,7 +236,7 @@ void refuse_inverted_range(int axis, double lo, double hi, int given) {
 }
 
 void check_request(request& r, const device& d) {
-    if (r.colour_by != colour_axis::none) {
+    if (r.colour_by != colour_axis::none && r.colour_column.empty()) {
         // Faces need a device that fills them (zelkps: in colour).
         const device_class& c = *d.cls;
         const char* why = !c.fill ? "this program draws no filled faces (zelksvg, zelkpdf, zelkpng, zelk and zelkps do)"
@@ -248,6 +250,14 @@ void check_request(request& r, const device& d) {
     if (r.density != density_scale::none && (r.colour_by != colour_axis::none || r.hidden))
         throw zelk_error(EXIT_USAGE, said("--density draws the points as counts: it is not drawn with %s",
                                           r.hidden ? "--hidden" : "--color-by"));
+    // A column's values colour or size the points of data files; a formula
+    // has no columns.
+    const std::string* columns[2] = {&r.colour_column, &r.size_column};
+    for (int k = 0; k < 2; k++)
+        if (!columns[k]->empty() && r.files.empty() && !r.function.formula.empty())
+            throw zelk_error(EXIT_USAGE, said("%s: \"%s\": a column of a data file, and a formula has none%s",
+                                              k ? "--size-by" : "--color-by", columns[k]->c_str(),
+                                              k ? "" : " (x, y or z colours its faces)"));
     // A logarithmic axis's ends as the points will be held: their log10.
     for (int k = 0; k < 3; k++) {
         double* ends[2] = {&r.range_min[k], &r.range_max[k]};
@@ -271,4 +281,16 @@ void check_request(request& r, const device& d) {
     };
     if (!r.files.empty() && named_as_table(r.files[0])) r.table = true;
     if (binary_input(r)) r.table = true;  // (read by the binary reader, beside the tables')
+    // Today's programs ask nothing and read tables unless told otherwise.
+    if (r.modern && !r.ask) r.options.ask_nothing = true;
+    if (r.modern && !r.classic) r.table = true;
+    // A program that writes one format takes --format only for its own
+    // (zelk chose its device by it before the command line was read).
+    if (!r.format.empty() && !format_is(r.format, d.kind->extension)) {
+        if (!format_is(r.format, ".eps") || !(d.cls->setup & SETUP_EPS))
+            throw zelk_error(EXIT_USAGE, said("--format %s: %s writes %s files (zelk writes every format)",
+                                              r.format.c_str(), d.kind->program,
+                                              d.kind->extension ? d.kind->extension : "no"));
+        r.options.eps = true;
+    }
 }

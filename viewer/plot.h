@@ -53,6 +53,10 @@ public:
     std::string report(bool exact = true);
     // The report's numbers as they read back.
     void report_numbers(double view[4]);
+    // The options that draw the current view again: "view options: -o X Y
+    // Z -s S" and -p and -f where the projection is parallel and the frame
+    // is off, on a line.
+    std::string view_options();
 
     const plot& p;
     device& dev;
@@ -77,6 +81,10 @@ int viewer_main(int argc, char** argv, const device_kind& kind, const device_kin
 // The run itself, on a device made for it: zelk_error where it cannot go
 // on (what viewer_main says and ends with).
 void run_program(int argc, char** argv, device& d, const device_kind* exports);
+// The same for a file the screen program was asked for (output_choice.h):
+// the device is that file's, and the run has the screen program's defaults.
+struct output_choice;
+void run_program(int argc, char** argv, device& d, const device_kind* exports, const output_choice* file);
 
 // ---- a screen's key commands ----------------------------------------------------
 

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -110,6 +111,12 @@ struct plot_data {
     // reader, whose pictures stay as they are.
     double origin[3] = {0, 0, 0};
     double cube[3] = {1, 1, 1};  // a table's factors of -s (each axis to length 1), else 1
+
+    // The values of --color-by's and --size-by's columns, point by point
+    // (NaN where none), and their ranges (lo > hi: no value); empty when
+    // not asked for.
+    std::vector<double> values[2];
+    double value_lo[2] = {INFINITY, INFINITY}, value_hi[2] = {-INFINITY, -INFINITY};
 
     // The grid the points make (the first rows * cols points), else 0.
     int64_t grid_rows = 0, grid_cols = 0;

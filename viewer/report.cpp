@@ -273,6 +273,15 @@ std::string drawing::report(bool exact) {
     return out;
 }
 
+std::string drawing::view_options() {
+    const report_text r = report_values(*this, true);
+    std::string line = std::string("view options: -o ") + r.text[0] + " " + r.text[1] + " " + r.text[2] + " -s " +
+                       r.text[3];
+    if (!view.perspective) line += " -p";
+    if (!view.draw_frame) line += " -f";
+    return line + "\n";
+}
+
 void drawing::report_numbers(double view_numbers[4]) {
     const report_text r = report_values(*this, true);
     for (int k = 0; k < 4; k++) view_numbers[k] = r.back[k];

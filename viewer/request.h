@@ -10,6 +10,7 @@
 
 #include "device.h"
 #include "function.h"
+#include "style.h"
 
 class binary_sharing;
 
@@ -83,6 +84,9 @@ struct request {
     mesh_lines mesh = mesh_lines::both;
     bool hidden = false;         // --hidden
     colour_axis colour_by = colour_axis::none;
+    // --color-by and --size-by a data column (a number from 1 or a header's
+    // name): points and lines coloured, markers sized, by its values.
+    std::string colour_column, size_column;
     int palette = 0;             // --palette: its index (palette.h)
     function_surface function;   // --function or --parametric
     double function_ranges[4][2] = {{-10, 10}, {-10, 10}, {0, 6.283185307179586}, {0, 3.141592653589793}};
@@ -94,6 +98,14 @@ struct request {
 
     // The set-up answers (--batch, --output, --size, ...), for the device.
     device_options options;
+
+    // Today's defaults (zelksvg, zelkpdf, zelkpng, zelk, and the files zelk
+    // writes): no questions unless --ask, tables unless --classic.
+    bool modern = false;
+    bool ask = false;      // --ask: the set-up questions, where the device has them
+    bool classic = false;  // --classic: data files read as the printer programs read them
+    std::string format;    // --format: the output's format ("svg"), "" from the file's name
+    std::vector<look> looks;  // --style: the data sets' (or files') looks, in order
 
     // How tables are read, beyond the options (tests and fuzzers make these
     // small): files from this many bytes on are read in halves, and a grid

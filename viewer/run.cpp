@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "core.h"
 #include "device.h"
 #include "error.h"
 #include "density.h"
+#include "output_choice.h"
 #include "plot.h"
 #include "program_exit.h"
 #include "progress.h"
@@ -178,8 +180,13 @@ static void give_standard_output_to_the_plot(device_options& o) {
 
 // The run: the plot made and drawn, then (hard copy) the report, or (a
 // screen) the key commands until q.
-void run_program(int argc, char** argv, device& d, const device_kind* exports) {
+void run_program(int argc, char** argv, device& d, const device_kind* exports, const output_choice* file) {
     request r = parse_request(argc, argv, d);
+    if (file) {
+        // zelk's file: zelk's defaults on the matching program's device.
+        r.modern = true;
+        if (file->eps) r.options.eps = true;
+    }
     check_request(r, d);
     give_standard_output_to_the_plot(r.options);
     const plot p = make_plot(std::move(r), d);
@@ -191,7 +198,7 @@ void run_program(int argc, char** argv, device& d, const device_kind* exports) {
     s.exports = exports;
     if (!d.cls->hardcopy) {
         // A screen shows the hint on its status line.
-        s.message = "after data is plotted, type 'Q' to exit or '?' for help display";
+        s.message = start_hint;
         d.message = s.message.c_str();
     }
     dw.start();
@@ -202,14 +209,25 @@ void run_program(int argc, char** argv, device& d, const device_kind* exports) {
     }
     give_report_view(dw);
     dw.finish();
-    if (!p.req.options.quiet) fputs(dw.report().c_str(), stdout);
+    // A screen's report also gives the options that draw the view shown
+    // last (its projection and frame as the keys left them).
+    if (!p.req.options.quiet) fputs((dw.report() + (d.cls->hardcopy ? "" : dw.view_options())).c_str(), stdout);
+}
+
+void run_program(int argc, char** argv, device& d, const device_kind* exports) {
+    run_program(argc, argv, d, exports, nullptr);
 }
 
 int viewer_main(int argc, char** argv, const device_kind& kind, const device_kind* exports) {
-    device d(kind);
-    d.peers = exports;
+    // The screen asked for a file (--output, --format) draws it on the
+    // device of that format instead, with no screen.
+    output_choice file;
+    std::unique_ptr<device> d;
     try {
-        run_program(argc, argv, d, exports);
+        const bool to_file = exports && !kind.cls->hardcopy && choose_output(argc, argv, kind, exports, file);
+        d = std::make_unique<device>(to_file ? file.kind : kind);
+        d->peers = exports;
+        run_program(argc, argv, *d, to_file ? nullptr : exports, to_file ? &file : nullptr);
     } catch (const zelk_error& e) {
         // The edge: what went wrong said where the console has always had
         // it, and the run's status.

@@ -19,6 +19,13 @@
 frame::frame(graphics_core& core, device& dev, const plot& p, const view_state& view)
     : core(core), dev(dev), p(p), req(p.req), data(p.data), sc(p.sc), view(view), decorated(decorated_on(p.req, dev)) {}
 
+void frame::set_rgb(const double rgb[3]) {
+    if (dev.cls->set_rgb)
+        dev.cls->set_rgb(dev, rgb);
+    else
+        set_colour(nearest_pen(rgb));
+}
+
 bool decorated_on(const request& r, const device& d) {
     return r.ticks == ticks_choice::drawn || (r.ticks == ticks_choice::device_default && d.cls->decorated);
 }
@@ -345,10 +352,20 @@ public:
             scale_[k] = v.cube[k], origin_[k] = v.origin[k], lo_[k] = v.inside_lo[k], hi_[k] = v.inside_hi[k];
         drop_lines_ = f.req.drop_lines;
         break_after_label_ = f.sc.break_after_label;
+        by_colour_ = !f.req.colour_column.empty() && f.sc.colour_bar;
+        by_size_ = !f.req.size_column.empty() && v.value_lo[1] <= v.value_hi[1];
+        for (int k = 0; k < 2; k++) value_lo_[k] = v.value_lo[k], value_hi_[k] = v.value_hi[k];
     }
     void point(const table_point& p) override {
         if (p.marks & MARK_SET) next_piece();
         if (p.marks & MARK_BREAK) down_ = false;
+        if (by_colour_ && std::isfinite(p.values[0])) {
+            // The point, and the line up to it, in its value's colour.
+            double rgb[3];
+            palette_colour(f_.sc.palette, fraction(p.values[0], 0), rgb);
+            f_.set_rgb(rgb);
+        }
+        if (by_size_ && std::isfinite(p.values[1])) core_.marker_scale = marker_scale(2 + 10 * fraction(p.values[1], 1));
         const double raw[3] = {p.x, p.y, p.z};
         for (int k = 0; k < 3; k++)
             if (!(raw[k] >= lo_[k] && raw[k] <= hi_[k])) {
@@ -420,7 +437,33 @@ private:
             f_.set_colour((m / 16) % 16);
             marker_ = true;
         }
+        // A look of --style, over the code's: the set's own, or the last
+        // for the sets after them.
+        const std::vector<look>& looks = r.looks;
+        if (!looks.empty()) {
+            const look& l = looks[std::min<size_t>(static_cast<size_t>(set_ - 1), looks.size() - 1)];
+            if (l.has_colour) f_.set_rgb(l.rgb);
+            if (l.width_pt > 0) core_.set_linewidth(width_steps(l.width_pt));
+            if (l.dash >= 0) core_.set_linestyle(l.dash);
+            if (l.points) {
+                core_.set_marker_symbol(l.marker ? l.marker : 6);
+                marker_ = true;
+            }
+            core_.marker_scale = l.size_pt > 0 ? marker_scale(l.size_pt) : 1;
+        }
+        // Sized by a column: markers, whatever the style.
+        if (by_size_ && !marker_) {
+            core_.set_marker_symbol(4);
+            marker_ = true;
+        }
     }
+    // Where a value lies in its column's range, 0..1.
+    double fraction(double value, int k) const {
+        const double span = value_hi_[k] - value_lo_[k];
+        return span > 0 ? (value - value_lo_[k]) / span : 0.5;
+    }
+    bool by_colour_ = false, by_size_ = false;
+    double value_lo_[2] = {0, 0}, value_hi_[2] = {0, 0};
     frame& f_;
     graphics_core& core_;
     // The frame's, held here: the drawing calls between points would have
@@ -498,6 +541,8 @@ void draw_table_data(frame& f) {
         int64_t next_label = lab < labels ? v.labels[lab].point : n;  // the next labelled point
         for (int64_t i = first; i < n && !drawer.interrupted(); i++) {
             table_point p{v.x[i], v.y[i], v.z[i], v.marks[i], nullptr, 0};
+            for (int k = 0; k < 2; k++)
+                if (!v.values[k].empty()) p.values[k] = v.values[k][static_cast<size_t>(i)];
             if (i == next_label) {
                 p.label = v.labels[lab].text;
                 p.label_length = strlen(p.label);
@@ -511,6 +556,7 @@ void draw_table_data(frame& f) {
     }
     f.core.set_linewidth(1);
     f.core.set_linestyle(0);
+    f.core.marker_scale = 1;
     f.set_colour(0);
 }
 
@@ -549,9 +595,16 @@ scene make_scene(const request& r, const plot_data& data) {
             }
         }
     }
-    if (r.colour_by != colour_axis::none && !sc.surfaces.empty()) {
+    if (r.colour_by != colour_axis::none && r.colour_column.empty() && !sc.surfaces.empty()) {
         colour_range(r, data, sc.colour_lo, sc.colour_hi);
         sc.colour_bar = sc.colour_lo <= sc.colour_hi;
+    }
+    if (!r.colour_column.empty() && data.value_lo[0] <= data.value_hi[0]) {
+        // Points and lines by a column: its range, titled by its name.
+        sc.colour_lo = data.value_lo[0], sc.colour_hi = data.value_hi[0];
+        sc.colour_bar = true;
+        const std::string& c = r.colour_column;
+        sc.colour_bar_title = c.find_first_not_of("0123456789") == std::string::npos ? "column " + c : c;
     }
     return sc;
 }

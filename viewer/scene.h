@@ -37,6 +37,7 @@ struct scene {
     std::vector<std::string> key_names;  // one a piece (file or data set); none: no key
     bool colour_bar = false;       // a bar of the faces' colours
     double colour_lo = 0, colour_hi = -1;  // the values the faces are coloured over
+    std::string colour_bar_title;  // a data column's (--color-by COLUMN); "" the coordinate's name
 };
 
 scene make_scene(const request& r, const plot_data& data);
@@ -91,6 +92,8 @@ struct frame {
     uint64_t density_most = 0;  // with --density, the most points a cell holds (0: none drawn)
 
     void set_colour(int pen) { dev.cls->set_color(dev, pen); }
+    // A colour as rgb: the device's own, else its nearest pen.
+    void set_rgb(const double rgb[3]);
     // Tells a device that draws from any view what the drawing that follows is.
     void part(world_part_kind k) {
         if (dev.cls->world_part) dev.cls->world_part(dev, k, nullptr);

@@ -7,6 +7,9 @@
 
 #include "device.h"
 
+// The status line's hint at the start, shown until the first key.
+inline constexpr const char start_hint[] = "after data is plotted, type 'Q' to exit or '?' for help display";
+
 struct session {
     // The devices the view can be written with (`w`), a list ended by a
     // null program; null: none.

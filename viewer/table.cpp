@@ -384,6 +384,7 @@ void say_warnings(const char* name, const warning& not_numbers, long stopped_at,
 struct columns_t {
     int index[4] = {0, 1, 2, -1};
     bool label_given = false;
+    int values[2] = {-1, -1};  // the value columns' (-1: none)
 };
 
 [[noreturn]] void columns_error(const char* name, const std::string& item, const char* why) {
@@ -397,6 +398,26 @@ columns_t resolve_columns(const table_options& o, const std::vector<std::string>
     columns_t c;
     const int coordinates = o.auto_abscissa ? 2 : 3;
     if (o.auto_abscissa) c.index[0] = -1, c.index[1] = 0, c.index[2] = 1;
+    for (int k = 0; k < 2; k++) {
+        const std::string& item = o.value_columns[k];
+        if (item.empty()) continue;
+        const char* option = k == 0 ? "--color-by" : "--size-by";
+        char* end = nullptr;
+        const long number = strtol(item.c_str(), &end, 10);
+        if (*end == 0) {
+            if (number < 1 || number > 100000)
+                throw zelk_error(EXIT_USAGE, said("%s: \"%s\": columns count from 1", option, item.c_str()));
+            c.values[k] = static_cast<int>(number - 1);
+            continue;
+        }
+        const auto found = std::find(header.begin(), header.end(), item);
+        if (found == header.end())
+            throw zelk_error(EXIT_USAGE, said("%s: \"%s\": %s in %s", option, item.c_str(),
+                                              header.empty() ? "a name, and the file has no header line"
+                                                             : "no column of that name in the header",
+                                              name ? name : "the data"));
+        c.values[k] = static_cast<int>(found - header.begin());
+    }
     if (o.columns.empty()) return c;
     std::vector<std::string> items;
     size_t at = 0;
@@ -454,7 +475,11 @@ bool names_columns(const std::string& columns) {
 bool is_header(const std::vector<std::string_view>& fields, const table_options& options, const char* name,
                bool comma_decimal) {
     if (!options.columns.empty() && names_columns(options.columns)) return true;
-    const columns_t c = resolve_columns(options, {}, name);
+    for (const std::string& v : options.value_columns)
+        if (!v.empty() && names_columns(v)) return true;
+    table_options coordinates = options;  // (the value columns may need the header)
+    coordinates.value_columns[0].clear(), coordinates.value_columns[1].clear();
+    const columns_t c = resolve_columns(coordinates, {}, name);
     int numbers = 0, text = 0;
     for (int k = 0; k < 3; k++) {
         const int at = c.index[k];
@@ -616,7 +641,8 @@ void read_lines(line_source& lines, const char* name, const table_options& optio
             // The plain reading serves white space and the first columns in order.
             format.plain = format.sep == ' ' && columns.index[0] == (options.auto_abscissa ? -1 : 0) &&
                            columns.index[1] == (options.auto_abscissa ? 0 : 1) &&
-                           columns.index[2] == (options.auto_abscissa ? 1 : 2) && !columns.label_given;
+                           columns.index[2] == (options.auto_abscissa ? 1 : 2) && !columns.label_given &&
+                           columns.values[0] < 0 && columns.values[1] < 0;
             for (int k = 0; k < 3; k++)
                 if (columns.index[k] >= 0 && columns.index[k] < static_cast<int>(header.size()) &&
                     summary.axis_names[k].empty())
@@ -674,6 +700,13 @@ void read_lines(line_source& lines, const char* name, const table_options& optio
         if (label >= 0 && label < static_cast<int>(fields.size()) && !fields[static_cast<size_t>(label)].empty()) {
             p.label = fields[static_cast<size_t>(label)].data();
             p.label_length = fields[static_cast<size_t>(label)].size();
+        }
+        for (int k = 0; k < 2; k++) {
+            const int c = columns.values[k];
+            double value;
+            if (c >= 0 && c < static_cast<int>(fields.size()) &&
+                parse_value(fields[static_cast<size_t>(c)], value, comma_decimal) == value_kind::number)
+                p.values[k] = value;
         }
         if (next_marks & MARK_SET) summary.data_sets++;
         next_marks = 0;
@@ -776,7 +809,8 @@ bool read_table_in_halves(FILE* f, const char* name, const table_options& option
                           table_sink& second, table_summary& summary) {
     struct stat st;
     const int fd = fileno(f);
-    if (options.max_points || options.auto_abscissa || fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+    if (options.max_points || options.auto_abscissa || !options.value_columns[0].empty() ||
+        !options.value_columns[1].empty() || fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
         st.st_size < options.halves_from)
         return false;
     const off_t start = lseek(fd, 0, SEEK_CUR);

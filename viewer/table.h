@@ -21,6 +21,7 @@
 //   - a read error is no end of the file: the reading stops and says so.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -37,6 +38,10 @@ struct table_point {
     uint8_t marks;
     const char* label;  // null: none (valid until the next point)
     size_t label_length;
+    // The values of the columns asked for besides the coordinates
+    // (table_options::value_columns: --color-by, --size-by); NaN where
+    // the field is missing or no number.
+    double values[2] = {NAN, NAN};
 };
 
 class table_sink {
@@ -56,6 +61,10 @@ struct table_options {
     // Files from this size on are read in halves (read_table_in_halves);
     // tests make it small.
     int64_t halves_from = int64_t(8) << 20;
+    // Columns read besides the coordinates, into each point's values
+    // (--color-by, --size-by), by number from 1 or by the header's name;
+    // "" none.  A file is then read whole, not in halves.
+    std::string value_columns[2];
 };
 
 // What the first reading learnt: the header's names for the axes (empty

@@ -16,6 +16,8 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <unordered_map>
+#include <vector>
 #include <vector>
 
 #include "config.h"
@@ -101,6 +103,8 @@ void console_reject(const char* option, const char* format, ...) __attribute__((
 // A run without questions (the device's options say so).
 // read_interface_config sets it for each device's init.
 void console_set_batch(bool batch);
+// Whether a question was read since console_set_batch (the device's set-up).
+bool console_asked();
 bool console_batch();
 
 // A message on standard error: the program's name, the formatted text and a
@@ -545,6 +549,10 @@ struct path_run {
 // What the picture formats keep as they draw, and their set-up answers.
 struct picture_state : device_output {
     int pen = 0, width = 1, style = 0;  // what the next segment is drawn with
+    // Colours given as rgb (set_rgb), each once: pen 16 + k is colours[k]
+    // (0xRRGGBB), found again through `colour_pens`.
+    std::vector<uint32_t> colours;
+    std::unordered_map<uint32_t, int> colour_pens;
     int text_x = 0, text_y = 0;         // where move left the text position
     path_run run;                       // the path being written, if open
     int16_t ask_size = 1;               // the size is asked (the file is not)
@@ -567,6 +575,14 @@ void picture_setup(device& d, picture_state& st, bool (*pixel_size)(device& d, d
 template <typename T>
 void picture_set_color(device& d, int pen) {
     state_of<T>(d).pen = clamp_int(pen, 0, 15);
+}
+// What a pen of a picture is drawn in: a pen's colour, or one set_rgb gave.
+void picture_colour(const picture_state& st, int pen, double rgb[3]);
+std::string picture_colour_hex(const picture_state& st, int pen);
+void picture_take_rgb(picture_state& st, const double rgb[3]);
+template <typename T>
+void picture_set_rgb(device& d, const double rgb[3]) {
+    picture_take_rgb(state_of<T>(d), rgb);
 }
 template <typename T>
 void picture_set_linestyle(device& d, int n) {

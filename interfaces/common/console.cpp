@@ -19,11 +19,15 @@
 static bool input_ended = false;
 
 static bool batch = false;
+// Whether a question has been read since the device's set-up began: its
+// prompt then waits for the line end that comes before what is said next.
+static bool asked = false;
 
 std::string console_read_line() {
     // Without questions every question takes its default, as an empty
     // answer does; standard input is the data's alone.
     if (batch) return "";
+    asked = true;
     flush_stdout();
     // A bounded piece, as a line reader with a fixed buffer takes it: an
     // answer that never ends costs no more memory than this, and its rest
@@ -41,6 +45,7 @@ std::string console_read_line() {
 
 int console_read_char() {
     if (batch) return '\n';
+    asked = true;
     flush_stdout();
     int c = getchar();
     if (c == EOF) {
@@ -64,7 +69,11 @@ static std::vector<std::string> answer_words(const std::string& answer) {
     return words;
 }
 
-void console_set_batch(bool b) { batch = b; }
+void console_set_batch(bool b) {
+    batch = b;
+    asked = false;
+}
+bool console_asked() { return asked; }
 bool console_batch() { return batch; }
 
 void console_prompt(const char* format, ...) {

@@ -142,9 +142,15 @@ struct signals_held {
     ~signals_held() { sigprocmask(SIG_SETMASK, &old, nullptr); }
 };
 
-[[noreturn]] static void cannot_open(const char* name, int err) {
-    console_fail(1, (std::string("can't open output file ") + name).c_str(), "%s: %s", name, strerror(err));
+// The dialogue's console has always had "can't open output file NAME" on
+// standard output, with no line end (the run ends there); a run without
+// questions has no console: the whole refusal is one line on standard error.
+[[noreturn]] static void refuse_output(const char* name, const std::string& why) {
+    if (console_batch()) console_fail(1, nullptr, "can't open output file %s", (std::string(name) + ": " + why).c_str());
+    console_fail(1, (std::string("can't open output file ") + name).c_str(), "%s: %s", name, why.c_str());
 }
+
+[[noreturn]] static void cannot_open(const char* name, int err) { refuse_output(name, strerror(err)); }
 
 static std::string directory_of(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -155,7 +161,7 @@ static std::string directory_of(const std::string& path) {
 // The folder does not let the plot be made: said of the folder.
 [[noreturn]] static void folder_not_writable(const output_record& o, const char* name, int err) {
     const std::string& target = o.target;
-    console_fail(1, (std::string("can't open output file ") + name).c_str(), "%s: its folder %s is not writable (%s)", name, directory_of(target).c_str(), strerror(err));
+    refuse_output(name, "its folder " + directory_of(target) + " is not writable (" + strerror(err) + ")");
 }
 
 static bool same_file(const struct stat& a, const char* other) {
@@ -464,11 +470,17 @@ FILE* settle_output(device& d, int16_t& ask_file, char*& output_file, const char
     // Said once the name is known to be usable: a refusal never follows it.
     // Without questions, once the plot is there: a rejected value then ends
     // the run before anything said it was written.
+    // (The line end before it ends the last question's prompt, and the
+    // printer programs' console has always started with it; today's
+    // programs start standard output with the line itself when nothing
+    // was asked.)
     const bool say = !ask_file && !(d.options && d.options->quiet);
+    const bool empty_line = console_asked() || (!d.ask_nothing() && !d.cls->modern);
+    const std::string line = std::string(empty_line ? "\n" : "") + "output written to " + name + "\n";
     if (say && d.ask_nothing())
-        record_of(f)->written_line = "\noutput written to " + name + "\n";
+        record_of(f)->written_line = line;
     else if (say)
-        printf("\noutput written to %s\n", name.c_str());
+        fputs(line.c_str(), stdout);
     return f;
 }
 

@@ -1,6 +1,7 @@
 // What the modern file formats (SVG, PDF, PNG) share: the pens' colours,
 // the dash patterns and widths in device units, labels as UTF-8, runs of
 // connected segments drawn as one path, and their set-up.
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -18,6 +19,30 @@ static const unsigned char palette[16][3] = {
 void pen_colour(int pen, double rgb[3]) {
     const unsigned char* c = palette[clamp_int(pen, 0, 15)];
     for (int i = 0; i < 3; i++) rgb[i] = c[i] / 255.0;
+}
+
+void picture_take_rgb(picture_state& st, const double rgb[3]) {
+    uint32_t v = 0;
+    for (int i = 0; i < 3; i++) {
+        const double c = rgb[i] >= 0 && rgb[i] <= 1 ? rgb[i] : rgb[i] > 1 ? 1 : 0;
+        v = v * 256 + static_cast<uint32_t>(std::lround(c * 255));
+    }
+    auto [at, added] = st.colour_pens.emplace(v, static_cast<int>(st.colours.size()) + 16);
+    if (added) st.colours.push_back(v);
+    st.pen = at->second;
+}
+
+void picture_colour(const picture_state& st, int pen, double rgb[3]) {
+    if (pen < 16 || static_cast<size_t>(pen - 16) >= st.colours.size()) return pen_colour(pen, rgb);
+    const uint32_t v = st.colours[static_cast<size_t>(pen - 16)];
+    rgb[0] = ((v >> 16) & 255) / 255.0, rgb[1] = ((v >> 8) & 255) / 255.0, rgb[2] = (v & 255) / 255.0;
+}
+
+std::string picture_colour_hex(const picture_state& st, int pen) {
+    if (pen < 16 || static_cast<size_t>(pen - 16) >= st.colours.size()) return pen_colour_hex(pen);
+    char hex[8];
+    snprintf(hex, sizeof hex, "#%06x", static_cast<unsigned>(st.colours[static_cast<size_t>(pen - 16)]));
+    return hex;
 }
 
 std::string pen_colour_hex(int pen) {

@@ -128,7 +128,7 @@ static void pdf_line(device& d, int x0, int y0, int x1, int y1) {
         (st.run.segments >= max_run && st.style == 0)) {
         end_run(st);
         double rgb[3], dashes[8];
-        pen_colour(st.pen, rgb);
+        picture_colour(st, st.pen, rgb);
         const int n = dash_pattern(st.style, st.width, dashes);
         st.page->stroke_style(rgb, stroke_width(st.width), dashes, n);
         st.page->move_to(x0, y0);
@@ -256,7 +256,7 @@ static void pdf_text(device& d, const char* s) {
     }
     if (last_on_page == 0) return;
     double rgb[3];
-    pen_colour(st.pen, rgb);
+    picture_colour(st, st.pen, rgb);
     st.page->fill_colour(rgb);
     st.page->show_glyphs(first_x, y, shown.data(), last_on_page);
 }
@@ -320,4 +320,6 @@ const device_class pdf_device = {
     .text_box = picture_text_box,                       // the labels' font
     .decorated = 1,                                     // ticks unless --no-ticks
     .fill = pdf_fill,
+    .modern = 1,  // no questions, tables
+    .set_rgb = picture_set_rgb<pdf_state>,
 };

@@ -164,7 +164,7 @@ static void end_run(png_state& st) {
     if (!st.run.open) return;
     st.run.open = false;
     double rgb[3];
-    pen_colour(st.run.run_pen, rgb);
+    picture_colour(st, st.run.run_pen, rgb);
     if (st.run.run_style == 0) {
         cairo_surface_flush(st.surface);
         st.painter.finish_run(rgb);
@@ -202,7 +202,7 @@ static void png_text(device& d, const char* s) {
     if (!st.output_open || !st.cr) return;
     end_run(st);  // what was drawn before lies under the text
     double rgb[3];
-    pen_colour(st.pen, rgb);
+    picture_colour(st, st.pen, rgb);
     cairo_set_source_rgb(st.cr, rgb[0], rgb[1], rgb[2]);
     cairo_move_to(st.cr, st.text_x, st.text_y);
     cairo_show_text(st.cr, label_utf8(s).c_str());
@@ -295,4 +295,6 @@ const device_class png_device = {
     .fill = png_fill,
     .image_grid = png_image_grid,
     .image = png_image,
+    .modern = 1,  // no questions, tables
+    .set_rgb = picture_set_rgb<png_state>,
 };

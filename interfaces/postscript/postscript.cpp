@@ -28,7 +28,9 @@ struct ps_state : device_output {
     int segment_count = 0;   // lines since the path was last stroked by the 100-segment rule
     int current_style = 0;   // dash style last written: solid, as the prologue sets it
     int current_width = 3;   // line width last written, device units ("/linethick 10 def")
-    int current_pen = 0;     // with --color: the colour last written (black, as the set-up leaves it)
+    int current_pen = 0;     // with --color: the colour last written (black, as the set-up leaves it);
+                             // -1 after one given as rgb
+    double current_rgb[3] = {0, 0, 0};  // with --color: that colour
     // Encapsulated: the extent of the ink so far, in the file's thousandths
     // of an inch (y upward), for the bounding box written at the end; and
     // where in the file the box's lines wait for their numbers (-1: the
@@ -420,6 +422,20 @@ static void ps_set_color(device& d, int pen) {
     double rgb[3];
     pen_colour(clamp_int(pen, 0, 15), rgb);
     st.page_dirty = 1;
+    for (int i = 0; i < 3; i++) st.current_rgb[i] = rgb[i];
+    fprintf(st.out, "cpt st m\n%.3g %.3g %.3g setrgbcolor\n", rgb[0], rgb[1], rgb[2]);
+}
+
+// A colour given as rgb (with --color; black on white otherwise).
+static void ps_set_rgb(device& d, const double rgb[3]) {
+    ps_state& st = state(d);
+    st.lines.flush();  // (the segments before come first)
+    if (!d.options || !d.options->colour) return;
+    if (st.current_pen < 0 && rgb[0] == st.current_rgb[0] && rgb[1] == st.current_rgb[1] && rgb[2] == st.current_rgb[2])
+        return;
+    st.current_pen = -1;
+    for (int i = 0; i < 3; i++) st.current_rgb[i] = rgb[i];
+    st.page_dirty = 1;
     fprintf(st.out, "cpt st m\n%.3g %.3g %.3g setrgbcolor\n", rgb[0], rgb[1], rgb[2]);
 }
 
@@ -438,8 +454,7 @@ static void ps_fill(device& d, const int* xy, int n, const double rgb[3]) {
         note_ink(st, x, y, x, y, 0);
     }
     fprintf(out, "closepath %.3g %.3g %.3g setrgbcolor fill\n", rgb[0], rgb[1], rgb[2]);
-    double pen[3];
-    pen_colour(clamp_int(st.current_pen, 0, 15), pen);
+    const double* pen = st.current_rgb;
     // A current point again, as the set-up leaves one ("cpt st m" needs it).
     fprintf(out, "%.3g %.3g %.3g setrgbcolor\n0 0 m\n", pen[0], pen[1], pen[2]);
     st.pen_x = st.pen_y = 0;
@@ -515,4 +530,5 @@ const device_class postscript_device = {
     .text_box = ps_text_box,
     .decorated = 0,                     // ticks with --ticks
     .fill = ps_fill,                    // faces with --color
+    .set_rgb = ps_set_rgb,
 };

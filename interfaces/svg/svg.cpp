@@ -55,7 +55,7 @@ static void end_run(svg_state& st) {
 }
 
 static void start_run(svg_state& st, int x0, int y0) {
-    fprintf(st.out, "<path stroke=\"%s\"", pen_colour_hex(st.pen).c_str());
+    fprintf(st.out, "<path stroke=\"%s\"", picture_colour_hex(st, st.pen).c_str());
     const double w = stroke_width(st.width);
     if (w != 3) fprintf(st.out, " stroke-width=\"%g\"", w);
     double dashes[8];
@@ -87,7 +87,7 @@ static void svg_text(device& d, const char* s) {
     if (!st.output_open) return;
     end_run(st);  // what was drawn before lies under the text
     fprintf(st.out, "<text x=\"%d\" y=\"%d\" fill=\"%s\" xml:space=\"preserve\">", st.text_x, st.text_y,
-            pen_colour_hex(st.pen).c_str());
+            picture_colour_hex(st, st.pen).c_str());
     for (char c : label_utf8(s)) {
         switch (c) {
             case '&': fputs("&amp;", st.out); break;
@@ -150,4 +150,6 @@ const device_class svg_device = {
     .text_box = picture_text_box,                       // the font the file asks for first
     .decorated = 1,                                     // ticks unless --no-ticks
     .fill = svg_fill,
+    .modern = 1,  // no questions, tables
+    .set_rgb = picture_set_rgb<svg_state>,
 };

@@ -1054,6 +1054,7 @@ const device_class terminal_device = {
     .fill = term_fill,  // faces as the cells' background colours
     .image_grid = term_image_grid,  // a density, cell by cell
     .image = term_image,
+    .modern = 1,  // no questions, tables
 };
 
 device_class terminal_grid_class() {

@@ -316,6 +316,6 @@ TEST_P(BadInput, DevicesAndFifosAreNeverRemoved) {
     if (geteuid() != 0) GTEST_SKIP() << "devices need root (mknod); the FIFO case ran";
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, BadInput, ::testing::ValuesIn(file_devices()), device_name);
+INSTANTIATE_TEST_SUITE_P(Programs, BadInput, ::testing::ValuesIn(classic_file_devices()), device_name);
 
 }  // namespace

@@ -68,9 +68,10 @@ std::vector<variant> variants() {
         {"zelkli", {}, page, 11},
         {"zelkhp", {}, {{'o', 2}, {'r', 0}, {'d', 0}, {'s', 2}, {'w', 0}, {'h', 0}, {'f', 1}, {'v', 1}}, 49},
         {"zelkhi", {}, {{'o', 2}, {'r', 0}, {'s', 2}, {'w', 0}, {'h', 0}, {'f', 1}, {'n', 1}, {'v', 1}}, 18},
-        {"zelksvg", {}, modern, 49},
-        {"zelkpdf", {}, modern, 49},
-        {"zelkpng", {}, {{'s', 2}, {'w', 0}, {'h', 0}, {'f', 1}, {'r', 1}}, 12},
+        // (These ask only when told to.)
+        {"zelksvg", {"--ask"}, modern, 49},
+        {"zelkpdf", {"--ask"}, modern, 49},
+        {"zelkpng", {"--ask"}, {{'s', 2}, {'w', 0}, {'h', 0}, {'f', 1}, {'r', 1}}, 12},
     };
     std::vector<variant> built;
     for (auto& v : all)
@@ -78,9 +79,10 @@ std::vector<variant> variants() {
     return built;
 }
 
-void PrintTo(const variant& v, std::ostream* os) { *os << v.program << (v.extra.empty() ? "" : " --eps"); }
+bool is_eps(const variant& v) { return std::find(v.extra.begin(), v.extra.end(), "--eps") != v.extra.end(); }
+void PrintTo(const variant& v, std::ostream* os) { *os << v.program << (is_eps(v) ? " --eps" : ""); }
 std::string variant_name(const ::testing::TestParamInfo<variant>& info) {
-    return info.param.program + (info.param.extra.empty() ? "" : "_eps");
+    return info.param.program + (is_eps(info.param) ? "_eps" : "");
 }
 
 // ---- random answers ---------------------------------------------------------
@@ -361,7 +363,7 @@ TEST_P(Dialogue, BatchWithTheAnswersAsOptionsMakesTheDialoguesFile) {
     // One stream per program, so that each program's scenarios stay the
     // same when another program's change.
     uint64_t mix = seed();
-    for (char ch : v.program + (v.extra.empty() ? "" : "eps")) mix = mix * 131 + static_cast<unsigned char>(ch);
+    for (char ch : v.program + (is_eps(v) ? "eps" : "")) mix = mix * 131 + static_cast<unsigned char>(ch);
     chooser c(mix);
     int compared = 0, refused = 0;
     for (int n = 0; n < scenarios(); n++) {

@@ -1,6 +1,7 @@
 #include "e2e.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
@@ -222,4 +223,28 @@ run_result signal_at_question(const device_entry& d, const std::vector<std::stri
     for (int k = 0; k < answers && run.wait_for_input(); k++) run.send("\n");
     if (run.wait_for_input()) run.signal(sig);
     return run.finish();
+}
+
+std::vector<device_entry> classic_file_devices() {
+    // The scripts' paths live as long as the process.
+    static std::vector<std::string> paths;
+    std::vector<device_entry> out = file_devices();
+    if (paths.empty()) {
+        const std::string dir = std::string(BUILD_DIR) + "/tests/classic";
+        mkdir(dir.c_str(), 0755);
+        for (const device_entry& d : out) {
+            const std::string path = dir + "/" + d.program;
+            // (Written beside and renamed: tests running at once never see half a script.)
+            const std::string temp = path + "." + std::to_string(getpid());
+            // The usage ("?" or no argument) as the program gives it.
+            write_file(temp, std::string("#!/bin/sh\n") +
+                                 "case \"$#:$1\" in 0:|1:|*:\\?*) exec '" + d.path + "' \"$@\";; esac\n" +
+                                 "exec '" + d.path + "' --ask --classic \"$@\"\n");
+            chmod(temp.c_str(), 0755);
+            rename(temp.c_str(), path.c_str());
+            paths.push_back(path);
+        }
+    }
+    for (size_t k = 0; k < out.size(); k++) out[k].path = paths[k].c_str();
+    return out;
 }

@@ -35,6 +35,12 @@ inline std::vector<device_entry> file_devices() {
         if (std::string(d.extension) != "-") out.push_back(d);
     return out;
 }
+// The same programs run as the printer programs run by default, with
+// their questions and the classic reader: each through a script that puts
+// --ask --classic before the arguments (nothing more for the printer
+// programs).  zelksvg, zelkpdf and zelkpng keep the dialogue and the
+// classic reader behind those options, and the tests of both run them so.
+std::vector<device_entry> classic_file_devices();
 inline void PrintTo(const device_entry& d, std::ostream* os) { *os << d.program; }
 inline std::string device_name(const ::testing::TestParamInfo<device_entry>& info) {
     return info.param.program;

@@ -160,7 +160,8 @@ TEST_F(Formats, TheSameCommandGivesTheSameBytes) {
 TEST_F(Formats, SvgDrawsWhatPostScriptDraws) {
     for (const auto& args : {std::vector<std::string>{}, {"-m", "-13", "24"}, {"-p", "-t"}}) {
         std::vector<std::string> plain = args;
-        plain.push_back("--no-ticks");  // the picture zelkps draws by default
+        plain.push_back("--no-ticks");  // the picture zelkps draws by default,
+        plain.push_back("--classic");   // of the data as it reads them
         ASSERT_EQ(plot(zelksvg, plain, "path.dat").status, 0);
         ASSERT_EQ(plot(zelkps, args, "path.dat").status, 0);
         // As undirected segments in device units (PostScript's y upward).

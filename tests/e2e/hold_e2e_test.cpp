@@ -300,6 +300,6 @@ TEST_P(Hold, DegenerateViewsAreRefused) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, Hold, ::testing::ValuesIn(file_devices()), device_name);
+INSTANTIATE_TEST_SUITE_P(Programs, Hold, ::testing::ValuesIn(classic_file_devices()), device_name);
 
 }  // namespace

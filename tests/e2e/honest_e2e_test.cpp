@@ -118,7 +118,7 @@ TEST_P(Honest, MisreadDataLinesAreSaid) {
               me + ": yz.dat, line 2: fewer than 2 numbers; the others were kept from the line before (1 such line)\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, Honest, ::testing::ValuesIn(file_devices()), device_name);
+INSTANTIATE_TEST_SUITE_P(Programs, Honest, ::testing::ValuesIn(classic_file_devices()), device_name);
 
 // A point written in the file at exactly a range end is drawn, whether the
 // end comes from -x or from the scaling into a cube.

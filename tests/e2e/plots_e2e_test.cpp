@@ -122,7 +122,8 @@ TEST_F(Plots, TwoPlotsInTurnsAndAThirdAfterAFailureAreEachAsAlone) {
 
     std::string said;
     EXPECT_EQ(read_file("a.ps"), alone("zelkps", ps_args, "a.ps", &said));
-    EXPECT_EQ(said, "\noutput written to alone-a.ps\n" + report) << "the closing report is the program's";
+    // (Nothing was asked: no prompt waits for a line end before it.)
+    EXPECT_EQ(said, "output written to alone-a.ps\n" + report) << "the closing report is the program's";
     EXPECT_EQ(read_file("b.svg"), alone("zelksvg", svg_args, "b.svg"));
     EXPECT_EQ(read_file("c.hp"), alone("zelkhp", hp_args, "c.hp"));
 }
@@ -155,8 +156,9 @@ TEST_F(Plots, OnePlotOnSeveralDevices) {
         dw.finish();
         char numbers[4][32];
         for (int i = 0; i < 4; i++) snprintf(numbers[i], sizeof numbers[i], "%.17g", view[i]);
+        // (zelksvg read the file as a table: so must zelkps alone.)
         EXPECT_EQ(read_file(out), alone(program, {"helix.dat", "-o", numbers[0], numbers[1], numbers[2], "-s", numbers[3],
-                                                  "--batch", "--quiet", "--output", out},
+                                                  "--table", "--batch", "--quiet", "--output", out},
                                          out));
     }
 }

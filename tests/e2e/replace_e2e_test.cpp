@@ -271,7 +271,7 @@ TEST_P(Replace, NoReaderLetsThePlotReplaceItsData) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, Replace, ::testing::ValuesIn(file_devices()), device_name);
+INSTANTIATE_TEST_SUITE_P(Programs, Replace, ::testing::ValuesIn(classic_file_devices()), device_name);
 
 // Proposals that the following check rejected used to be offered for ever.
 TEST(SizeQuestion, AlwaysEndsWithAnAcceptableProposal) {

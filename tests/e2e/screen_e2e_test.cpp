@@ -220,7 +220,8 @@ TEST_F(Screen, IllegalKeysAreSaidOnTheStatusLine) {
 }
 
 TEST_F(Screen, QuitGivesTheScreenBackWithTheReport) {
-    tmux_session t(dir.path(), command_then_shell(), 100, 30);
+    // (The classic reader: the report's numbers are those of zelkps's view.)
+    tmux_session t(dir.path(), command_then_shell("helix.dat --classic"), 100, 30);
     ASSERT_TRUE(t.wait_for_frame(1));
     t.keys({"Right", "q"});
     ASSERT_TRUE(wait_for_zelk_end(t));
@@ -230,6 +231,35 @@ TEST_F(Screen, QuitGivesTheScreenBackWithTheReport) {
               std::string::npos)
         << text;
     EXPECT_EQ(braille_cells(text), 0) << "the picture went with the alternate screen";
+}
+
+// The report gives every option that draws the view shown last: pasted
+// back, the projection and the frame are as the keys left them.  The
+// start's hint is on the status line until the first key only.
+TEST_F(Screen, TheReportGivesTheViewsOptions) {
+    tmux_session t(dir.path(), command_then_shell("helix.dat --classic"), 100, 30);
+    ASSERT_TRUE(t.wait_for_frame(1));
+    EXPECT_NE(t.status().find("after data is plotted"), std::string::npos) << t.status();
+    t.keys({"p"});
+    ASSERT_TRUE(t.wait_for_frame(2));
+    EXPECT_EQ(t.status().find("after data is plotted"), std::string::npos) << t.status();
+    EXPECT_NE(t.status().find("parallel projection (-p)"), std::string::npos) << t.status();
+    t.keys({"f"});
+    ASSERT_TRUE(t.wait_for_frame(3));
+    EXPECT_NE(t.status().find("no frame (-f)"), std::string::npos) << "the last thing said: " << t.status();
+    t.keys({"q"});
+    ASSERT_TRUE(wait_for_zelk_end(t));
+    const std::string text = t.history();
+    EXPECT_NE(text.find("last viewpoint was (7.170618, -12.41988, 3.585309),\nscale factor 1.000000\n"
+                        "view options: -o 7.170618 -12.41988 3.585309 -s 1.000000 -p -f\n"),
+              std::string::npos)
+        << text;
+    // The options draw that view: zelkps given them reports the same numbers.
+    write_file("helix.dat", read_file(examples + "/helix.dat"));
+    const run_result r = run_program(zelkps, {"helix.dat", "--batch", "-o", "7.170618", "-12.41988", "3.585309", "-s",
+                                              "1.000000", "-p", "-f", "--output", "v.ps"},
+                                     "", clean_env(), dir.path());
+    EXPECT_NE(r.out.find("last viewpoint was (7.170618, -12.41988"), std::string::npos) << r.out;  // (-12.419880: its digits)
 }
 
 TEST_F(Screen, SignalsGiveTheScreenBackToo) {
@@ -754,7 +784,7 @@ TEST_F(Screen, ZeroWidthCharactersTakeNoCell) {
 // picture of at most 2000 by 1000 cells; zelk neither aborts nor takes
 // more than a little memory, and the session goes on.
 TEST_F(Screen, AHugeWindowIsBounded) {
-    tmux_session t(dir.path(), command_then_shell("helix.dat", "", "stty rows 20000 cols 20000; "), 100, 30);
+    tmux_session t(dir.path(), command_then_shell("helix.dat --classic", "", "stty rows 20000 cols 20000; "), 100, 30);
     ASSERT_TRUE(wait_for_text(t, "frame 1")) << t.all_text();
     t.keys({"Right"});
     ASSERT_TRUE(wait_for_text(t, "frame 2")) << t.all_text();

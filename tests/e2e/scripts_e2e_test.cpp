@@ -382,16 +382,17 @@ TEST(ScriptsSizes, PixelSizesAreCheckedInPixels) {
     }
 }
 
-// zelk takes the options that make sense for a screen, and says so of the
-// others.
+// zelk takes the options that make sense for a screen; those of the files
+// it writes only with --output, and it says so.
 TEST(ScriptsScreen, ZelkRefusesWhatIsNotForAScreen) {
     scratch_dir dir;
     write_file("data.dat", good_data);
     const std::string zelk = path_of("zelk");
-    for (const char* option : {"--batch", "--output=x.ps", "--quiet", "--size=4,3", "--dpi=300"}) {
+    for (const char* option : {"--batch", "--quiet", "--size=4,3", "--dpi=300"}) {
         const run_result r = run_program(zelk, {option, "data.dat"}, "", clean_env(), dir.path());
         EXPECT_EQ(r.status, 2) << option;
-        EXPECT_NE(r.err.find("is not an option of zelk"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("is an option of the files zelk writes: give --output FILE too"), std::string::npos)
+            << r.err;
     }
     EXPECT_EQ(run_program(zelk, {"--help"}, "", clean_env(), dir.path()).status, 0);
 }

@@ -17,8 +17,10 @@ fs.rmSync(scratch, { recursive: true, force: true });
 fs.mkdirSync(scratch, { recursive: true });
 const examples = path.join(__dirname, "..", "..", "examples");
 
-// 4 by 3 inches at 150 dpi: 600 by 450 pixels, quick to draw and compare.
-const SIZE = ["--size", "4in,3in", "--batch", "--quiet"];
+// 4 by 3 inches at 150 dpi: 600 by 450 pixels, quick to draw and compare;
+// the data read as zelkhtml reads them by default (zelkpng reads tables
+// unless --classic).
+const SIZE = ["--size", "4in,3in", "--batch", "--quiet", "--classic"];
 // How far (pixels) the ink of one picture may lie from the other's.
 const NEAR = 4;
 
