@@ -30,6 +30,9 @@ __all__ = ["Figure", "figure", "plot", "surface", "formats"]
 _NOT_FOR_FIGURES = {
     "help", "version", "table", "columns", "function", "parametric", "x-range", "y-range",
     "u-range", "v-range", "samples", "batch", "output", "quiet", "binary",
+    # A figure asks nothing, holds arrays (no file's reader or columns to
+    # choose) and is written in the format its name or to_bytes says.
+    "ask", "classic", "format", "size-by",
 }
 # The classic options by name: keyword -> (option, how many numbers).
 _CLASSIC = {"xlim": ("-x", 2), "ylim": ("-y", 2), "zlim": ("-z", 2), "observer": ("-o", 3), "scale": ("-s", 1)}
@@ -142,6 +145,9 @@ class Figure:
                     raise ValueError("zelk: %s is not an option a figure takes" % key)
                 if value is not None and not _LONG[name] and not isinstance(value, (bool, np.bool_)):
                     raise ValueError("zelk: %s is True or False" % key)
+            if key == "color_by" and value is not None and str(value) not in ("x", "y", "z"):
+                # (a data file's column by name or number: a figure's arrays are x, y and z)
+                raise ValueError("zelk: --color-by: %r: a figure is coloured by x, y or z" % (value,))
             if value is None:
                 self._options.pop(key, None)
             else:
