@@ -196,6 +196,10 @@ struct device_class {
     // (0..1 each), the pen's colour left as it was.  Null: the device draws
     // no filled faces, and --color-by is refused.
     void (*fill)(device& d, const int* xy, int n, const double rgb[3]) = nullptr;
+    // Nonzero: the picture is scaled and centred to fill the page, its
+    // texts included, with equal margins (the picture formats, whose pages
+    // are made for it); zero: the window from the box's diagonal alone.
+    int fills_page = 0;
 };
 
 

@@ -5,6 +5,8 @@
 // sizes the device gives for its texts, and recorded as the frame goes so
 // that no text is drawn over another.
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -316,37 +318,67 @@ void lay_out_key(frame& f) {
         measure(f, n.c_str(), s);
         widest = std::max(widest, s[0]);
     }
-    const int w = gap + sample + gap + widest + gap, h = gap + row * static_cast<int>(names.size()) + gap / 2;
+    // As many rows a column as the page holds, in as many columns as that
+    // takes.
     const page_box p = page(f);
+    const int count = static_cast<int>(names.size());
+    const int fit_rows = std::max(1, (p.y1 - p.y0 - 2 * gap) / std::max(row, 1));
+    const int columns = (count + fit_rows - 1) / fit_rows, rows = (count + columns - 1) / columns;
+    const int column = gap + sample + gap + widest + gap;
+    const int w = column * columns, h = gap + row * rows + gap / 2;
     const auto outline = box_outline(f);
-    const int corners[4][2] = {{p.x1 - w, p.y0}, {p.x0, p.y0}, {p.x1 - w, p.y1 - h}, {p.x0, p.y1 - h}};
+    // Where it may go: the page's corners, and beside what is laid out so
+    // far (the box's picture and the texts around it), right of it first.
+    page_box used{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (const auto& [x, y] : outline)
+        used = {std::min(used.x0, static_cast<int>(x)), std::min(used.y0, static_cast<int>(y)),
+                std::max(used.x1, static_cast<int>(std::ceil(x))), std::max(used.y1, static_cast<int>(std::ceil(y)))};
+    for (const page_box& t : f.layout.taken)
+        used = {std::min(used.x0, t.x0), std::min(used.y0, t.y0), std::max(used.x1, t.x1), std::max(used.y1, t.y1)};
+    std::vector<std::array<int, 2>> corners;
+    if (used.x0 <= used.x1) {
+        const int middle = (used.y0 + used.y1 - h) / 2;
+        corners.push_back({used.x1 + 1, middle});
+        corners.push_back({used.x0 - 1 - w, middle});
+    }
+    for (const std::array<int, 2> c : {std::array<int, 2>{p.x1 - w, p.y0}, {p.x0, p.y0}, {p.x1 - w, p.y1 - h}, {p.x0, p.y1 - h}})
+        corners.push_back(c);
+    // On a page the picture is fitted to, beside the rest always (the fit
+    // makes room for it there).
+    const bool fitted = f.dev.cls->fills_page && f.dev.cls->hardcopy && used.x0 <= used.x1;
     int best = 0;
     double best_cost = INFINITY;
-    for (int c = 0; c < 4; c++) {
+    for (size_t c = 0; c < corners.size(); c++) {
         const page_box b{corners[c][0], corners[c][1], corners[c][0] + w, corners[c][1] + h};
-        double cost = 0;
+        double cost = c < 2 ? 0.5 * static_cast<double>(c) : 0;
+        if (!fitted && !inside(b, p)) cost += 1000;
         for (int i = 0; i < 8; i++)
             for (int j = 0; j < 8; j++)
                 if (outline.size() >= 3 && in_polygon(outline, b.x0 + (i + 0.5) * w / 8, b.y0 + (j + 0.5) * h / 8))
                     cost += 1;
         for (const page_box& t : f.layout.taken)
             if (b.overlaps(t)) cost += 100;
-        if (cost < best_cost) best_cost = cost, best = c;
+        if (cost < best_cost) best_cost = cost, best = static_cast<int>(c);
+        if (fitted) break;
     }
     const page_box b{corners[best][0], corners[best][1], corners[best][0] + w, corners[best][1] + h};
-    f.layout.taken.push_back(b);
+    // (Recorded as far as its ink reaches.)
+    f.layout.taken.push_back({b.x0 + gap, b.y0 + gap / 2, b.x1 - gap, b.y1 - gap / 2});
     f.layout.key.shown = true;
     f.layout.key.x = b.x0 + gap;
     f.layout.key.y = b.y0 + gap + row / 2;
     f.layout.key.row = row;
     f.layout.key.sample = sample;
+    f.layout.key.rows = rows;
+    f.layout.key.column = column;
     f.layout.key.codes.assign(names.size(), 0);
     f.set_colour(0);
     for (size_t i = 0; i < names.size(); i++) {
         int s[3];
         measure(f, names[i].c_str(), s);
-        const int y = f.layout.key.y + static_cast<int>(i) * row + (s[1] - s[2]) / 2;
-        f.core.text_at(f.layout.key.x + sample + gap, y, names[i].c_str());
+        const int at = static_cast<int>(i) % rows, across = static_cast<int>(i) / rows;
+        const int y = f.layout.key.y + at * row + (s[1] - s[2]) / 2;
+        f.core.text_at(f.layout.key.x + across * column + sample + gap, y, names[i].c_str());
     }
 }
 
@@ -475,18 +507,19 @@ void draw_key(frame& f) {
     if (!k.shown) return;
     for (size_t i = 0; i < k.codes.size(); i++) {
         const int code = k.codes[i] ? k.codes[i] : 1;
-        const int y = k.y + static_cast<int>(i) * k.row;
+        const int rows = k.rows > 0 ? k.rows : static_cast<int>(k.codes.size());
+        const int y = k.y + static_cast<int>(i) % rows * k.row, x = k.x + static_cast<int>(i) / rows * k.column;
         if (code > 0) {
             const int S = code % 16, C = (code / 16) % 16, W = code / 256;
             f.core.set_linestyle(S >= 1 ? S - 1 : 0);
             f.set_colour(C);
             f.core.set_linewidth(W);
-            f.core.line_at(k.x, y, k.x + k.sample, y);
+            f.core.line_at(x, y, x + k.sample, y);
         } else {
             const int m = -code;
             f.core.set_marker_symbol(m % 16 ? m % 16 : 6);
             f.set_colour((m / 16) % 16);
-            for (int j = 0; j < 3; j++) f.core.marker_at(k.x + k.sample * (2 * j + 1) / 6, y);
+            for (int j = 0; j < 3; j++) f.core.marker_at(x + k.sample * (2 * j + 1) / 6, y);
         }
     }
     f.core.set_linestyle(0);

@@ -320,4 +320,5 @@ const device_class pdf_device = {
     .text_box = picture_text_box,                       // the labels' font
     .decorated = 1,                                     // ticks unless --no-ticks
     .fill = pdf_fill,
+    .fills_page = 1,  // the picture fills the page
 };

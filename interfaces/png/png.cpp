@@ -261,4 +261,5 @@ const device_class png_device = {
     .text_box = picture_text_box,                       // the labels' font
     .decorated = 1,                                     // ticks unless --no-ticks
     .fill = png_fill,
+    .fills_page = 1,  // the picture fills the page
 };

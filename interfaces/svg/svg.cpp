@@ -150,4 +150,5 @@ const device_class svg_device = {
     .text_box = picture_text_box,                       // the font the file asks for first
     .decorated = 1,                                     // ticks unless --no-ticks
     .fill = svg_fill,
+    .fills_page = 1,  // the picture fills the page
 };
