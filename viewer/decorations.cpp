@@ -258,11 +258,20 @@ void draw_axis_ticks(frame& f, int k) {
     const double mx = (e.a2[0] + e.b2[0]) / 2, my = (e.a2[1] + e.b2[1]) / 2;
     // Beyond the numbers, and further out while it would cover a text laid
     // out before it (another axis's numbers where two edges meet).
-    double at = farthest + 1.5 * gap + reach;
-    for (int tries = 0; tries < 8 && !clear(f, centred_text(f, mx + dir[0] * at, my + dir[1] * at, name, false)); tries++)
-        at += gap + (size[1] + size[2]) / 2.0;
-    f.set_colour(1);
-    centred_text(f, mx + dir[0] * at, my + dir[1] * at, name);
+    // Then along the edge, a quarter of it either way; where nothing is
+    // clear, the title is left out rather than drawn over another text.
+    const double start = farthest + 1.5 * gap + reach;
+    const double along_u[2] = {length > 0 ? along[0] / length : 0, length > 0 ? along[1] / length : 0};
+    for (double slide : {0.0, 0.25, -0.25}) {
+        double at = start;
+        for (int tries = 0; tries < 10; tries++, at += gap + (size[1] + size[2]) / 2.0) {
+            const double cx = mx + dir[0] * at + along_u[0] * slide * length, cy = my + dir[1] * at + along_u[1] * slide * length;
+            if (!clear(f, centred_text(f, cx, cy, name, false))) continue;
+            f.set_colour(1);
+            centred_text(f, cx, cy, name);
+            return;
+        }
+    }
 }
 
 // The picture of the data box on the page, as a convex polygon.
@@ -337,7 +346,7 @@ void lay_out_key(frame& f) {
         used = {std::min(used.x0, t.x0), std::min(used.y0, t.y0), std::max(used.x1, t.x1), std::max(used.y1, t.y1)};
     std::vector<std::array<int, 2>> corners;
     if (used.x0 <= used.x1) {
-        const int middle = (used.y0 + used.y1 - h) / 2;
+        const int middle = std::max(p.y0, std::min((used.y0 + used.y1 - h) / 2, p.y1 - h));
         corners.push_back({used.x1 + 1, middle});
         corners.push_back({used.x0 - 1 - w, middle});
     }
@@ -351,7 +360,7 @@ void lay_out_key(frame& f) {
     for (size_t c = 0; c < corners.size(); c++) {
         const page_box b{corners[c][0], corners[c][1], corners[c][0] + w, corners[c][1] + h};
         double cost = c < 2 ? 0.5 * static_cast<double>(c) : 0;
-        if (!fitted && !inside(b, p)) cost += 1000;
+        if (!inside(b, p)) cost += 1000;
         for (int i = 0; i < 8; i++)
             for (int j = 0; j < 8; j++)
                 if (outline.size() >= 3 && in_polygon(outline, b.x0 + (i + 0.5) * w / 8, b.y0 + (j + 0.5) * h / 8))
@@ -359,7 +368,13 @@ void lay_out_key(frame& f) {
         for (const page_box& t : f.layout.taken)
             if (b.overlaps(t)) cost += 100;
         if (cost < best_cost) best_cost = cost, best = static_cast<int>(c);
-        if (fitted) break;
+    }
+    // (Left of it when the colour bar holds the page's right; where that
+    // leaves the page, the best place on it.)
+    if (fitted) {
+        const int beside = f.sc.colour_bar ? 1 : 0;
+        if (!f.sc.colour_bar || inside({corners[1][0], corners[1][1], corners[1][0] + w, corners[1][1] + h}, p))
+            best = beside;
     }
     const page_box b{corners[best][0], corners[best][1], corners[best][0] + w, corners[best][1] + h};
     // (Recorded as far as its ink reaches.)
@@ -476,25 +491,25 @@ void data_label(frame& f, const char* s) {
     measure(f, s, size);
     const int gap = std::max(1, size[1] / 4);
     // Where it always went (starting at the point), then left of it, above
-    // and below it: the first inside the page and clear of the other texts.
-    const int starts[4][2] = {
-        {at[0], at[1]},
-        {at[0] - size[0] - gap, at[1]},
-        {at[0] - size[0] / 2, at[1] - gap - size[2]},
-        {at[0] - size[0] / 2, at[1] + gap + size[1]},
-    };
+    // and below it, then the same farther out: the first inside the page
+    // and clear of the other texts.
     const page_box p_box = page(f);
-    int chosen = -1;
-    for (int i = 0; i < 4 && chosen < 0; i++)
-        if (inside(text_box_at(starts[i][0], starts[i][1], size), p_box) &&
-            clear(f, text_box_at(starts[i][0], starts[i][1], size)))
-            chosen = i;
-    if (chosen < 0)  // none free: the first that lies inside the page, or the first kept inside
-        for (int i = 0; i < 4 && chosen < 0; i++)
-            if (inside(text_box_at(starts[i][0], starts[i][1], size), p_box)) chosen = i;
-    int x = starts[chosen < 0 ? 0 : chosen][0], y = starts[chosen < 0 ? 0 : chosen][1];
-    keep_inside(f, x, y, size);
-    f.core.text_at(x, y, s);
+    for (int ring = 0; ring < 6; ring++) {
+        const int out = ring * (size[1] + size[2] + gap);
+        const int starts[4][2] = {
+            {at[0] + out, at[1]},
+            {at[0] - size[0] - gap - out, at[1]},
+            {at[0] - size[0] / 2, at[1] - gap - size[2] - out},
+            {at[0] - size[0] / 2, at[1] + gap + size[1] + out},
+        };
+        for (const auto& st : starts) {
+            const page_box b = text_box_at(st[0], st[1], size);
+            if (!inside(b, p_box) || !clear(f, b)) continue;
+            put_text(f, st[0], st[1], s, size);
+            return;
+        }
+    }
+    // (No room anywhere near it: left out rather than drawn over another.)
 }
 
 void key_note_piece(frame& f, int64_t piece, int code) {

@@ -154,4 +154,6 @@ void drawing::fit_to_page() {
         fit_centre[0] += sx, fit_centre[1] += sy;
         if (std::fabs(grow - 1) < 1e-3 && std::fabs(off[0]) < 0.5 && std::fabs(off[1]) < 0.5) break;
     }
+    // A scale asked for (-s NUM, the keys' zoom) scales the filled picture.
+    if (std::isfinite(view.scale_factor) && view.scale_factor > 0) fit_scale *= view.scale_factor;
 }

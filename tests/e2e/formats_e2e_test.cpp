@@ -308,8 +308,13 @@ TEST_F(Formats, PdfLabelsShowGlyphsDefinedOnce) {
     write_file("long.csv", table(std::string(8000000, 'W')));
     write_file("short.csv", table(std::string(300, 'W')));
     write_file("none.csv", table(""));
+    // (Without the decorations' layout, which leaves out a label it cannot
+    // place clear of the others on the page, every label is drawn at its
+    // point; the picture at half the page, so that the labels at its
+    // right start well inside.)
     for (const char* name : {"long.csv", "short.csv", "none.csv"}) {
-        const run_result r = run_program(zelkpdf, {"--batch", "--quiet", name}, "", clean_env(), dir.path());
+        const run_result r =
+            run_program(zelkpdf, {"--batch", "--quiet", "--no-ticks", "-s", "0.5", name}, "", clean_env(), dir.path());
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "") << name;
     }
@@ -320,7 +325,10 @@ TEST_F(Formats, PdfLabelsShowGlyphsDefinedOnce) {
     picture with, without;
     check_pdf("long.pdf", &with);
     check_pdf("none.pdf", &without);
-    EXPECT_GT(with.dark(), without.dark() + 2000) << "the long label is not on the page";
+    // (At half the page the box's picture ends three quarters across:
+    // the label runs from its corner to the page's edge.)
+    const int right = with.width * 3 / 4 + 10;
+    EXPECT_GT(with.dark(right), without.dark(right) + 1000) << "the long label is not on the page";
 
     // Three thousand labels of digits: every label shown, each glyph
     // defined once.
@@ -329,7 +337,9 @@ TEST_F(Formats, PdfLabelsShowGlyphsDefinedOnce) {
         many += std::to_string(i % 60) + "," + std::to_string(i / 60) + "," + std::to_string(i % 7) + ",p" +
                 std::to_string(i) + "\n";
     write_file("many.csv", many);
-    ASSERT_EQ(run_program(zelkpdf, {"--batch", "--quiet", "many.csv"}, "", clean_env(), dir.path()).status, 0);
+    ASSERT_EQ(run_program(zelkpdf, {"--batch", "--quiet", "--no-ticks", "-s", "0.7", "many.csv"}, "", clean_env(), dir.path())
+                  .status,
+              0);
     const std::string pdf = read_file("many.pdf");
     check_pdf("many.pdf");
     std::vector<std::string> glyphs = pdf_glyphs(pdf);
