@@ -71,6 +71,7 @@ public:
                     if (error || joined_.empty()) return false;
                     line = padded(joined_);
                     number_++;
+                    given_ += static_cast<long>(joined_.size());  // (a last line with no line end)
                     return true;
                 }
             }

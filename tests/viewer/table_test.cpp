@@ -295,28 +295,39 @@ TEST(Table, TwoHalvesReadAsOne) {
 
 // A first half with no point in it (a long comment, then the header, the
 // cut after it): the second half's first point still starts the data and
-// its set, as it does read whole.
+// its set, as it does read whole; also when that point is a last line with
+// no line end.
 TEST(Table, HalvesWithAnEmptyFirstHalf) {
-    const std::string text = "#" + std::string(300, '-') + "\nx y z\n1 2 3\n4 5 6\n";
-    FILE* f = tmpfile();
-    ASSERT_TRUE(f);
-    fwrite(text.data(), 1, text.size(), f);
-    fflush(f);
-    rewind(f);
-    table_options o;
-    o.halves_from = 1;
-    collect first, second;
-    table_summary summary;
-    ASSERT_TRUE(read_table_in_halves(f, "t.dat", o, first, second, summary));
-    ASSERT_TRUE(first.points.empty()) << "the cut is meant to fall after the header";
-    ASSERT_EQ(second.points.size(), 2u);
-    collect whole;
-    table_summary one;
-    ASSERT_TRUE(read_table(f, "t.dat", o, whole, one, true));
-    ASSERT_EQ(whole.points.size(), 2u);
-    EXPECT_EQ(shape(reading{second.points, summary, true}), shape(reading{whole.points, one, true}));
-    EXPECT_EQ(summary.data_sets, 1);
-    fclose(f);
+    const std::string comment = "#" + std::string(300, '-') + "\n";
+    const struct {
+        std::string text;
+        size_t points;
+    } cases[] = {
+        {comment + "x y z\n1 2 3\n4 5 6\n", 2},
+        {comment + "x y z\n1 2 3", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(comment.size()));
+        FILE* f = tmpfile();
+        ASSERT_TRUE(f);
+        fwrite(c.text.data(), 1, c.text.size(), f);
+        fflush(f);
+        rewind(f);
+        table_options o;
+        o.halves_from = 1;
+        collect first, second;
+        table_summary summary;
+        ASSERT_TRUE(read_table_in_halves(f, "t.dat", o, first, second, summary));
+        ASSERT_TRUE(first.points.empty()) << "the cut is meant to fall after the header";
+        ASSERT_EQ(second.points.size(), c.points);
+        collect whole;
+        table_summary one;
+        ASSERT_TRUE(read_table(f, "t.dat", o, whole, one, true));
+        ASSERT_EQ(whole.points.size(), c.points);
+        EXPECT_EQ(shape(reading{second.points, summary, true}), shape(reading{whole.points, one, true}));
+        EXPECT_EQ(summary.data_sets, 1);
+        fclose(f);
+    }
 }
 
 // Scans of one length joined across any cut make the grid; anything else
