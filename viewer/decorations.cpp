@@ -196,7 +196,9 @@ void draw_axis_ticks(frame& f, int k) {
     measure(f, "-0.000", sample);
     const double ux = length > 0 ? std::fabs(along[0]) / length : 1, uy = length > 0 ? std::fabs(along[1]) / length : 0;
     const double room = ux * sample[0] + uy * (sample[1] + sample[2]) + 2 * gap;
-    int wanted = std::clamp(static_cast<int>(length / std::max(room * 1.4, 1.0)), 2, 10);
+    // (At least three: a short axis gets a finer step, and a number that
+    // would cover another is left out when drawn.)
+    int wanted = std::clamp(static_cast<int>(length / std::max(room * 1.4, 1.0)), 3, 10);
     const double t_lo = value_of(f, k, lo(f, k)), t_hi = value_of(f, k, hi(f, k));
     axis_ticks t;
     std::vector<page_box> boxes;
@@ -220,7 +222,7 @@ void draw_axis_ticks(frame& f, int k) {
                 if (o.overlaps({b.x0 - static_cast<int>(gap), b.y0, b.x1 + static_cast<int>(gap), b.y1})) apart = false;
             boxes.push_back(b);
         }
-        if (apart || wanted <= 2) break;
+        if (apart || wanted <= 3) break;
     }
     // The ticks, then their numbers.
     f.set_colour(5);
@@ -230,8 +232,9 @@ void draw_axis_ticks(frame& f, int k) {
         p.p[k] = world_of(f, k, t.values[i]);
         double p2[2];
         if (!project(f, p, p2)) continue;
-        f.core.line_at(static_cast<int>(std::lround(p2[0])), static_cast<int>(std::lround(p2[1])),
-                static_cast<int>(std::lround(p2[0] + dir[0] * tick)), static_cast<int>(std::lround(p2[1] + dir[1] * tick)));
+        const int ex = static_cast<int>(std::lround(p2[0] + dir[0] * tick)), ey = static_cast<int>(std::lround(p2[1] + dir[1] * tick));
+        f.core.line_at(static_cast<int>(std::lround(p2[0])), static_cast<int>(std::lround(p2[1])), ex, ey);
+        f.layout.marks.push_back({ex, ey, ex, ey});
     }
     f.set_colour(0);
     for (size_t i = 0; i < t.values.size(); i++) {

@@ -100,6 +100,7 @@ void drawing::fit_to_page() {
             frame f(core, dev, p, view);
             draw_decorations(f);
             for (const page_box& b : f.layout.taken) ink.take(b.x0, b.y0), ink.take(b.x1, b.y1);
+            for (const page_box& b : f.layout.marks) ink.take(b.x0, b.y0), ink.take(b.x1, b.y1);
             if (!f.decorated) {
                 // The axes' names at their ends.
                 for (int k = 0; k < 3; k++) {

@@ -68,6 +68,7 @@ struct key_layout {
 // What a frame has laid out on the page so far: no text is drawn over another.
 struct page_layout {
     std::vector<page_box> taken;
+    std::vector<page_box> marks;  // the tick marks' ends: ink that is no text
     key_layout key;
 };
 

@@ -141,11 +141,13 @@ TEST_F(PageFill, ThePictureSpansThePageWithEqualMargins) {
             const double across = static_cast<double>(m.x1 - m.x0 + 1) / m.width;
             const double down = static_cast<double>(m.y1 - m.y0 + 1) / m.height;
             EXPECT_GE(std::max(across, down), 0.9) << across << " " << down;
-            // Equal margins the way the ink spans most of the page, to a
-            // hundredth of it; and the other way too, to a few.
+            // Equal margins the way the ink spans most of the page, to two
+            // hundredths of it (texts stand on whole units, and the layout
+            // of the last round may move one by a step); the other way too,
+            // to a few.
             const int left = m.x0, right = m.width - 1 - m.x1, top = m.y0, foot = m.height - 1 - m.y1;
             const bool wide = across >= down;
-            EXPECT_LE(std::abs(wide ? left - right : top - foot), 2 + (wide ? m.width : m.height) / 100)
+            EXPECT_LE(std::abs(wide ? left - right : top - foot), 2 + (wide ? m.width : m.height) * 2 / 100)
                 << left << " " << right << " " << top << " " << foot;
             EXPECT_LE(std::abs(wide ? top - foot : left - right), 2 + (wide ? m.height : m.width) * 4 / 100)
                 << left << " " << right << " " << top << " " << foot;
