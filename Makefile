@@ -5,13 +5,15 @@
 #               examples/helix.dat with each of them
 #   make test   builds everything and runs every test (installing what the
 #               tests need first when it is missing and we are root)
+#   make python builds the Python module zelk and points Debian's python3
+#               at it (see scripts/python-module.sh)
 # CMAKE_ARGS passes options to CMake, such as -DZELK_CAIRO=OFF to build
 # without zelkpdf and zelkpng.
 BUILD ?= build
 JOBS ?= 2
 CMAKE_ARGS ?=
 
-.PHONY: all build demo test tools sanitize golden install clean
+.PHONY: all build demo test tools sanitize golden install clean python
 
 all: build
 
@@ -33,8 +35,17 @@ demo:
 	cmake --build $(BUILD) --target programs -j$(JOBS)
 	BUILD=$(BUILD) scripts/demo.sh
 
+# The Python module (no download: Debian's python3, numpy and pybind11,
+# installed first when missing and we are root).
+python:
+	scripts/build-deps.sh --python $(if $(findstring ZELK_CAIRO=OFF,$(CMAKE_ARGS)),--no-cairo)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_PYTHON=ON $(CMAKE_ARGS) \
+	      $(if $(wildcard /usr/include/gtest/gtest.h),,-DZELK_TESTS=OFF)
+	cmake --build $(BUILD) --target zelk_python -j$(JOBS)
+	scripts/python-module.sh $(BUILD)
+
 tools:
-	scripts/install-test-tools.sh
+	scripts/install-test-tools.sh --browser
 
 test: tools
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_TESTS=ON $(CMAKE_ARGS)

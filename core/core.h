@@ -126,6 +126,9 @@ public:
     // In perspective, device_position is current's projection only when
     // this is set (a polyline projects each point once, not twice).
     bool projected = false;
+    // current_device_point has given the point a label is placed from: the
+    // next text_at goes with that point (a device that draws from any view).
+    bool label_point_pending = false;
 
     // How near an edge between device units the points of this segment
     // came (the least distance of a projected coordinate from a whole

@@ -63,6 +63,7 @@
 
 struct config_param;
 struct device;
+struct world_view;
 
 // The set-up a device takes from the command line (device_class::setup):
 // which of its questions the long options answer.
@@ -196,10 +197,55 @@ struct device_class {
     // (0..1 each), the pen's colour left as it was.  Null: the device draws
     // no filled faces, and --color-by is refused.
     void (*fill)(device& d, const int* xy, int n, const double rgb[3]) = nullptr;
+    // Optional, all four together: a device that draws the scene itself
+    // from any view (a page that turns in a browser) takes it in world
+    // coordinates as well as on the page.
+    //   world_line   a segment of the core's 3D lines, whole (neither
+    //                clipped nor projected), in the pen, style and width in
+    //                force; the device's `line` gets none of these.
+    //   world_point  the 2D drawing that follows (a marker's strokes, a
+    //                label's move and text) belongs to the world point p,
+    //                whose device point is (x, y): the device keeps it as
+    //                offsets from that point.  A null p ends it: what
+    //                follows is laid out on the page again.
+    //   world_face   a face of a surface (n world corners): it hides what
+    //                lies behind it, filled in rgb, or (null rgb) left the
+    //                background's colour.
+    //   world_part   what the drawing that follows is (world_part_kind),
+    //                and the view it is drawn from (set at each frame).
+    void (*world_line)(device& d, const double a[3], const double b[3]) = nullptr;
+    void (*world_point)(device& d, const double* p, double x, double y) = nullptr;
+    void (*world_face)(device& d, const double (*corners)[3], int n, const double* rgb) = nullptr;
+    void (*world_part)(device& d, int part, const world_view* view) = nullptr;
     // Nonzero: the picture is scaled and centred to fill the page, its
     // texts included, with equal margins (the picture formats, whose pages
     // are made for it); zero: the window from the box's diagonal alone.
     int fills_page = 0;
+};
+
+// What the drawing that follows is, for a device that draws the scene from
+// any view: data (drawn at every view), the frame box (the f key), what
+// the viewer laid out for this view alone (ticks, numbers, axis titles),
+// and what stands in for that at any other view (the axes' names at their
+// ends).  Last, before close, a hard copy is given the view of the closing
+// report's numbers (WORLD_REPORTED_VIEW): they draw the same picture, and
+// the page opens with them.
+enum world_part_kind {
+    WORLD_DATA = 0,
+    WORLD_BOX = 1,
+    WORLD_VIEW_LAYOUT = 2,
+    WORLD_REPORTED_VIEW = 3,
+    WORLD_AWAY_FROM_LAYOUT = 4,
+};
+
+// The view a frame is drawn from, as the viewer keeps it: the observer
+// relative to the centre of the data box, the scale, the window's base
+// (the window is +-window_base/scale times the NDC extents), the steps a
+// screen's keys move by, and the box's centre in world coordinates.
+struct world_view {
+    double observer[3], centre[3];
+    double scale, window_base, height_step, zoom_factor, box_diagonal;
+    bool perspective, frame;
 };
 
 

@@ -87,6 +87,13 @@ void graphics_core::draw_projected(const hpoint& p0, const hpoint& p1) {
 }
 
 void graphics_core::line_abs_3(double x, double y, double z) {
+    if (dev_class().world_line) {  // the device draws it from any view itself
+        const double a[3] = {current_position.x, current_position.y, current_position.z}, b[3] = {x, y, z};
+        transform_to_current(x, y, z);
+        if (!device_open) setup_pipeline();
+        dev_class().world_line(*dev, a, b);
+        return;
+    }
     swapped = 0;
     hpoint p0 = current;
     const int i0x = device_position[0], i0y = device_position[1];
@@ -142,6 +149,14 @@ bool graphics_core::current_device_point_visible() {
 
 void graphics_core::marker_abs_3(double x, double y, double z) {
     move_abs_3(x, y, z);
+    if (dev_class().world_point) {  // every marker, wherever the view puts it
+        const double p[3] = {x, y, z};
+        if (!device_open) setup_pipeline();
+        dev_class().world_point(*dev, p, 0, 0);
+        marker_strokes(0, 0);
+        dev_class().world_point(*dev, nullptr, 0, 0);
+        return;
+    }
     if (!current_device_point_visible()) return;
     marker_strokes(device_position[0], device_position[1]);
 }
@@ -200,10 +215,17 @@ bool graphics_core::view_point(double x, double y, double z, double out[3]) cons
 }
 
 void graphics_core::text_at(int x, int y, const char* s) {
+    const bool at_point = label_point_pending;
+    label_point_pending = false;
     if (!s || !*s) return;
     if (!device_open) setup_pipeline();
+    // A label placed from the current position's device point goes with that
+    // point on a device that draws from any view.
+    const double p[3] = {current_position.x, current_position.y, current_position.z};
+    if (at_point) dev_class().world_point(*dev, p, device_position[0], device_position[1]);
     dev_class().move(*dev, x, y);
     dev_class().text(*dev, s);
+    if (at_point) dev_class().world_point(*dev, nullptr, 0, 0);
 }
 
 void graphics_core::fill_at(const int* xy, int n, const double rgb[3]) {
@@ -215,5 +237,6 @@ void graphics_core::fill_at(const int* xy, int n, const double rgb[3]) {
 bool graphics_core::current_device_point(int out[2]) {
     if (!current_device_point_visible()) return false;
     out[0] = device_position[0], out[1] = device_position[1];
+    label_point_pending = dev_class().world_point != nullptr;
     return true;
 }

@@ -10,12 +10,16 @@
 #   scripts/build-deps.sh --dry-run  say what would be installed, change nothing
 #   scripts/build-deps.sh --no-cairo leave out what only zelkpdf and zelkpng need
 #                                    (for a build configured with -DZELK_CAIRO=OFF)
+#   scripts/build-deps.sh --python   also what the Python module needs: Debian's
+#                                    python3 with its headers, numpy and pybind11
 dry_run=0
 cairo=1
+python=0
 for arg in "$@"; do
     case "$arg" in
         --dry-run) dry_run=1 ;;
         --no-cairo) cairo=0 ;;
+        --python) python=1 ;;
         *) echo "build-deps.sh: unknown argument $arg" >&2; exit 2 ;;
     esac
 done
@@ -34,6 +38,11 @@ if [ "$cairo" = 1 ]; then
     pkg-config --exists fontconfig 2>/dev/null || need libfontconfig-dev
     pkg-config --exists zlib 2>/dev/null || need zlib1g-dev
     [ -f /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf ] || need fonts-dejavu-core
+fi
+if [ "$python" = 1 ]; then
+    [ -x /usr/bin/python3 ] && ls /usr/include/python3*/Python.h >/dev/null 2>&1 || need python3-dev
+    [ -f /usr/lib/cmake/pybind11/pybind11Config.cmake ] || need pybind11-dev
+    /usr/bin/python3 -c 'import numpy' 2>/dev/null || need python3-numpy
 fi
 [ -z "$missing" ] && exit 0
 

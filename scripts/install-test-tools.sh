@@ -4,15 +4,17 @@
 # readers of our output formats: Ghostscript (PostScript), hp2xx (HP-GL),
 # xmllint with the SVG DTD and rsvg-convert (SVG), qpdf and pdftoppm (PDF);
 # tmux (a real terminal for the screen program), gnuplot's example data
-# files (gnuplot-doc) and gnuplot (gnuplot-nox), pngcheck, LaTeX with dvips and epstopdf (documents
+# files (gnuplot-doc) and gnuplot (gnuplot-nox), pngcheck, pytest, PIL and
+# matplotlib (the Python module's tests and benchmark), LaTeX with dvips and epstopdf (documents
 # that include zelkps --eps), and clang with libFuzzer
-# for fuzz/run.sh.  Chromium, for the browser test, only with --browser (CI
-# asks for it; it is large).  Only root can install; anyone else is told
+# for fuzz/run.sh.  Chromium and Node.js, for the browser test, only with
+# --browser (make test and CI ask for it; it is large).  Only root can install; anyone else is told
 # loudly which tests will be skipped.
-"$(dirname "$0")/build-deps.sh" || exit 1
+"$(dirname "$0")/build-deps.sh" --python || exit 1
 missing=""
 if [ "$1" = "--browser" ]; then
     command -v chromium >/dev/null 2>&1 || missing="$missing chromium"
+    command -v node >/dev/null 2>&1 || missing="$missing nodejs"
 fi
 [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
 command -v gs >/dev/null 2>&1 || missing="$missing ghostscript"
@@ -28,6 +30,11 @@ command -v pdftoppm >/dev/null 2>&1 || missing="$missing poppler-utils"
 # gnuplot itself: its hidden3d pictures are compared with ours.
 command -v gnuplot >/dev/null 2>&1 || missing="$missing gnuplot-nox"
 command -v pngcheck >/dev/null 2>&1 || missing="$missing pngcheck"
+# The Python module's tests (pytest; PIL reads the PNGs back) and its
+# benchmark against matplotlib, with Debian's python3.
+/usr/bin/python3 -c 'import pytest' 2>/dev/null || missing="$missing python3-pytest"
+/usr/bin/python3 -c 'import PIL' 2>/dev/null || missing="$missing python3-pil"
+/usr/bin/python3 -c 'import matplotlib' 2>/dev/null || missing="$missing python3-matplotlib"
 command -v latex >/dev/null 2>&1 || missing="$missing texlive-latex-base"
 command -v epstopdf >/dev/null 2>&1 || missing="$missing texlive-font-utils"
 command -v clang++ >/dev/null 2>&1 || missing="$missing clang"

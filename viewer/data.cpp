@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "arrays.h"
 #include "device.h"
 #include "error.h"
 #include "function.h"
@@ -779,14 +780,17 @@ void reader::read_table_files() {
     const std::vector<const char*>& files = req.files;
     // A grid asked for, or hidden lines, need the points at hand.
     const bool formula = !req.function.formula.empty();
-    v.streamed = can_stream(dev, files) && req.grid_asked.empty() && !req.hidden &&
-                 req.colour_by == colour_axis::none && !formula;
+    // (Arrays in memory are read where they lie, as often as a file.)
+    v.streamed = (can_stream(dev, files) || (req.arrays && dev.cls->hardcopy)) && req.grid_asked.empty() &&
+                 !req.hidden && req.colour_by == colour_axis::none && !formula;
     table_collector collect(req, v, ranges, !v.streamed);
     table_summary summary;
     summary.abscissa = req.abscissa_start;
     const table_options options = table_reading(req);
     if (formula) {
         read_formula(collect, summary, options);
+    } else if (req.arrays) {
+        feed_arrays(*req.arrays, options, collect, summary);
     } else if (files.empty()) {
         if (v.output_name.empty()) v.output_name = stdin_output_name;
         if (!readable_kind(0)) not_a_data_file("standard input");
@@ -825,7 +829,15 @@ void reader::read_table_files() {
     }
     v.points = collect.points;
     int64_t rows = 0, cols = 0;
-    if (v.streamed && collect.scans.grid(rows, cols)) {
+    if (v.streamed && collect.scans.grid(rows, cols) && req.arrays) {
+        // A grid of arrays: held (the arrays are held already), quietly.
+        v.streamed = false;
+        v.n = 0;
+        running_ranges again;
+        table_collector held(req, v, again, true);
+        table_summary running;
+        feed_arrays(*req.arrays, options, held, running);
+    } else if (v.streamed && collect.scans.grid(rows, cols)) {
         if (collect.points + collect.holes <= req.hold_budget) {
             // A grid found while streaming: read again and held, for the
             // mesh's lines across the scans (quietly: the first reading
@@ -935,7 +947,7 @@ void reader::set_inside_box() {
 
 void reader::read() {
     plot_data& v = data;
-    v.table = req.table;
+    v.table = req.table || req.arrays;  // (arrays are read as a table)
     v.files = req.files;
     v.break_after_label = req.break_after_label;
     v.points = 0;
@@ -969,7 +981,8 @@ void reader::read() {
         set_inside_box();
         for (int64_t i = 0; i < v.n && !inside; i++) inside = v.inside_box(i);
     }
-    if (!inside)
+    // (Arrays come from a program of the caller's, which prints nothing.)
+    if (!inside && !req.arrays)
         fprintf(stderr, "%s: no data point lies inside the ranges; the plot shows the axes and the frame only\n",
                 program_invocation_short_name);
 }
@@ -984,6 +997,11 @@ table_options table_reading(const request& r) {
 }
 
 void read_tables_again(const request& r, plot_data& data, table_sink& sink) {
+    if (r.arrays) {
+        table_summary again;
+        feed_arrays(*r.arrays, table_reading(r), sink, again);
+        return;
+    }
     held_table_files files(data.held);
     table_summary start;
     start.abscissa = r.abscissa_start;

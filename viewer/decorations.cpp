@@ -475,7 +475,9 @@ void draw_decorations(frame& f) {
         const int margin = std::max(1, size[1] / 2);
         centred_text(f, f.dev.x_pixels / 2.0, margin + (size[1] + size[2]) / 2.0, f.sc.title);
     }
+    f.part(WORLD_VIEW_LAYOUT);  // laid out for this view alone
     for (int k = 0; k < 3; k++) draw_axis_ticks(f, k);
+    f.part(WORLD_DATA);
     lay_out_key(f);
     f.set_colour(0);
 }

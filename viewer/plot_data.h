@@ -83,7 +83,7 @@ struct plot_data {
     size_t label_block_used = 0, label_block_size = 0;
 
     bool table = false;     // the data were read as tables
-    bool streamed = false;  // the points are not held: a frame reads the files again
+    bool streamed = false;  // the points are not held: a frame reads the files (or arrays) again
     held_files held;        // the files read again, when streamed
     std::vector<const char*> files;      // the data files
     int64_t data_sets = 0;
@@ -149,4 +149,5 @@ table_options table_reading(const request& r);
 // The files of a table not held, read again into `sink` (on a thread beside
 // the caller's), from the descriptors the first reading kept: a read error,
 // or a file that is not as it was then, ends the run (nothing is plotted).
+// Arrays (request::arrays) are read again where they lie.
 void read_tables_again(const request& r, plot_data& data, table_sink& sink);

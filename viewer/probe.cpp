@@ -78,6 +78,11 @@ uint64_t picture_fingerprint(const plot& p, const view_state& from, const device
     c.next_key = nullptr;
     c.key_waiting = nullptr;
     c.fill = nullptr;  // (faces move no line)
+    // The picture as it is drawn on the page, from this view alone.
+    c.world_line = nullptr;
+    c.world_point = nullptr;
+    c.world_face = nullptr;
+    c.world_part = nullptr;
     c.hardcopy = 1;
     const device_kind kind = {like.kind->program, like.kind->extension, like.kind->config_file, &c};
     probe_state state;

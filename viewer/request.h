@@ -16,6 +16,8 @@ constexpr int MAX_LABELS = 200;
 constexpr int MAX_STYLES = 50;
 constexpr int LINE_BUFFER = 200;
 
+struct array_data;
+
 struct style_entry {
     int16_t code;
     int16_t repeat;
@@ -53,6 +55,10 @@ struct request {
     int style_count = 0;
     const char* config_name = nullptr;  // &name
     std::vector<const char*> files;     // the data files, in command-line order
+    // Points in memory read as one table file instead (the Python module);
+    // null: none.  They must outlive the plot: a hard copy of points that
+    // make no grid reads them again to draw them, as it reads a file.
+    const array_data* arrays = nullptr;
 
     // Tables.
     bool table = false;          // --table (and files named .csv, .tsv; options that need one)

@@ -37,6 +37,18 @@ plot make_plot(int argc, char** argv, device& d) {
 
 // ---- a drawing --------------------------------------------------------------------
 
+// The view as a device that draws from any view takes it.
+static world_view view_of(const plot& p, const view_state& view) {
+    const plot_data& data = p.data;
+    world_view w{};
+    w.observer[0] = view.ox, w.observer[1] = view.oy, w.observer[2] = view.oz;
+    for (int k = 0; k < 3; k++) w.centre[k] = (data.box_min[k] + data.box_max[k]) / 2 - data.origin[k];
+    w.scale = view.scale_factor, w.window_base = view.window_base, w.height_step = view.height_step;
+    w.zoom_factor = view.zoom_factor, w.box_diagonal = view.box_diagonal;
+    w.perspective = view.perspective, w.frame = view.draw_frame;
+    return w;
+}
+
 drawing::drawing(const plot& p, device& d) : p(p), dev(d), core(d), view(p.view) {
     // What the device learns from the plot: its configuration file, its
     // set-up answers, the output's name and the data files it must never
@@ -84,6 +96,10 @@ void drawing::begin_frame() {
     }
     set_window();
     core.create_temporary_segment(1);
+    if (dev.cls->world_part) {  // a device that draws from any view learns this one
+        const world_view w = view_of(p, view);
+        dev.cls->world_part(dev, WORLD_DATA, &w);
+    }
 }
 
 void drawing::set_window() {
@@ -118,6 +134,21 @@ void drawing::draw_frame() {
 }
 
 void drawing::finish() { core.terminate_view_surface(1); }
+
+// A device that draws from any view opens with the numbers of the closing
+// report (which draw the same picture): the view it shows is the one the
+// report gives, and the same picture gives the same file.
+static void give_report_view(drawing& dw) {
+    device& d = dw.dev;
+    if (!d.cls->world_part || !d.cls->hardcopy) return;
+    double numbers[4];
+    dw.report_numbers(numbers);
+    view_state v = dw.view;
+    v.ox = numbers[0], v.oy = numbers[1], v.oz = numbers[2], v.scale_factor = numbers[3];
+    fit_window(v, d);
+    world_view w = view_of(dw.p, v);
+    d.cls->world_part(d, WORLD_REPORTED_VIEW, &w);
+}
 
 void draw_view_on(const plot& p, const view_state& from, device& d, const double numbers[4], bool quiet) {
     drawing dw(p, d);
@@ -169,6 +200,7 @@ void run_program(int argc, char** argv, device& d, const device_kind* exports) {
         dw.draw_frame();
         if (d.cls->hardcopy || !key_command(dw, s)) break;
     }
+    give_report_view(dw);
     dw.finish();
     if (!p.req.options.quiet) fputs(dw.report().c_str(), stdout);
 }

@@ -121,7 +121,16 @@ void draw_faces(frame& f, const surface_grid& g, const std::vector<double>& x, c
                 fc.depth += p[2] / 4;
             }
             if (ok) faces.push_back(fc);
+            if (ok && f.dev.cls->world_face) {  // the device hides by the faces itself
+                const double mean = (values[corner[0]] + values[corner[1]] + values[corner[2]] + values[corner[3]]) / 4;
+                double rgb[3], w[4][3];
+                palette_colour(f.sc.palette, hi > lo ? (mean - lo) / (hi - lo) : 0.5, rgb);
+                for (int i = 0; i < 4; i++)
+                    for (int j = 0; j < 3; j++) w[i][j] = (j == 0 ? x : j == 1 ? y : z)[static_cast<size_t>(corner[i])];
+                f.dev.cls->world_face(f.dev, w, 4, rgb);
+            }
         }
+    if (f.dev.cls->world_face) return;
     std::sort(faces.begin(), faces.end(), [](const face& a, const face& b) { return a.depth < b.depth; });
     for (const face& fc : faces) {
         const int64_t c0 = fc.corner;
@@ -196,7 +205,14 @@ void draw_axes(frame& f) {
     const double ay = axis_origin(lo[1], hi[1]);
     const double az = axis_origin(lo[2], hi[2]);
     // With the decorations the axes' names go with their numbers.
-    const bool named = !f.decorated;
+    // (A device that draws from any view is given them anyway, for the
+    // views the decorations were not laid out for.)
+    const bool named = !f.decorated || f.dev.cls->world_part;
+    auto name = [&](int k) {
+        if (f.decorated) f.part(WORLD_AWAY_FROM_LAYOUT);
+        f.core.text(axis_name(f, k));
+        if (f.decorated) f.part(WORLD_DATA);
+    };
     graphics_core& core = f.core;
     if (f.surface_ready) {
         const double* o = v.origin;
@@ -208,21 +224,22 @@ void draw_axes(frame& f) {
         for (int k = 0; k < 3; k++) {
             f.surface.segment(ends[k][0], ends[k][1], -1, -1);
             core.move_abs_3(ends[k][1][0], ends[k][1][1], ends[k][1][2]);
-            if (named && f.surface.visible(ends[k][1])) core.text(axis_name(f, k));
+            if (named && f.surface.visible(ends[k][1])) name(k);
         }
     } else {
         move_to(f, lo[0], ay, az);
         line_to(f, hi[0], ay, az);
-        if (named) core.text(axis_name(f, 0));
+        if (named) name(0);
         move_to(f, ax, lo[1], az);
         line_to(f, ax, hi[1], az);
-        if (named) core.text(axis_name(f, 1));
+        if (named) name(1);
         move_to(f, ax, ay, lo[2]);
         line_to(f, ax, ay, hi[2]);
-        if (named) core.text(axis_name(f, 2));
+        if (named) name(2);
     }
     if (!f.view.draw_frame) return;
 
+    f.part(WORLD_BOX);
     f.set_colour(5);
     const double x0 = lo[0], x1 = hi[0], y0 = lo[1], y1 = hi[1], z0 = lo[2], z1 = hi[2];
     // The bottom square, the vertical edge at (x0, y0), then the top square
@@ -241,10 +258,12 @@ void draw_axes(frame& f) {
             f.surface.segment(from, to, -1, -1);
             for (int k = 0; k < 3; k++) from[k] = to[k];
         }
+        f.part(WORLD_DATA);
         return;
     }
     move_to(f, x0, y0, z0);
     for (const auto& p : path) line_to(f, p[0], p[1], p[2]);
+    f.part(WORLD_DATA);
 }
 
 void draw_data(frame& f) {
@@ -561,7 +580,7 @@ scene make_scene(const request& r, const plot_data& data) {
                 std::string name = files[i];
                 const size_t slash = name.rfind('/');
                 sc.key_names.push_back(slash == std::string::npos ? name : name.substr(slash + 1));
-            } else if (files.empty()) {
+            } else if (files.empty() && !r.arrays) {
                 sc.key_names.push_back("standard input");
             } else {
                 sc.key_names.push_back("set " + std::to_string(i + 1));

@@ -92,6 +92,10 @@ struct frame {
     hiding_progress hiding;  // told how the surface's hiding goes (a hard copy's)
 
     void set_colour(int pen) { dev.cls->set_color(dev, pen); }
+    // Tells a device that draws from any view what the drawing that follows is.
+    void part(world_part_kind k) {
+        if (dev.cls->world_part) dev.cls->world_part(dev, k, nullptr);
+    }
     // A key waiting on a screen stops the drawing.
     bool key_waiting() const { return !dev.cls->hardcopy && dev.cls->key_waiting && dev.cls->key_waiting(dev); }
 };

@@ -756,6 +756,7 @@ bool hidden_grid::hides(const vertex& point) const {
 void hidden_surface::clear() {
     grids_.clear();
     core_ = nullptr;
+    world_ = false;
 }
 
 void hidden_surface::build(graphics_core& core, const std::vector<double>& x, const std::vector<double>& y,
@@ -770,6 +771,21 @@ void hidden_surface::add(graphics_core& core, const std::vector<double>& x, cons
                          bool screen) {
     core_ = &core;
     screen_ = screen;
+    // A device that draws the scene from any view hides by the faces
+    // itself: it is given them, and the lines whole.
+    world_ = core.dev->cls->world_face != nullptr;
+    if (world_) {
+        for (int r = 0; r + 1 < rows; r++)
+            for (int c = 0; c + 1 < cols; c++) {
+                const size_t v00 = static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c);
+                const size_t k[4] = {v00, v00 + 1, v00 + static_cast<size_t>(cols) + 1, v00 + static_cast<size_t>(cols)};
+                if (!usable[k[0]] || !usable[k[1]] || !usable[k[2]] || !usable[k[3]]) continue;
+                double corners[4][3];
+                for (int i = 0; i < 4; i++) corners[i][0] = x[k[i]], corners[i][1] = y[k[i]], corners[i][2] = z[k[i]];
+                core.dev->cls->world_face(*core.dev, corners, 4, nullptr);
+            }
+        return;
+    }
     grids_.emplace_back();
     grids_.back().build(core, x, y, z, usable, rows, cols, screen);
     // What is behind is told apart by one measure over all the surfaces:
@@ -803,7 +819,7 @@ void hidden_surface::segment(const double a[3], const double b[3], int a_id, int
         }
     }
     double pa[3], pb[3];
-    if (!core_->view_point(a[0], a[1], a[2], pa) || !core_->view_point(b[0], b[1], b[2], pb)) {
+    if (world_ || !core_->view_point(a[0], a[1], a[2], pa) || !core_->view_point(b[0], b[1], b[2], pb)) {
         // Reaching the eye: drawn as the core draws it, clipped there.
         core_->move_abs_3(a[0], a[1], a[2]);
         core_->line_abs_3(b[0], b[1], b[2]);
@@ -855,7 +871,7 @@ bool hidden_surface::visible(const double p[3]) const {
     if (stopped_) return false;
     if (!core_) return true;
     double q[3];
-    if (!core_->view_point(p[0], p[1], p[2], q)) return true;
+    if (world_ || !core_->view_point(p[0], p[1], p[2], q)) return true;
     if (screen_) return !map_hides(q[0], q[1], q[2]);
     const vertex point{q[0], q[1], q[2]};
     for (const hidden_grid& g : grids_)

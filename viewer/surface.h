@@ -253,4 +253,5 @@ private:
     hiding_progress progress_;
     double expected_ = 1, done_ = 0, next_report_ = 0;
     bool stopped_ = false;
+    bool world_ = false;  // the device hides by the faces itself (given them, and the lines whole)
 };

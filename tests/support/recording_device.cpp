@@ -1,5 +1,8 @@
 #include "recording_device.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include "core.h"
 #include "terminal_keys.h"
 
@@ -34,6 +37,31 @@ static void rec_fill(device&, const int* xy, int n, const double rgb[3]) {
     add("fill", n, xy[0], xy[1], static_cast<int>(rgb[0] * 1000 + 0.5) * 1000000 + static_cast<int>(rgb[1] * 1000 + 0.5) * 1000 +
                                      static_cast<int>(rgb[2] * 1000 + 0.5));
 }
+// What a device that draws from any view is given, its world coordinates
+// as text ("%g" each, spaces between).
+static std::string world_text(const double* p, int n) {
+    std::string out;
+    char b[32];
+    for (int i = 0; i < n; i++) {
+        snprintf(b, sizeof b, i ? " %g" : "%g", p[i]);
+        out += b;
+    }
+    return out;
+}
+static void rec_world_line(device&, const double a[3], const double b[3]) {
+    add("world_line", 0, 0, 0, 0, world_text(a, 3) + " " + world_text(b, 3));
+}
+// A point: its device point rounded; the end: world_end.
+static void rec_world_point(device&, const double* p, double x, double y) {
+    if (p)
+        add("world_point", static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), 0, 0, world_text(p, 3));
+    else
+        add("world_end");
+}
+static void rec_world_face(device&, const double (*c)[3], int n, const double* rgb) {
+    add("world_face", n, rgb != nullptr, 0, 0, world_text(c[0], 3 * n));
+}
+static void rec_world_part(device&, int part, const world_view* v) { add("world_part", part, v != nullptr); }
 static void rec_end_page(device&) { add("end_page"); }
 static void rec_close(device&) {
     rec.close_count++;
@@ -115,3 +143,10 @@ void recording_reset(bool has_linestyle, bool has_linewidth, int width_unit, boo
 }
 
 device& recording() { return rec_device(); }
+
+void recording_world(bool on) {
+    rec_class.world_line = on ? rec_world_line : nullptr;
+    rec_class.world_point = on ? rec_world_point : nullptr;
+    rec_class.world_face = on ? rec_world_face : nullptr;
+    rec_class.world_part = on ? rec_world_part : nullptr;
+}

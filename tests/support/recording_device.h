@@ -39,3 +39,7 @@ void recording_reset(bool has_linestyle = true, bool has_linewidth = true, int w
 
 // The recording device itself (for the viewer, and for reading its extents).
 device& recording();
+
+// Gives the recording device the entries of a device that draws from any
+// view (or takes them away; recording_reset leaves them as they are).
+void recording_world(bool on);
