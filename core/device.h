@@ -235,6 +235,10 @@ struct device_class {
     // place of a pen's (until the next set_color or set_rgb).  Null: the
     // viewer takes the pen whose colour is nearest.
     void (*set_rgb)(device& d, const double rgb[3]) = nullptr;
+    // Nonzero: the picture is scaled and centred to fill the page, its
+    // texts included, with equal margins (the picture formats, whose pages
+    // are made for it); zero: the window from the box's diagonal alone.
+    int fills_page = 0;
 };
 
 // What the drawing that follows is, for a device that draws the scene from

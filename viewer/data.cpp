@@ -952,6 +952,14 @@ void reader::find_the_grid() {
     const char* asked = req.grid_asked.empty() && needs ? "auto" : req.grid_asked.c_str();
     const grid_shape g = v.streamed ? grid_shape{}
                                     : find_grid(v.x.data(), v.y.data(), v.z.data(), v.marks.data(), static_cast<int>(std::min<int64_t>(v.n, INT_MAX)), asked, &why);
+    // Unasked, --hidden takes every data set that is a grid (the scene
+    // finds them), and with none it hides nothing: said once, and drawn.
+    if (why && req.grid_asked.empty() && req.hidden && req.colour_by == colour_axis::none) {
+        why = nullptr;
+        if (v.streamed || find_grids(v.marks.data(), v.n).empty())
+            fprintf(stderr, "%s: --hidden: the data make no surface (no data set is scans of one length); nothing is hidden\n",
+                    program_invocation_short_name);
+    }
     if (why)
         throw zelk_error(EXIT_USAGE,
                          said("%s: %s", !req.grid_asked.empty() ? "--grid" : req.hidden ? "--hidden" : "--color-by", why));

@@ -5,6 +5,8 @@
 // sizes the device gives for its texts, and recorded as the frame goes so
 // that no text is drawn over another.
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -194,7 +196,9 @@ void draw_axis_ticks(frame& f, int k) {
     measure(f, "-0.000", sample);
     const double ux = length > 0 ? std::fabs(along[0]) / length : 1, uy = length > 0 ? std::fabs(along[1]) / length : 0;
     const double room = ux * sample[0] + uy * (sample[1] + sample[2]) + 2 * gap;
-    int wanted = std::clamp(static_cast<int>(length / std::max(room * 1.4, 1.0)), 2, 10);
+    // (At least three: a short axis gets a finer step, and a number that
+    // would cover another is left out when drawn.)
+    int wanted = std::clamp(static_cast<int>(length / std::max(room * 1.4, 1.0)), 3, 10);
     const double t_lo = value_of(f, k, lo(f, k)), t_hi = value_of(f, k, hi(f, k));
     axis_ticks t;
     std::vector<page_box> boxes;
@@ -218,7 +222,7 @@ void draw_axis_ticks(frame& f, int k) {
                 if (o.overlaps({b.x0 - static_cast<int>(gap), b.y0, b.x1 + static_cast<int>(gap), b.y1})) apart = false;
             boxes.push_back(b);
         }
-        if (apart || wanted <= 2) break;
+        if (apart || wanted <= 3) break;
     }
     // The ticks, then their numbers.
     f.set_colour(5);
@@ -228,8 +232,9 @@ void draw_axis_ticks(frame& f, int k) {
         p.p[k] = world_of(f, k, t.values[i]);
         double p2[2];
         if (!project(f, p, p2)) continue;
-        f.core.line_at(static_cast<int>(std::lround(p2[0])), static_cast<int>(std::lround(p2[1])),
-                static_cast<int>(std::lround(p2[0] + dir[0] * tick)), static_cast<int>(std::lround(p2[1] + dir[1] * tick)));
+        const int ex = static_cast<int>(std::lround(p2[0] + dir[0] * tick)), ey = static_cast<int>(std::lround(p2[1] + dir[1] * tick));
+        f.core.line_at(static_cast<int>(std::lround(p2[0])), static_cast<int>(std::lround(p2[1])), ex, ey);
+        f.layout.marks.push_back({ex, ey, ex, ey});
     }
     f.set_colour(0);
     for (size_t i = 0; i < t.values.size(); i++) {
@@ -256,11 +261,20 @@ void draw_axis_ticks(frame& f, int k) {
     const double mx = (e.a2[0] + e.b2[0]) / 2, my = (e.a2[1] + e.b2[1]) / 2;
     // Beyond the numbers, and further out while it would cover a text laid
     // out before it (another axis's numbers where two edges meet).
-    double at = farthest + 1.5 * gap + reach;
-    for (int tries = 0; tries < 8 && !clear(f, centred_text(f, mx + dir[0] * at, my + dir[1] * at, name, false)); tries++)
-        at += gap + (size[1] + size[2]) / 2.0;
-    f.set_colour(1);
-    centred_text(f, mx + dir[0] * at, my + dir[1] * at, name);
+    // Then along the edge, a quarter of it either way; where nothing is
+    // clear, the title is left out rather than drawn over another text.
+    const double start = farthest + 1.5 * gap + reach;
+    const double along_u[2] = {length > 0 ? along[0] / length : 0, length > 0 ? along[1] / length : 0};
+    for (double slide : {0.0, 0.25, -0.25}) {
+        double at = start;
+        for (int tries = 0; tries < 10; tries++, at += gap + (size[1] + size[2]) / 2.0) {
+            const double cx = mx + dir[0] * at + along_u[0] * slide * length, cy = my + dir[1] * at + along_u[1] * slide * length;
+            if (!clear(f, centred_text(f, cx, cy, name, false))) continue;
+            f.set_colour(1);
+            centred_text(f, cx, cy, name);
+            return;
+        }
+    }
 }
 
 // The picture of the data box on the page, as a convex polygon.
@@ -316,37 +330,73 @@ void lay_out_key(frame& f) {
         measure(f, n.c_str(), s);
         widest = std::max(widest, s[0]);
     }
-    const int w = gap + sample + gap + widest + gap, h = gap + row * static_cast<int>(names.size()) + gap / 2;
+    // As many rows a column as the page holds, in as many columns as that
+    // takes.
     const page_box p = page(f);
+    const int count = static_cast<int>(names.size());
+    const int fit_rows = std::max(1, (p.y1 - p.y0 - 2 * gap) / std::max(row, 1));
+    const int columns = (count + fit_rows - 1) / fit_rows, rows = (count + columns - 1) / columns;
+    const int column = gap + sample + gap + widest + gap;
+    const int w = column * columns, h = gap + row * rows + gap / 2;
     const auto outline = box_outline(f);
-    const int corners[4][2] = {{p.x1 - w, p.y0}, {p.x0, p.y0}, {p.x1 - w, p.y1 - h}, {p.x0, p.y1 - h}};
+    // Where it may go: the page's corners, and beside what is laid out so
+    // far (the box's picture and the texts around it), right of it first.
+    page_box used{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (const auto& [x, y] : outline)
+        used = {std::min(used.x0, static_cast<int>(x)), std::min(used.y0, static_cast<int>(y)),
+                std::max(used.x1, static_cast<int>(std::ceil(x))), std::max(used.y1, static_cast<int>(std::ceil(y)))};
+    for (const page_box& t : f.layout.taken)
+        used = {std::min(used.x0, t.x0), std::min(used.y0, t.y0), std::max(used.x1, t.x1), std::max(used.y1, t.y1)};
+    std::vector<std::array<int, 2>> corners;
+    if (used.x0 <= used.x1) {
+        const int middle = std::max(p.y0, std::min((used.y0 + used.y1 - h) / 2, p.y1 - h));
+        corners.push_back({used.x1 + 1, middle});
+        corners.push_back({used.x0 - 1 - w, middle});
+    }
+    for (const std::array<int, 2> c : {std::array<int, 2>{p.x1 - w, p.y0}, {p.x0, p.y0}, {p.x1 - w, p.y1 - h}, {p.x0, p.y1 - h}})
+        corners.push_back(c);
+    // On a page the picture is fitted to, beside the rest always (the fit
+    // makes room for it there).
+    const bool fitted = f.dev.cls->fills_page && f.dev.cls->hardcopy && used.x0 <= used.x1;
     int best = 0;
     double best_cost = INFINITY;
-    for (int c = 0; c < 4; c++) {
+    for (size_t c = 0; c < corners.size(); c++) {
         const page_box b{corners[c][0], corners[c][1], corners[c][0] + w, corners[c][1] + h};
-        double cost = 0;
+        double cost = c < 2 ? 0.5 * static_cast<double>(c) : 0;
+        if (!inside(b, p)) cost += 1000;
         for (int i = 0; i < 8; i++)
             for (int j = 0; j < 8; j++)
                 if (outline.size() >= 3 && in_polygon(outline, b.x0 + (i + 0.5) * w / 8, b.y0 + (j + 0.5) * h / 8))
                     cost += 1;
         for (const page_box& t : f.layout.taken)
             if (b.overlaps(t)) cost += 100;
-        if (cost < best_cost) best_cost = cost, best = c;
+        if (cost < best_cost) best_cost = cost, best = static_cast<int>(c);
+    }
+    // (Left of it when the colour bar holds the page's right; where that
+    // leaves the page, the best place on it.)
+    if (fitted) {
+        const int beside = f.sc.colour_bar ? 1 : 0;
+        if (!f.sc.colour_bar || inside({corners[1][0], corners[1][1], corners[1][0] + w, corners[1][1] + h}, p))
+            best = beside;
     }
     const page_box b{corners[best][0], corners[best][1], corners[best][0] + w, corners[best][1] + h};
-    f.layout.taken.push_back(b);
+    // (Recorded as far as its ink reaches.)
+    f.layout.taken.push_back({b.x0 + gap, b.y0 + gap / 2, b.x1 - gap, b.y1 - gap / 2});
     f.layout.key.shown = true;
     f.layout.key.x = b.x0 + gap;
     f.layout.key.y = b.y0 + gap + row / 2;
     f.layout.key.row = row;
     f.layout.key.sample = sample;
+    f.layout.key.rows = rows;
+    f.layout.key.column = column;
     f.layout.key.codes.assign(names.size(), 0);
     f.set_colour(0);
     for (size_t i = 0; i < names.size(); i++) {
         int s[3];
         measure(f, names[i].c_str(), s);
-        const int y = f.layout.key.y + static_cast<int>(i) * row + (s[1] - s[2]) / 2;
-        f.core.text_at(f.layout.key.x + sample + gap, y, names[i].c_str());
+        const int at = static_cast<int>(i) % rows, across = static_cast<int>(i) / rows;
+        const int y = f.layout.key.y + at * row + (s[1] - s[2]) / 2;
+        f.core.text_at(f.layout.key.x + across * column + sample + gap, y, names[i].c_str());
     }
 }
 
@@ -455,25 +505,25 @@ void data_label(frame& f, const char* s) {
     measure(f, s, size);
     const int gap = std::max(1, size[1] / 4);
     // Where it always went (starting at the point), then left of it, above
-    // and below it: the first inside the page and clear of the other texts.
-    const int starts[4][2] = {
-        {at[0], at[1]},
-        {at[0] - size[0] - gap, at[1]},
-        {at[0] - size[0] / 2, at[1] - gap - size[2]},
-        {at[0] - size[0] / 2, at[1] + gap + size[1]},
-    };
+    // and below it, then the same farther out: the first inside the page
+    // and clear of the other texts.
     const page_box p_box = page(f);
-    int chosen = -1;
-    for (int i = 0; i < 4 && chosen < 0; i++)
-        if (inside(text_box_at(starts[i][0], starts[i][1], size), p_box) &&
-            clear(f, text_box_at(starts[i][0], starts[i][1], size)))
-            chosen = i;
-    if (chosen < 0)  // none free: the first that lies inside the page, or the first kept inside
-        for (int i = 0; i < 4 && chosen < 0; i++)
-            if (inside(text_box_at(starts[i][0], starts[i][1], size), p_box)) chosen = i;
-    int x = starts[chosen < 0 ? 0 : chosen][0], y = starts[chosen < 0 ? 0 : chosen][1];
-    keep_inside(f, x, y, size);
-    f.core.text_at(x, y, s);
+    for (int ring = 0; ring < 6; ring++) {
+        const int out = ring * (size[1] + size[2] + gap);
+        const int starts[4][2] = {
+            {at[0] + out, at[1]},
+            {at[0] - size[0] - gap - out, at[1]},
+            {at[0] - size[0] / 2, at[1] - gap - size[2] - out},
+            {at[0] - size[0] / 2, at[1] + gap + size[1] + out},
+        };
+        for (const auto& st : starts) {
+            const page_box b = text_box_at(st[0], st[1], size);
+            if (!inside(b, p_box) || !clear(f, b)) continue;
+            put_text(f, st[0], st[1], s, size);
+            return;
+        }
+    }
+    // (No room anywhere near it: left out rather than drawn over another.)
 }
 
 void key_note_piece(frame& f, int64_t piece, int code) {
@@ -486,18 +536,19 @@ void draw_key(frame& f) {
     if (!k.shown) return;
     for (size_t i = 0; i < k.codes.size(); i++) {
         const int code = k.codes[i] ? k.codes[i] : 1;
-        const int y = k.y + static_cast<int>(i) * k.row;
+        const int rows = k.rows > 0 ? k.rows : static_cast<int>(k.codes.size());
+        const int y = k.y + static_cast<int>(i) % rows * k.row, x = k.x + static_cast<int>(i) / rows * k.column;
         if (code > 0) {
             const int S = code % 16, C = (code / 16) % 16, W = code / 256;
             f.core.set_linestyle(S >= 1 ? S - 1 : 0);
             f.set_colour(C);
             f.core.set_linewidth(W);
-            f.core.line_at(k.x, y, k.x + k.sample, y);
+            f.core.line_at(x, y, x + k.sample, y);
         } else {
             const int m = -code;
             f.core.set_marker_symbol(m % 16 ? m % 16 : 6);
             f.set_colour((m / 16) % 16);
-            for (int j = 0; j < 3; j++) f.core.marker_at(k.x + k.sample * (2 * j + 1) / 6, y);
+            for (int j = 0; j < 3; j++) f.core.marker_at(x + k.sample * (2 * j + 1) / 6, y);
         }
     }
     f.core.set_linestyle(0);

@@ -66,6 +66,13 @@ public:
     // whether the last frame's was stopped.
     hiding_progress hiding;
     bool hiding_stopped = false;
+    // On a device that fills its page: the picture's scale and the
+    // window's centre that do it for the current view (fit_to_page).
+    double fit_scale = 1, fit_centre[2] = {0, 0};
+    void fit_to_page();
+
+private:
+    void set_window();
 };
 
 // The picture of a plot from this view (observer, scale: view[0..3])

@@ -97,13 +97,7 @@ void drawing::begin_frame() {
             fit_window(view, dev);
         }
     }
-    const double W = dev.ndc_width, H = dev.ndc_height, s = view.window_scale;
-    core.set_window(-s * W, s * W, -s * H, s * H);
-    if (view.perspective)
-        core.set_projection_perspective(view.ox, view.oy, view.oz);
-    else
-        core.set_projection_parallel(view.ox, view.oy, view.oz);
-    core.set_view_plane_normal(-view.ox, -view.oy, -view.oz);
+    set_window();
     core.create_temporary_segment(1);
     if (dev.cls->world_part) {  // a device that draws from any view learns this one
         const world_view w = view_of(p, view);
@@ -111,7 +105,19 @@ void drawing::begin_frame() {
     }
 }
 
+void drawing::set_window() {
+    const double W = dev.ndc_width, H = dev.ndc_height, s = view.window_scale / fit_scale;
+    const double cx = fit_centre[0], cy = fit_centre[1];
+    core.set_window(cx - s * W, cx + s * W, cy - s * H, cy + s * H);
+    if (view.perspective)
+        core.set_projection_perspective(view.ox, view.oy, view.oz);
+    else
+        core.set_projection_parallel(view.ox, view.oy, view.oz);
+    core.set_view_plane_normal(-view.ox, -view.oy, -view.oz);
+}
+
 void drawing::draw_frame() {
+    if (dev.cls->fills_page && dev.cls->hardcopy) fit_to_page();
     begin_frame();
     frame f(core, dev, p, view);
     f.hiding = hiding;

@@ -172,25 +172,36 @@ void draw_axes(frame& f) {
     const scene& sc = f.sc;
     f.surface_ready = false;
     if ((sc.hidden || sc.colour_by != colour_axis::none) && !sc.surfaces.empty() && !v.streamed) {
-        const surface_grid& g = sc.surfaces[0];
-        std::vector<double> x, y, z;
-        std::vector<uint8_t> usable;
-        grid_world(f, g, x, y, z, usable);
         if (f.dev.cls->hardcopy) {
-            // The segments that will pass the surface: the axes and the
-            // box, the mesh's edges, and the points after the grid.
-            const double rows = static_cast<double>(g.rows), cols = static_cast<double>(g.cols);
-            double segments = 18 + (static_cast<double>(v.n) - rows * cols);
-            if (sc.mesh == mesh_lines::both || sc.mesh == mesh_lines::rows) segments += rows * (cols - 1);
-            if (sc.mesh == mesh_lines::both || sc.mesh == mesh_lines::cols) segments += cols * (rows - 1);
+            // The segments that will pass the surfaces: the axes and the
+            // box, the meshes' edges, and the points after the grids.
+            double segments = 18 + static_cast<double>(v.n);
+            for (const surface_grid& g : sc.surfaces) {
+                const double rows = static_cast<double>(g.rows), cols = static_cast<double>(g.cols);
+                segments -= rows * cols;
+                if (sc.mesh == mesh_lines::both || sc.mesh == mesh_lines::rows) segments += rows * (cols - 1);
+                if (sc.mesh == mesh_lines::both || sc.mesh == mesh_lines::cols) segments += cols * (rows - 1);
+            }
             f.surface.follow(f.hiding, segments);
         } else {
             f.surface.follow(hiding_progress{}, 0);
         }
-        f.surface.build(f.core, x, y, z, usable, static_cast<int>(g.rows), static_cast<int>(g.cols),
-                        !f.dev.cls->hardcopy);
+        // Every grid's triangles first, all hiding each other; then the
+        // faces, farthest first within each grid.
+        f.surface.clear();
+        std::vector<double> x, y, z;
+        std::vector<uint8_t> usable;
+        for (const surface_grid& g : sc.surfaces) {
+            grid_world(f, g, x, y, z, usable);
+            f.surface.add(f.core, x, y, z, usable, static_cast<int>(g.rows), static_cast<int>(g.cols),
+                          !f.dev.cls->hardcopy);
+        }
         f.surface_ready = true;
-        if (sc.colour_by != colour_axis::none) draw_faces(f, g, x, y, z, usable);
+        if (sc.colour_by != colour_axis::none)
+            for (const surface_grid& g : sc.surfaces) {
+                grid_world(f, g, x, y, z, usable);
+                draw_faces(f, g, x, y, z, usable);
+            }
     }
     f.set_colour(1);
     // (The box's ends are a table's values scaled by -s; the origin is in
@@ -489,11 +500,11 @@ private:
     long count_ = 0;
 };
 
-// The grid's mesh: its rows (the scans), then its columns, as polylines, or
-// with --hidden edge by edge through the surface, which then hides the
-// rest of the data too.  The points it took.
-int64_t draw_grid(frame& f, table_drawer& drawer) {
-    const surface_grid& g = f.sc.surfaces[0];
+// A grid's mesh: its rows (the scans), then its columns, as polylines, or
+// with --hidden edge by edge through the surfaces.  Its labels are drawn
+// where they are in sight.  The point after it.
+int64_t draw_grid(frame& f, table_drawer& drawer, size_t index) {
+    const surface_grid& g = f.sc.surfaces[index];
     const int64_t rows = g.rows, cols = g.cols, n = rows * cols;
     const mesh_lines mesh = f.sc.mesh;
     std::vector<double> x, y, z;
@@ -508,7 +519,7 @@ int64_t draw_grid(frame& f, table_drawer& drawer) {
         const double pa[3] = {x[static_cast<size_t>(a)], y[static_cast<size_t>(a)], z[static_cast<size_t>(a)]};
         const double pb[3] = {x[static_cast<size_t>(b)], y[static_cast<size_t>(b)], z[static_cast<size_t>(b)]};
         if (f.surface_ready) {
-            surface.segment(pa, pb, static_cast<int>(a), static_cast<int>(b));
+            surface.segment(pa, pb, static_cast<int>(a), static_cast<int>(b), static_cast<int>(index));
             return;
         }
         if (last != a) core.move_abs_3(pa[0], pa[1], pa[2]);
@@ -521,7 +532,16 @@ int64_t draw_grid(frame& f, table_drawer& drawer) {
     if (mesh == mesh_lines::both || mesh == mesh_lines::cols)
         for (int64_t c = 0; c < cols; c++)
             for (int64_t r = 0; r + 1 < rows; r++) edge(r * cols + c, (r + 1) * cols + c);
-    if (f.surface_ready) drawer.hide_behind(&surface);
+    const plot_data& v = f.data;
+    for (const label_entry& l : v.labels) {
+        if (l.point < g.first || l.point >= g.first + n || !*l.text) continue;
+        const size_t at = static_cast<size_t>(l.point - g.first);
+        if (!usable[at]) continue;
+        const double p[3] = {x[at], y[at], z[at]};
+        if (f.surface_ready && !surface.visible(p)) continue;
+        core.move_abs_3(p[0], p[1], p[2]);
+        data_label(f, l.text);
+    }
     return g.first + n;
 }
 
@@ -535,11 +555,20 @@ void draw_table_data(frame& f) {
         read_tables_again(f.req, const_cast<plot_data&>(v), drawer);
     } else {
         const int64_t n = v.n, labels = static_cast<int64_t>(v.labels.size());
-        const int64_t first = !f.sc.surfaces.empty() ? draw_grid(f, drawer) : 0;
+        // The lines and points hidden by the surfaces, once they are built.
+        if (f.surface_ready) drawer.hide_behind(&f.surface);
         int64_t lab = 0;
-        while (lab < labels && v.labels[lab].point < first) lab++;
+        size_t grid = 0;
+        const size_t grids = f.sc.surfaces.size();
         int64_t next_label = lab < labels ? v.labels[lab].point : n;  // the next labelled point
-        for (int64_t i = first; i < n && !drawer.interrupted(); i++) {
+        for (int64_t i = 0; i < n && !drawer.interrupted(); i++) {
+            if (grid < grids && f.sc.surfaces[grid].first == i) {
+                // A grid: its mesh (and its labels), then on after it.
+                i = draw_grid(f, drawer, grid++) - 1;
+                while (lab < labels && v.labels[lab].point <= i) lab++;
+                next_label = lab < labels ? v.labels[lab].point : n;
+                continue;
+            }
             table_point p{v.x[i], v.y[i], v.z[i], v.marks[i], nullptr, 0};
             for (int k = 0; k < 2; k++)
                 if (!v.values[k].empty()) p.values[k] = v.values[k][static_cast<size_t>(i)];
@@ -565,7 +594,16 @@ void draw_table_data(frame& f) {
 scene make_scene(const request& r, const plot_data& data) {
     scene sc;
     sc.break_after_label = r.break_after_label || data.break_after_label;
-    if (data.grid_rows > 0) sc.surfaces.push_back({0, data.grid_rows, data.grid_cols});
+    // Every data set whose scans are of one length is a grid (but for a
+    // grid of a shape given: that one alone).
+    const bool shape_given = !r.grid_asked.empty() && r.grid_asked != "auto";
+    if (data.grid_rows > 0 || (!shape_given && !data.streamed && !data.marks.empty())) {
+        if (shape_given || data.marks.empty() || data.streamed) {
+            sc.surfaces.push_back({0, data.grid_rows, data.grid_cols});
+        } else {
+            for (const grid_place& g : find_grids(data.marks.data(), data.n)) sc.surfaces.push_back({g.first, g.rows, g.cols});
+        }
+    }
     sc.hidden = r.hidden;
     sc.colour_by = r.colour_by;
     sc.palette = r.palette;

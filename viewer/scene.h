@@ -62,12 +62,14 @@ struct key_layout {
     bool shown = false;
     int x = 0, y = 0;          // the first row's sample's left end, on its middle
     int row = 0, sample = 0;   // a row's height, a sample's length
+    int rows = 0, column = 0;  // rows a column (0: one column), a column's width
     std::vector<int> codes;    // the pieces' style codes, as drawn (0: not drawn)
 };
 
 // What a frame has laid out on the page so far: no text is drawn over another.
 struct page_layout {
     std::vector<page_box> taken;
+    std::vector<page_box> marks;  // the tick marks' ends: ink that is no text
     key_layout key;
 };
 

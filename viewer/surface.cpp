@@ -1,6 +1,7 @@
 #include "surface.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -62,16 +63,45 @@ grid_shape find_grid(const double*, const double*, const double*, const uint8_t*
     return g;
 }
 
+std::vector<grid_place> find_grids(const uint8_t* marks, int64_t n) {
+    std::vector<grid_place> grids;
+    if (!marks) return grids;
+    int64_t start = 0;
+    while (start < n) {
+        // The data set from `start`: its scans, runs between single blank lines.
+        int64_t end = start + 1;
+        while (end < n && !(marks[end] & MARK_SET)) end++;
+        int64_t scans = 0, length = -1, run = 0;
+        bool uniform = true;
+        for (int64_t i = start; i < end; i++) {
+            if (i > start && (marks[i] & MARK_BREAK)) {
+                if (length < 0) length = run;
+                uniform = uniform && run == length;
+                scans++;
+                run = 0;
+            }
+            run++;
+        }
+        if (length < 0) length = run;
+        uniform = uniform && run == length;
+        scans++;
+        if (uniform && scans >= 2 && length >= 2 && scans <= INT_MAX / length)
+            grids.push_back({start, static_cast<int>(scans), static_cast<int>(length)});
+        start = end;
+    }
+    return grids;
+}
+
 // ---- hidden lines -------------------------------------------------------------
 
-hidden_surface::face hidden_surface::corners(int64_t k) const {
+hidden_grid::face hidden_grid::corners(int64_t k) const {
     const int64_t q = k / 2, across = cols_ - 1;
     const int v00 = static_cast<int>(q / across * cols_ + q % across), v11 = v00 + cols_ + 1;
     if (k % 2 == 0) return {k, v00, v00 + 1, v11};
     return {k, v00, v11, v00 + cols_};
 }
 
-bool hidden_surface::plane_of(triangle& t) const {
+bool hidden_grid::plane_of(triangle& t) const {
     const vertex &A = vertices_[static_cast<size_t>(t.f.a)], &B = vertices_[static_cast<size_t>(t.f.b)],
                  &C = vertices_[static_cast<size_t>(t.f.c)];
     t.det = (B.u - A.u) * (C.v - A.v) - (C.u - A.u) * (B.v - A.v);
@@ -82,7 +112,7 @@ bool hidden_surface::plane_of(triangle& t) const {
     return true;
 }
 
-void hidden_surface::sides_of(triangle& t) const {
+void hidden_grid::sides_of(triangle& t) const {
     const double sign = t.det > 0 ? 1 : -1;
     const vertex* corner[3] = {&vertices_[static_cast<size_t>(t.f.a)], &vertices_[static_cast<size_t>(t.f.b)],
                                &vertices_[static_cast<size_t>(t.f.c)]};
@@ -92,11 +122,11 @@ void hidden_surface::sides_of(triangle& t) const {
         const double du = Q.u - P.u, dv = Q.v - P.v;
         t.side[e][0] = -sign * dv;
         t.side[e][1] = sign * du;
-        t.side[e][2] = sign * (dv * P.u - du * P.v) - std::hypot(du, dv) * 1e-6;
+        t.side[e][2] = sign * (dv * P.u - du * P.v) + std::hypot(du, dv) * EDGE_TOLERANCE;
     }
 }
 
-void hidden_surface::extent(const face& f, box& b) const {
+void hidden_grid::extent(const face& f, box& b) const {
     const vertex &A = vertices_[static_cast<size_t>(f.a)], &B = vertices_[static_cast<size_t>(f.b)],
                  &C = vertices_[static_cast<size_t>(f.c)];
     b.lo[0] = std::min({A.u, B.u, C.u}), b.hi[0] = std::max({A.u, B.u, C.u});
@@ -104,7 +134,7 @@ void hidden_surface::extent(const face& f, box& b) const {
     b.w_max = std::max({A.w, B.w, C.w});
 }
 
-void hidden_surface::box::take(const box& b) {
+void hidden_grid::box::take(const box& b) {
     for (int k = 0; k < 2; k++) lo[k] = std::min(lo[k], b.lo[k]), hi[k] = std::max(hi[k], b.hi[k]);
     w_max = std::max(w_max, b.w_max);
 }
@@ -118,11 +148,11 @@ static double raised(double w, double su, double sv) {
     return std::isnan(r) ? HUGE_VAL : r;
 }
 
-void hidden_surface::box::lift_over(const vertex& p) {
+void hidden_grid::box::lift_over(const vertex& p) {
     lift = std::max(lift, raised(p.w, slope[0] * p.u, slope[1] * p.v));
 }
 
-void hidden_surface::box::lift_over(const box& b) {
+void hidden_grid::box::lift_over(const box& b) {
     if (!(b.lift > -HUGE_VAL)) return;  // it holds nothing
     // What b holds lies under b's plane; the plane's height above this
     // one is greatest at a corner of b.
@@ -131,13 +161,13 @@ void hidden_surface::box::lift_over(const box& b) {
             lift = std::max(lift, raised(b.slope[0] * u + b.slope[1] * v + b.lift, slope[0] * u, slope[1] * v));
 }
 
-void hidden_surface::box::flat_plane() {
+void hidden_grid::box::flat_plane() {
     if (std::isfinite(slope[0]) && std::isfinite(slope[1]) && std::isfinite(lift)) return;
     slope[0] = slope[1] = 0;
     lift = w_max;
 }
 
-void hidden_surface::bound_blocks(level& up, const level& below) const {
+void hidden_grid::bound_blocks(level& up, const level& below) const {
     // Each block's plane: its largest quarter's, raised over the others.
     for (int r = 0; r < up.rows; r++)
         for (int c = 0; c < up.cols; c++) {
@@ -161,26 +191,11 @@ void hidden_surface::bound_blocks(level& up, const level& below) const {
         }
 }
 
-void hidden_surface::build(graphics_core& core, const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
+void hidden_grid::build(graphics_core& core, const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
                            const std::vector<uint8_t>& usable, int rows, int cols, bool screen) {
     core_ = &core;
     screen_ = screen;
     rows_ = rows, cols_ = cols;
-    // A device that draws the scene from any view hides by the faces
-    // itself: it is given them, and the lines whole.
-    world_ = core.dev->cls->world_face != nullptr;
-    if (world_) {
-        for (int r = 0; r + 1 < rows; r++)
-            for (int c = 0; c + 1 < cols; c++) {
-                const size_t v00 = static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c);
-                const size_t k[4] = {v00, v00 + 1, v00 + static_cast<size_t>(cols) + 1, v00 + static_cast<size_t>(cols)};
-                if (!usable[k[0]] || !usable[k[1]] || !usable[k[2]] || !usable[k[3]]) continue;
-                double corners[4][3];
-                for (int i = 0; i < 4; i++) corners[i][0] = x[k[i]], corners[i][1] = y[k[i]], corners[i][2] = z[k[i]];
-                core.dev->cls->world_face(*core.dev, corners, 4, nullptr);
-            }
-        return;
-    }
     const size_t n = static_cast<size_t>(rows) * static_cast<size_t>(cols);
     vertices_.assign(n, vertex{0, 0, 0});
     std::vector<uint8_t> ok(n, 0);
@@ -194,6 +209,7 @@ void hidden_surface::build(graphics_core& core, const std::vector<double>& x, co
         }
     }
     eps_w_ = w_hi > w_lo ? (w_hi - w_lo) * 1e-7 : 1e-12;
+    this->w_lo = w_lo, this->w_hi = w_hi;
     // The triangles that hide anything: those whose corners are all in
     // sight, and that are not seen edge on (as plane_of finds them).
     const size_t quads = rows > 1 && cols > 1 ? static_cast<size_t>(rows - 1) * static_cast<size_t>(cols - 1) : 0;
@@ -214,7 +230,7 @@ void hidden_surface::build(graphics_core& core, const std::vector<double>& x, co
             }
         }
     levels_.clear(), pieces_.clear(), tree_.clear();
-    long_ = 0;
+    long_ = 0, widen_ = EDGE_TOLERANCE;
     if (screen_) {
         worked_.clear();
         build_map();
@@ -230,7 +246,7 @@ void hidden_surface::build(graphics_core& core, const std::vector<double>& x, co
     build_blocks();
 }
 
-void hidden_surface::quad_extent(size_t q, box& b) const {
+void hidden_grid::quad_extent(size_t q, box& b) const {
     b = box{};
     for (int half = 0; half < 2; half++) {
         if (!(quads_[q] & (1 << half))) continue;
@@ -240,7 +256,7 @@ void hidden_surface::quad_extent(size_t q, box& b) const {
     }
 }
 
-void hidden_surface::build_blocks() {
+void hidden_grid::build_blocks() {
     const size_t quads = quads_.size();
     if (!quads) return;
     const size_t across = static_cast<size_t>(cols_ - 1);
@@ -259,6 +275,7 @@ void hidden_surface::build_blocks() {
     const double typical = sizes[sizes.size() / 2];
     sizes = std::vector<float>();
     long_ = 4 * typical;
+    widen_ = std::clamp(2e-4 * typical, 1e-7, EDGE_TOLERANCE);
     // The blocks, from the quadrilaterals up.  Those more than eight times
     // the size of most, with a triangle that slants across its box (the box
     // over thirty times as large as the triangle), are kept apart, in
@@ -337,7 +354,7 @@ void hidden_surface::build_blocks() {
     build_pieces(large, typical);
 }
 
-void hidden_surface::build_pieces(const std::vector<int64_t>& large, double typical) {
+void hidden_grid::build_pieces(const std::vector<int64_t>& large, double typical) {
     if (large.empty()) return;
     // A long thin triangle seen slanting has a box far larger than itself:
     // it is cut across its box's longer side into pieces, about as many as
@@ -404,7 +421,7 @@ void hidden_surface::build_pieces(const std::vector<int64_t>& large, double typi
             if (lo > hi) continue;
             // Widened by far more than the rounding above, and kept within
             // the triangle's own box.
-            const double pad = 1e-6 + 1e-12 * (std::fabs(lo) + std::fabs(hi) + std::fabs(s0) + std::fabs(s1));
+            const double pad = 2 * EDGE_TOLERANCE + 1e-12 * (std::fabs(lo) + std::fabs(hi) + std::fabs(s0) + std::fabs(s1));
             box b;
             b.lo[along] = std::max(s0 - pad, whole.lo[along]), b.hi[along] = std::min(s1 + pad, whole.hi[along]);
             b.lo[other] = std::max(lo - pad, whole.lo[other]), b.hi[other] = std::min(hi + pad, whole.hi[other]);
@@ -462,11 +479,13 @@ void hidden_surface::build_pieces(const std::vector<int64_t>& large, double typi
     }
 }
 
-hidden_surface::query hidden_surface::query_for(const vertex& p0, const vertex& p1) const {
+hidden_grid::query hidden_grid::query_for(const vertex& p0, const vertex& p1) const {
     query q;
     q.p0 = p0, q.p1 = p1;
-    q.lo[0] = std::min(p0.u, p1.u), q.hi[0] = std::max(p0.u, p1.u);
-    q.lo[1] = std::min(p0.v, p1.v), q.hi[1] = std::max(p0.v, p1.v);
+    // (Widened by how far most triangles reach beyond their sides: one
+    // that far away still hides.)
+    q.lo[0] = std::min(p0.u, p1.u) - widen_, q.hi[0] = std::max(p0.u, p1.u) + widen_;
+    q.lo[1] = std::min(p0.v, p1.v) - widen_, q.hi[1] = std::max(p0.v, p1.v) + widen_;
     q.w_min = std::min(p0.w, p1.w);
     q.from[0] = p0.u, q.from[1] = p0.v;
     for (int k = 0; k < 2; k++) {
@@ -486,7 +505,7 @@ static inline double min4(double a, double b, double c, double d) { return std::
 static inline double max4(double a, double b, double c, double d) { return std::max(std::max(a, b), std::max(c, d)); }
 
 template <class F>
-bool hidden_surface::search(const query& q, F each) const {
+bool hidden_grid::search(const query& q, F each) const {
     // Whether the segment (or point) may meet what a box holds: their boxes
     // meet, the box comes nearer than all of the segment, and the segment
     // itself, not only its box, crosses the box (a long slanting segment's
@@ -505,13 +524,12 @@ bool hidden_surface::search(const query& q, F each) const {
             return false;
         double t0 = 0, t1 = 1;
         if (q.long_one) {
-            // (What a triangle hides lies a millionth of a unit inside it:
-            // the box is widened by a tenth of that, far more than the
-            // rounding here.)
+            // (What a triangle hides reaches beyond it: the box is widened
+            // by twice that, far more than the rounding here.)
             for (int k = 0; k < 2; k++) {
                 if (q.inverse[k] == 0) continue;  // along the box's side: within it, as tested above
-                double ta = (b.lo[k] - 1e-7 - q.from[k]) * q.inverse[k],
-                       tb = (b.hi[k] + 1e-7 - q.from[k]) * q.inverse[k];
+                double ta = (b.lo[k] - 2 * widen_ - q.from[k]) * q.inverse[k],
+                       tb = (b.hi[k] + 2 * widen_ - q.from[k]) * q.inverse[k];
                 if (ta > tb) std::swap(ta, tb);
                 t0 = std::max(t0, ta), t1 = std::min(t1, tb);
             }
@@ -623,7 +641,7 @@ bool hidden_surface::search(const query& q, F each) const {
     return false;
 }
 
-hidden_surface::worked& hidden_surface::work_out(const face& f) const {
+hidden_grid::worked& hidden_grid::work_out(const face& f) const {
     // Neighbouring segments meet the same triangles (each is tried by some
     // twenty segments of a mesh, mostly soon one after another): the
     // planes of the last few thousand, and the lengths of their sides, are
@@ -641,7 +659,13 @@ hidden_surface::worked& hidden_surface::work_out(const face& f) const {
     return k;
 }
 
-bool hidden_surface::hidden_by(const face& f, const vertex& p0, const vertex& p1, double& t0, double& t1) const {
+// How far beyond a side of this length a triangle hides: `edge`, but no
+// more than a ten-thousandth of the side (a speck's triangles, far smaller
+// than a dot, would otherwise hide their neighbours' whole edges).
+static inline double reach_beyond(double edge, double side) { return edge > 0 ? std::min(edge, 1e-4 * side) : edge; }
+
+bool hidden_grid::hidden_by(const face& f, const vertex& p0, const vertex& p1, double& t0, double& t1,
+                            double edge) const {
     double lo = 0, hi = 1;
     // f(t) = f0 + (f1 - f0) t > 0: the interval where it holds.
     auto keep = [&](double f0, double f1) {
@@ -678,7 +702,7 @@ bool hidden_surface::hidden_by(const face& f, const vertex& p0, const vertex& p1
         const vertex& P = *corner[e];
         const vertex& Q = *corner[(e + 1) % 3];
         const double du = Q.u - P.u, dv = Q.v - P.v;
-        const double S0 = -sign * dv, S1 = sign * du, S2 = sign * (dv * P.u - du * P.v) - k.length[e] * 1e-6;
+        const double S0 = -sign * dv, S1 = sign * du, S2 = sign * (dv * P.u - du * P.v) + k.length[e] * reach_beyond(edge, k.length[e]);
         keep(S0 * p0.u + S1 * p0.v + S2, S0 * p1.u + S1 * p1.v + S2);
     }
     if (!(lo < hi)) return false;
@@ -690,6 +714,85 @@ static int device_coordinate(double v) {
     if (!(v > -16777215.0)) return -16777215;
     if (!(v < 16777215.0)) return 16777215;
     return static_cast<int>(v);
+}
+
+void hidden_grid::gather(const vertex& p0, const vertex& p1, int a_id, int b_id,
+                         std::vector<std::pair<double, double>>& gone, double& reach) const {
+    // Once the segment is hidden from its start to its end nothing more is
+    // to be learnt (the search goes to the nearest triangles first, so a
+    // segment behind the surface is mostly settled by the first few).
+    if (reach >= 1) return;
+    search(query_for(p0, p1), [&](const face& f) {
+        // Its own faces do not hide it.
+        const bool has_a = a_id >= 0 && (f.a == a_id || f.b == a_id || f.c == a_id);
+        const bool has_b = b_id >= 0 && (f.a == b_id || f.b == b_id || f.c == b_id);
+        if (has_a && has_b) return false;
+        // A face met at one of its ends (a neighbour in its own mesh) hides
+        // only what lies inside it by more than a millionth of a unit: what
+        // it reaches beyond its sides would take slivers off the end.
+        double t0, t1;
+        if (!hidden_by(f, p0, p1, t0, t1, has_a || has_b ? -1e-6 : EDGE_TOLERANCE)) return false;
+        gone.push_back({t0, t1});
+        if (t0 > reach || t1 <= reach || gone.size() > 64) return false;
+        reach = t1;
+        for (bool grew = true; grew && reach < 1;) {
+            grew = false;
+            for (const auto& [s, e] : gone)
+                if (s <= reach && e > reach) reach = e, grew = true;
+        }
+        return reach >= 1;
+    });
+}
+
+bool hidden_grid::hides(const vertex& point) const {
+    return search(query_for(point, point), [&](const face& f) {
+        double t0, t1;
+        return hidden_by(f, point, point, t0, t1, EDGE_TOLERANCE);
+    });
+}
+
+// ---- the surfaces together ------------------------------------------------------
+
+void hidden_surface::clear() {
+    grids_.clear();
+    core_ = nullptr;
+    world_ = false;
+}
+
+void hidden_surface::build(graphics_core& core, const std::vector<double>& x, const std::vector<double>& y,
+                           const std::vector<double>& z, const std::vector<uint8_t>& usable, int rows, int cols,
+                           bool screen) {
+    clear();
+    add(core, x, y, z, usable, rows, cols, screen);
+}
+
+void hidden_surface::add(graphics_core& core, const std::vector<double>& x, const std::vector<double>& y,
+                         const std::vector<double>& z, const std::vector<uint8_t>& usable, int rows, int cols,
+                         bool screen) {
+    core_ = &core;
+    screen_ = screen;
+    // A device that draws the scene from any view hides by the faces
+    // itself: it is given them, and the lines whole.
+    world_ = core.dev->cls->world_face != nullptr;
+    if (world_) {
+        for (int r = 0; r + 1 < rows; r++)
+            for (int c = 0; c + 1 < cols; c++) {
+                const size_t v00 = static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c);
+                const size_t k[4] = {v00, v00 + 1, v00 + static_cast<size_t>(cols) + 1, v00 + static_cast<size_t>(cols)};
+                if (!usable[k[0]] || !usable[k[1]] || !usable[k[2]] || !usable[k[3]]) continue;
+                double corners[4][3];
+                for (int i = 0; i < 4; i++) corners[i][0] = x[k[i]], corners[i][1] = y[k[i]], corners[i][2] = z[k[i]];
+                core.dev->cls->world_face(*core.dev, corners, 4, nullptr);
+            }
+        return;
+    }
+    grids_.emplace_back();
+    grids_.back().build(core, x, y, z, usable, rows, cols, screen);
+    // What is behind is told apart by one measure over all the surfaces:
+    // a ten-millionth of the depth they span together.
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    for (const hidden_grid& g : grids_) lo = std::min(lo, g.w_lo), hi = std::max(hi, g.w_hi);
+    for (hidden_grid& g : grids_) g.set_depth_tolerance(hi > lo ? (hi - lo) * 1e-7 : 1e-12);
 }
 
 void hidden_surface::follow(const hiding_progress& p, double segments) {
@@ -704,8 +807,8 @@ void hidden_surface::finish() {
     progress_ = hiding_progress{};
 }
 
-void hidden_surface::segment(const double a[3], const double b[3], int a_id, int b_id) {
-    if (stopped_) return;
+void hidden_surface::segment(const double a[3], const double b[3], int a_id, int b_id, int grid) {
+    if (stopped_ || !core_) return;
     // (The report is asked every 1024 segments: a few microseconds' work
     // at the least.)
     if (progress_.report && ++done_ >= next_report_) {
@@ -729,33 +832,25 @@ void hidden_surface::segment(const double a[3], const double b[3], int a_id, int
     }
     std::vector<std::pair<double, double>>& gone = gone_;
     gone.clear();
-    // How far from its start the segment is hidden without a break: once
-    // that is all of it, nothing more is to be learnt (the search goes to
-    // the nearest triangles first, so a segment behind the surface is
-    // mostly settled by the first few).
+    // How far from its start the segment is hidden without a break, over
+    // all the surfaces.
     double reach = 0;
-    search(query_for(p0, p1), [&](const face& f) {
-        // Its own faces do not hide it.
-        const bool has_a = a_id >= 0 && (f.a == a_id || f.b == a_id || f.c == a_id);
-        const bool has_b = b_id >= 0 && (f.a == b_id || f.b == b_id || f.c == b_id);
-        if (has_a && has_b) return false;
-        double t0, t1;
-        if (!hidden_by(f, p0, p1, t0, t1)) return false;
-        gone.push_back({t0, t1});
-        if (t0 > reach || t1 <= reach || gone.size() > 64) return false;
-        reach = t1;
-        for (bool grew = true; grew && reach < 1;) {
-            grew = false;
-            for (const auto& [s, e] : gone)
-                if (s <= reach && e > reach) reach = e, grew = true;
-        }
-        return reach >= 1;
-    });
+    for (size_t g = 0; g < grids_.size() && reach < 1; g++) {
+        const bool own = static_cast<int>(g) == grid;
+        grids_[g].gather(p0, p1, own ? a_id : -1, own ? b_id : -1, gone, reach);
+    }
+    const double length = std::hypot(p1.u - p0.u, p1.v - p0.v);
+    // A hidden part far shorter than a dot (where a line only grazes a
+    // triangle, within its EDGE_TOLERANCE) leaves the line whole.
+    gone.erase(std::remove_if(gone.begin(), gone.end(),
+                              [&](const std::pair<double, double>& g) {
+                                  return g.second - g.first < 1e-3 && (g.second - g.first) * length < 10 * EDGE_TOLERANCE;
+                              }),
+               gone.end());
     std::sort(gone.begin(), gone.end());
     // Pieces shorter than a unit (between the hidden parts of two adjacent
     // triangles, where their sides meet) are not drawn: they would show as
     // dots on the surface.
-    const double length = std::hypot(p1.u - p0.u, p1.v - p0.v);
     const double least = length > 0 ? std::min(1.0, 0.75 / length) : 0;
     auto draw = [&](double s, double e) {
         if (e - s <= 1e-9 || (!gone.empty() && e - s < least)) return;
@@ -774,19 +869,25 @@ void hidden_surface::segment(const double a[3], const double b[3], int a_id, int
 
 bool hidden_surface::visible(const double p[3]) const {
     if (stopped_) return false;
+    if (!core_) return true;
     double q[3];
     if (world_ || !core_->view_point(p[0], p[1], p[2], q)) return true;
     if (screen_) return !map_hides(q[0], q[1], q[2]);
     const vertex point{q[0], q[1], q[2]};
-    return !search(query_for(point, point), [&](const face& f) {
-        double t0, t1;
-        return hidden_by(f, point, point, t0, t1);
-    });
+    for (const hidden_grid& g : grids_)
+        if (g.hides(point)) return false;
+    return true;
+}
+
+bool hidden_surface::map_hides(double u, double v, double w) const {
+    for (const hidden_grid& g : grids_)
+        if (g.map_hides(u, v, w)) return true;
+    return false;
 }
 
 // ---- the screen's depth map ---------------------------------------------------
 
-void hidden_surface::build_map() {
+void hidden_grid::build_map() {
     map_.clear();
     map_w_ = map_h_ = 0;
     double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
@@ -870,7 +971,7 @@ void hidden_surface::build_map() {
     });
 }
 
-bool hidden_surface::map_hides(double u, double v, double w) const {
+bool hidden_grid::map_hides(double u, double v, double w) const {
     if (map_.empty()) return false;
     const double cx = (u - map_lo_[0]) * map_scale_, cy = (v - map_lo_[1]) * map_scale_;
     if (!(cx >= 0 && cy >= 0 && cx < map_w_ && cy < map_h_)) return false;
@@ -879,8 +980,12 @@ bool hidden_surface::map_hides(double u, double v, double w) const {
 void hidden_surface::map_segment(const vertex& p0, const vertex& p1) {
     // Samples every half cell along the picture of the segment (where w,
     // as 1/depth, changes linearly); the runs in sight are drawn.
+    // (At the finest of the surfaces' maps.)
+    double map_scale = 0;
+    for (const hidden_grid& g : grids_) map_scale = std::max(map_scale, g.map_step());
+    if (!(map_scale > 0)) map_scale = 2;
     const double length = std::hypot(p1.u - p0.u, p1.v - p0.v);
-    const int steps = std::clamp(static_cast<int>(length * map_scale_ * 2) + 1, 1, 1 << 16);
+    const int steps = std::clamp(static_cast<int>(length * map_scale * 2) + 1, 1, 1 << 16);
     auto at = [&](int k, double out[3]) {
         const double t = static_cast<double>(k) / steps;
         out[0] = p0.u + (p1.u - p0.u) * t, out[1] = p0.v + (p1.v - p0.v) * t, out[2] = p0.w + (p1.w - p0.w) * t;

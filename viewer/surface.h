@@ -40,8 +40,30 @@ struct hiding_progress {
 
 class graphics_core;
 
-class hidden_surface {
+// Every grid in the data: the points from `first`, rows * cols of them,
+// row after row.  Each data set (gnuplot's convention: two blank lines
+// between data sets, one between scans) whose scans are all of one length,
+// two or more scans of two or more points, is one.
+struct grid_place {
+    int64_t first = 0;
+    int rows = 0, cols = 0;
+};
+std::vector<grid_place> find_grids(const uint8_t* marks, int64_t n);
+
+// A point or a line closer than this to a triangle's picture, in device
+// units, counts as inside it: a line that runs exactly along a surface's
+// mesh lines or diagonals, behind it, is hidden like one just off them
+// (the rounding of the view moves such a line by far less; a thousandth
+// of a unit is far below any device's dot).  A triangle with a side
+// shorter than ten units reaches a ten-thousandth of that side beyond it.
+constexpr double EDGE_TOLERANCE = 1e-3;
+
+// One grid's triangles, and what they hide of a segment (see hidden_surface).
+class hidden_grid {
 public:
+    struct vertex {
+        double u, v, w;
+    };
     // The triangles of the grid's quadrilaterals under the current view
     // (world coordinates as the core takes them; a vertex outside the box,
     // or not finite, leaves its quadrilaterals out).
@@ -49,24 +71,24 @@ public:
     // grid's triangles, what hides what is read from a depth map of the
     // surface at twice the screen's resolution instead, for speed.
     void build(graphics_core& core, const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
-               const std::vector<uint8_t>& usable, int rows, int cols, bool screen = false);
-    // Draws what the surface leaves of the segment from a to b (world
-    // coordinates), as device lines in the current style.  a_id and b_id:
-    // the grid vertices it joins (its own faces do not hide it), or -1.
-    void segment(const double a[3], const double b[3], int a_id, int b_id);
-    // Whether a point (a marker's, a label's) is in sight.
-    bool visible(const double p[3]) const;
-    // Progress told to `p` from now on, counted against about `segments`
-    // calls of segment(); finish() tells it the work has ended.
-    void follow(const hiding_progress& p, double segments);
-    void finish();
-    // The work was stopped by its report.
-    bool stopped() const { return stopped_; }
+               const std::vector<uint8_t>& usable, int rows, int cols, bool screen);
+    // The range of depth its triangles span (lo > hi when none).
+    double w_lo = HUGE_VAL, w_hi = -HUGE_VAL;
+    // What counts as behind a plane: deeper than it by more than this.
+    void set_depth_tolerance(double eps) { eps_w_ = eps; }
+    // Adds the intervals of p0..p1 its triangles hide to `gone` (a_id and
+    // b_id: the grid vertices the segment joins, whose shared faces do
+    // not hide it; -1 none); `reach` is how far from its start the
+    // segment is already hidden without a break, and grows.
+    void gather(const vertex& p0, const vertex& p1, int a_id, int b_id, std::vector<std::pair<double, double>>& gone,
+                double& reach) const;
+    // Whether a triangle hides the point.
+    bool hides(const vertex& p) const;
+    // The screen's depth map's answer.
+    bool map_hides(double u, double v, double w) const;
+    double map_step() const { return map_scale_; }
 
 private:
-    struct vertex {
-        double u, v, w;
-    };
     // Triangle `id` is the half id % 2 of quadrilateral id / 2 (0: the
     // corners (r, c), (r, c+1), (r+1, c+1); 1: (r, c), (r+1, c+1),
     // (r+1, c)), its corners the vertices a, b and c.
@@ -82,8 +104,8 @@ private:
         face f;
         double det;       // twice its signed area
         double plane[3];  // w = plane[0] u + plane[1] v + plane[2]
-        // Its sides as a u + b v + c, above 0 inside by more than a
-        // millionth of a unit (a line along a side is not hidden by the
+        // Its sides as a u + b v + c, above 0 inside it or less than
+        // EDGE_TOLERANCE outside (a line along a side is hidden by the
         // triangle).
         double side[3][3];
     };
@@ -101,8 +123,8 @@ private:
     mutable std::vector<worked> worked_;
     worked& work_out(const face& f) const;
     // The interval of the segment p0..p1 (view coordinates) behind the
-    // triangle, or false.
-    bool hidden_by(const face& f, const vertex& p0, const vertex& p1, double& t0, double& t1) const;
+    // triangle, or false; `edge`: how far beyond its sides it reaches.
+    bool hidden_by(const face& f, const vertex& p0, const vertex& p1, double& t0, double& t1, double edge) const;
 
     // A box of the picture, the nearest w of what it holds, and a plane in
     // front of all it holds (w <= slope[0] u + slope[1] v + lift, within
@@ -153,6 +175,9 @@ private:
     };
     std::vector<level> levels_;  // levels_[0]: blocks of 2 by 2 quadrilaterals
     double long_ = 0;            // a segment's box longer than this is long (four quadrilaterals)
+    // How far a search looks beyond a segment's box: as far as a triangle
+    // of the usual size reaches beyond its sides (see EDGE_TOLERANCE).
+    double widen_ = EDGE_TOLERANCE;
     // The few quadrilaterals far larger than most whose triangles slant
     // across the page (an outlier seen from a corner) would make their
     // blocks' boxes cover much of it: their triangles are kept apart, in a
@@ -174,14 +199,9 @@ private:
     void bound_blocks(level& up, const level& below) const;
     void build_pieces(const std::vector<int64_t>& large, double typical);
 
-    std::vector<std::pair<double, double>> gone_;  // the hidden intervals of the segment at hand
     double eps_w_ = 0;
+    graphics_core* core_ = nullptr;  // the view's
 
-    graphics_core* core_ = nullptr;  // the view's, and what the segments are drawn with
-    hiding_progress progress_;
-    double expected_ = 1, done_ = 0, next_report_ = 0;
-    bool stopped_ = false;
-    bool world_ = false;  // the device hides by the faces itself (given them, and the lines whole)
 
     // The screen's depth map: for each cell of 1/map_scale_ units from
     // map_lo_ (half a dot, or coarser for a picture over 2048 dots wide),
@@ -193,6 +213,45 @@ private:
     int map_w_ = 0, map_h_ = 0;
     std::vector<double> map_;
     void build_map();
+};
+
+// The surfaces of a frame: every grid's triangles under the current view.
+// A segment is hidden where any of them hides it, so that surfaces hide
+// each other, and one passing through another is cut where they meet.
+class hidden_surface {
+public:
+    // One grid alone (any held before are dropped).
+    void build(graphics_core& core, const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
+               const std::vector<uint8_t>& usable, int rows, int cols, bool screen = false);
+    // The grids one after another: clear(), then add() each (its index is
+    // the order it came in).
+    void clear();
+    void add(graphics_core& core, const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
+             const std::vector<uint8_t>& usable, int rows, int cols, bool screen = false);
+    // Draws what the surfaces leave of the segment from a to b (world
+    // coordinates), as device lines in the current style.  a_id and b_id:
+    // the vertices of grid `grid` it joins (their faces do not hide it),
+    // or -1.
+    void segment(const double a[3], const double b[3], int a_id, int b_id, int grid = 0);
+    // Whether a point (a marker's, a label's) is in sight.
+    bool visible(const double p[3]) const;
+    // Progress told to `p` from now on, counted against about `segments`
+    // calls of segment(); finish() tells it the work has ended.
+    void follow(const hiding_progress& p, double segments);
+    void finish();
+    // The work was stopped by its report.
+    bool stopped() const { return stopped_; }
+
+private:
+    using vertex = hidden_grid::vertex;
+    std::vector<hidden_grid> grids_;
+    bool screen_ = false;
     void map_segment(const vertex& p0, const vertex& p1);
     bool map_hides(double u, double v, double w) const;
+    std::vector<std::pair<double, double>> gone_;  // the hidden intervals of the segment at hand
+    graphics_core* core_ = nullptr;  // the view's, and what the segments are drawn with
+    hiding_progress progress_;
+    double expected_ = 1, done_ = 0, next_report_ = 0;
+    bool stopped_ = false;
+    bool world_ = false;  // the device hides by the faces itself (given them, and the lines whole)
 };

@@ -322,4 +322,5 @@ const device_class pdf_device = {
     .fill = pdf_fill,
     .modern = 1,  // no questions, tables
     .set_rgb = picture_set_rgb<pdf_state>,
+    .fills_page = 1,  // the picture fills the page
 };

@@ -297,4 +297,5 @@ const device_class png_device = {
     .image = png_image,
     .modern = 1,  // no questions, tables
     .set_rgb = picture_set_rgb<png_state>,
+    .fills_page = 1,  // the picture fills the page
 };

@@ -152,4 +152,5 @@ const device_class svg_device = {
     .fill = svg_fill,
     .modern = 1,  // no questions, tables
     .set_rgb = picture_set_rgb<svg_state>,
+    .fills_page = 1,  // the picture fills the page
 };

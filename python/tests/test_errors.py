@@ -23,7 +23,7 @@ CASES = [
     (LINE, {"max_points": 0}, ValueError, "--max-points"),
     (LINE, {"xlim": (5, 3)}, ValueError, "-x 5 3: the x range is inverted"),
     (LINE, {"scale": -1}, ValueError, "-s -1: the scale must be a positive number"),
-    (LINE, {"hidden": True}, ValueError, "--hidden: the data are no grid"),
+    (LINE, {"color_by": "z"}, ValueError, "--color-by: the data are no grid"),
     (LINE, {"dpi": 100}, ValueError, "dpi is not an option of zelksvg"),
     (LINE, {"size": (100, 100)}, ValueError, "--size"),
     (LINE, {"shading": True}, ValueError, "shading is not an option a figure takes"),

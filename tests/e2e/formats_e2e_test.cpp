@@ -6,7 +6,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include <sstream>
@@ -158,22 +160,50 @@ TEST_F(Formats, TheSameCommandGivesTheSameBytes) {
 }
 
 TEST_F(Formats, SvgDrawsWhatPostScriptDraws) {
+    // zelksvg's picture fills its page: the same segments, scaled and
+    // moved as one (the two pictures' extents map one onto the other).
     for (const auto& args : {std::vector<std::string>{}, {"-m", "-13", "24"}, {"-p", "-t"}}) {
         std::vector<std::string> plain = args;
         plain.push_back("--no-ticks");  // the picture zelkps draws by default,
         plain.push_back("--classic");   // of the data as it reads them
         ASSERT_EQ(plot(zelksvg, plain, "path.dat").status, 0);
         ASSERT_EQ(plot(zelkps, args, "path.dat").status, 0);
-        // As undirected segments in device units (PostScript's y upward).
-        std::multiset<std::tuple<long, long, long, long>> from_svg, from_ps;
-        auto add = [](auto& set, long x0, long y0, long x1, long y1) {
-            if (std::tie(x1, y1) < std::tie(x0, y0)) std::swap(x0, x1), std::swap(y0, y1);
-            set.insert({x0, y0, x1, y1});
+        // In device units, PostScript's y upward.
+        std::vector<std::array<double, 4>> from_svg, from_ps;
+        for (const auto& s : svg_segments(read_file("path.svg")))
+            from_svg.push_back({double(s.x0), double(1873 - s.y0), double(s.x1), double(1873 - s.y1)});
+        for (const auto& s : device_segments(".ps", read_file("path.ps")))
+            from_ps.push_back({double(s.x0), double(s.y0), double(s.x1), double(s.y1)});
+        ASSERT_FALSE(from_svg.empty());
+        ASSERT_EQ(from_svg.size(), from_ps.size()) << args.size();
+        auto extent = [](const std::vector<std::array<double, 4>>& all, double e[4]) {
+            e[0] = e[1] = HUGE_VAL, e[2] = e[3] = -HUGE_VAL;
+            for (const auto& s : all)
+                for (int k = 0; k < 4; k += 2)
+                    e[0] = std::min(e[0], s[k]), e[1] = std::min(e[1], s[k + 1]), e[2] = std::max(e[2], s[k]),
+                    e[3] = std::max(e[3], s[k + 1]);
         };
-        for (const auto& s : svg_segments(read_file("path.svg"))) add(from_svg, s.x0, 1873 - s.y0, s.x1, 1873 - s.y1);
-        for (const auto& s : device_segments(".ps", read_file("path.ps"))) add(from_ps, s.x0, s.y0, s.x1, s.y1);
-        EXPECT_EQ(from_svg, from_ps) << args.size();
-        EXPECT_FALSE(from_svg.empty());
+        double a[4], b[4];
+        extent(from_svg, a);
+        extent(from_ps, b);
+        const double scale = (b[2] - b[0]) / (a[2] - a[0]);
+        EXPECT_NEAR((b[3] - b[1]) / (a[3] - a[1]), scale, 0.01);  // one scale both ways
+        std::vector<bool> used(from_ps.size(), false);
+        for (const auto& s : from_svg) {
+            const double m[4] = {b[0] + (s[0] - a[0]) * scale, b[1] + (s[1] - a[1]) * scale,
+                                 b[0] + (s[2] - a[0]) * scale, b[1] + (s[3] - a[1]) * scale};
+            bool found = false;
+            for (size_t i = 0; i < from_ps.size() && !found; i++) {
+                if (used[i]) continue;
+                const auto& q = from_ps[i];
+                const bool same = std::max({std::fabs(m[0] - q[0]), std::fabs(m[1] - q[1]), std::fabs(m[2] - q[2]),
+                                            std::fabs(m[3] - q[3])}) <= 3;
+                const bool reversed = std::max({std::fabs(m[0] - q[2]), std::fabs(m[1] - q[3]), std::fabs(m[2] - q[0]),
+                                                std::fabs(m[3] - q[1])}) <= 3;
+                if (same || reversed) used[i] = found = true;
+            }
+            EXPECT_TRUE(found) << args.size() << ": " << m[0] << "," << m[1] << " " << m[2] << "," << m[3];
+        }
     }
 }
 
@@ -279,8 +309,13 @@ TEST_F(Formats, PdfLabelsShowGlyphsDefinedOnce) {
     write_file("long.csv", table(std::string(8000000, 'W')));
     write_file("short.csv", table(std::string(300, 'W')));
     write_file("none.csv", table(""));
+    // (Without the decorations' layout, which leaves out a label it cannot
+    // place clear of the others on the page, every label is drawn at its
+    // point; the picture at half the page, so that the labels at its
+    // right start well inside.)
     for (const char* name : {"long.csv", "short.csv", "none.csv"}) {
-        const run_result r = run_program(zelkpdf, {"--batch", "--quiet", name}, "", clean_env(), dir.path());
+        const run_result r =
+            run_program(zelkpdf, {"--batch", "--quiet", "--no-ticks", "-s", "0.5", name}, "", clean_env(), dir.path());
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "") << name;
     }
@@ -291,7 +326,10 @@ TEST_F(Formats, PdfLabelsShowGlyphsDefinedOnce) {
     picture with, without;
     check_pdf("long.pdf", &with);
     check_pdf("none.pdf", &without);
-    EXPECT_GT(with.dark(), without.dark() + 2000) << "the long label is not on the page";
+    // (At half the page the box's picture ends three quarters across:
+    // the label runs from its corner to the page's edge.)
+    const int right = with.width * 3 / 4 + 10;
+    EXPECT_GT(with.dark(right), without.dark(right) + 1000) << "the long label is not on the page";
 
     // Three thousand labels of digits: every label shown, each glyph
     // defined once.
@@ -300,7 +338,9 @@ TEST_F(Formats, PdfLabelsShowGlyphsDefinedOnce) {
         many += std::to_string(i % 60) + "," + std::to_string(i / 60) + "," + std::to_string(i % 7) + ",p" +
                 std::to_string(i) + "\n";
     write_file("many.csv", many);
-    ASSERT_EQ(run_program(zelkpdf, {"--batch", "--quiet", "many.csv"}, "", clean_env(), dir.path()).status, 0);
+    ASSERT_EQ(run_program(zelkpdf, {"--batch", "--quiet", "--no-ticks", "-s", "0.7", "many.csv"}, "", clean_env(), dir.path())
+                  .status,
+              0);
     const std::string pdf = read_file("many.pdf");
     check_pdf("many.pdf");
     std::vector<std::string> glyphs = pdf_glyphs(pdf);

@@ -96,15 +96,24 @@ protected:
     scratch_dir dir;
     // gnuplot's picture of the file, and ours with the options.
     void draw(const std::string& data, bool hidden, ink_map& theirs, ink_map& ours) {
+        draw(std::vector<std::string>{data}, hidden, theirs, ours);
+    }
+    // (Several files: gnuplot's surfaces one a file, ours one a grid.)
+    void draw(const std::vector<std::string>& data, bool hidden, ink_map& theirs, ink_map& ours) {
+        std::string plots;
+        for (const std::string& file : data)
+            plots += (plots.empty() ? "'" : ", '") + file + "' with lines lc rgb 'black' dt 1";
         write_file(dir.path() + "/plot.gp",
                    "set terminal pngcairo size 900,700 mono\nset output 'gnuplot.png'\n"
                    "unset border\nunset tics\nunset key\nset view 60,30\nset hidden3d\n"
-                   "set autoscale fix\nset xyplane 0\nsplot '" +
-                       data + "' with lines lc rgb 'black'\n");
+                   "set autoscale fix\nset xyplane 0\nsplot " +
+                       plots + "\n");
         run_result r = run_program(find_tool("gnuplot"), {"plot.gp"}, "", {}, dir.path());
         ASSERT_EQ(r.status, 0) << r.err;
-        std::vector<std::string> args = {"--batch", "--quiet", data, "--table", "--view", "60,30", "-p", "-s",
-                                         "--no-ticks", "-f", "--size", "900px,700px", "--output", "zelk.png"};
+        std::vector<std::string> args = {"--batch", "--quiet"};
+        args.insert(args.end(), data.begin(), data.end());
+        args.insert(args.end(), {"--table", "--view", "60,30", "-p", "-s", "--no-ticks", "-f", "--size", "900px,700px",
+                                 "--output", "zelk.png"});
         if (hidden) args.push_back("--hidden");
         r = run_program(path_of("zelkpng"), args, "", clean_env(), dir.path());
         ASSERT_EQ(r.status, 0) << r.err;
@@ -141,6 +150,44 @@ TEST_F(BesideGnuplot, HiddenLinesAgreeWithHidden3d) {
         // when this was written): the comparison tells.
         ink_map open;
         draw(file, false, theirs, open);
+        EXPECT_GT(far_share(open, mapped(theirs, open), 3), 0.02);
+    }
+}
+
+// Many surfaces in one file (whale.dat, gnuplot's example: 24 data sets,
+// each scans of one length, drawn with hidden3d as one closed body), and
+// two surfaces from two files that pass through each other: each hides
+// the other, and both are cut where they meet.
+TEST_F(BesideGnuplot, SeveralSurfacesHideEachOther) {
+    REQUIRE_TOOL(find_tool("gnuplot"), "gnuplot (gnuplot-nox)");
+    // A bowl and a tilted saddle through it, 30 by 30 each, on the same
+    // ground (x and y from -2 to 2).
+    std::string bowl, saddle;
+    char line[100];
+    for (int i = 0; i < 30; i++) {
+        for (int j = 0; j < 30; j++) {
+            const double x = -2 + 4.0 * i / 29, y = -2 + 4.0 * j / 29;
+            snprintf(line, sizeof line, "%.6f %.6f %.6f\n", x, y, (x * x + y * y) / 2 - 1);
+            bowl += line;
+            snprintf(line, sizeof line, "%.6f %.6f %.6f\n", x, y, (x * x - y * y) / 3 + x / 2);
+            saddle += line;
+        }
+        bowl += "\n", saddle += "\n";
+    }
+    write_file(dir.path() + "/bowl.dat", bowl);
+    write_file(dir.path() + "/saddle.dat", saddle);
+    std::vector<std::vector<std::string>> cases = {{"bowl.dat", "saddle.dat"}};
+    const std::string whale = "/usr/share/doc/gnuplot/examples/whale.dat";
+    if (file_exists(whale)) cases.push_back({whale});
+    for (const auto& files : cases) {
+        SCOPED_TRACE(files[0]);
+        ink_map theirs, ours;
+        draw(files, true, theirs, ours);
+        const ink_map placed = mapped(theirs, ours);
+        EXPECT_LT(far_share(ours, placed, 3), 0.005);
+        EXPECT_LT(far_share(placed, ours, 3), 0.005);
+        ink_map open;
+        draw(files, false, theirs, open);
         EXPECT_GT(far_share(open, mapped(theirs, open), 3), 0.02);
     }
 }

@@ -147,14 +147,20 @@ TEST_F(Formulas, WhatCannotBeDrawnIsSaid) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_FALSE(file_exists(dir.path() + "/function.svg"));
     }
-    // Scattered points are no grid: with --hidden that is said; without,
-    // they stay a cloud.
+    // Scattered points are no grid: with --hidden that is said once, and
+    // the cloud is drawn as it would be without; it stays a cloud.
     write_file(dir.path() + "/cloud.dat", "0 0 0\n1 0 0\n\n0 1 1\n");
-    run_result r = zelksvg({"--hidden", "cloud.dat"});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("--hidden: the data are no grid"), std::string::npos) << r.err;
-    r = zelksvg({"--table", "cloud.dat"});
+    run_result r = zelksvg({"--hidden", "cloud.dat", "--output", "hidden_cloud.svg"});
     EXPECT_EQ(r.status, 0) << r.err;
+    const std::string said = "--hidden: the data make no surface";
+    const size_t at = r.err.find(said);
+    EXPECT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(said, at + 1), std::string::npos) << r.err;
+    EXPECT_TRUE(file_exists(dir.path() + "/hidden_cloud.svg"));
+    r = zelksvg({"--table", "cloud.dat", "--output", "open_cloud.svg"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(svg_segments(read_file(dir.path() + "/hidden_cloud.svg")).size(),
+              svg_segments(read_file(dir.path() + "/open_cloud.svg")).size());
 }
 
 }  // namespace

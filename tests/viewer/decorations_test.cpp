@@ -102,6 +102,17 @@ std::string helix() {
     return s;
 }
 
+// The helix about y = 20: y from 19 to 21.
+std::string shifted_helix() {
+    std::string s;
+    for (int i = 0; i <= 60; i++) {
+        char line[80];
+        snprintf(line, sizeof line, "%.4f %.4f %.4f\n", std::cos(i * 0.2), 20 + std::sin(i * 0.2), i * 0.05);
+        s += line;
+    }
+    return s;
+}
+
 // A number as the axis means it: the title's note (+offset, ×1e-9) applied.
 double value_of(const std::string& number, const std::string& title) {
     double v = strtod(number.c_str(), nullptr);
@@ -123,6 +134,7 @@ TEST_F(Decorations, TicksAreNiceInsideIncreasingAndReadable) {
         std::vector<std::string> options;
         double lo[3], hi[3];
         bool log_z = false;
+        bool three = false;  // three numbers or more on every axis, none given way
     } cases[] = {
         {"unit cube", "0 0 0\n1 1 1\n", {}, {0, 0, 0}, {1, 1, 1}},
         {"helix", helix(), {}, {-1, -1, 0}, {1, 1, 3}},
@@ -132,6 +144,9 @@ TEST_F(Decorations, TicksAreNiceInsideIncreasingAndReadable) {
         {"-3..5", "-3 -3 -3\n5 5 5\n", {}, {-3, -3, -3}, {5, 5, 5}},
         {"one flat axis", "0 0 2\n1 1 2\n", {}, {0, 0, 2}, {1, 1, 2}},
         {"six decades on a log axis", "0 0 1\n1 1 1000000\n", {"--log", "z", "-s"}, {0, 0, 1}, {1, 1, 1e6}, true},
+        // y from 19 to 21 seen almost along it: a short edge on the page
+        // gets a finer step, not two numbers.
+        {"a short, foreshortened axis", shifted_helix(), {"-o", "3", "-9", "5"}, {-1, 19, 0}, {1, 21, 3}, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,6 +160,9 @@ TEST_F(Decorations, TicksAreNiceInsideIncreasingAndReadable) {
             const axis_record& a = f.axes[k];
             const bool flat = c.lo[k] == c.hi[k];
             EXPECT_GE(a.numbers.size() + 1, flat ? 1u : 3u) << "(one number may give way at a corner)";
+            if (c.three) {
+                EXPECT_GE(a.numbers.size(), 3u);
+            }
             EXPECT_LE(a.numbers.size(), 11u);
             EXPECT_EQ(a.ticks >= static_cast<int>(a.numbers.size()), true);
             std::vector<double> values;

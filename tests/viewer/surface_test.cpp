@@ -60,6 +60,34 @@ TEST(FindGrid, ScansOfOneLengthOrAsked) {
     }
 }
 
+TEST(FindGrids, EveryDataSetOfScansOfOneLength) {
+    const uint8_t B = MARK_BREAK, S = MARK_SET;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> marks;
+        std::vector<std::array<int, 3>> grids;  // first, rows, cols
+    } cases[] = {
+        // (MARK_BREAK marks a scan's first point, MARK_SET a data set's.)
+        {"one grid", {0, 0, B, 0}, {{0, 2, 2}}},
+        {"two grids, one after the other", {0, 0, B, 0, S, 0, 0, B, 0, 0, B, 0, 0}, {{0, 2, 2}, {4, 3, 3}}},
+        {"a line between two grids stays a line", {0, 0, B, 0, S, 0, 0, S, 0, B, 0}, {{0, 2, 2}, {7, 2, 2}}},
+        {"a first set of scans of two lengths, then a grid", {0, 0, 0, B, 0, S, 0, B, 0}, {{5, 2, 2}}},
+        {"scans of one point are no grid", {0, B, S, B}, {}},
+        {"a cloud", {0, 0, 0, 0}, {}},
+        {"a set marked at the start", {S, 0, B, 0}, {{0, 2, 2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<grid_place> found = find_grids(c.marks.data(), static_cast<int64_t>(c.marks.size()));
+        ASSERT_EQ(found.size(), c.grids.size());
+        for (size_t i = 0; i < found.size(); i++) {
+            EXPECT_EQ(found[i].first, c.grids[i][0]);
+            EXPECT_EQ(found[i].rows, c.grids[i][1]);
+            EXPECT_EQ(found[i].cols, c.grids[i][2]);
+        }
+    }
+}
+
 TEST(Formulas, EvaluatedOnTheGridOrRefused) {
     // z = f(x, y): rows along x, each row along y.
     function_surface f;
@@ -666,6 +694,115 @@ TEST_F(HiddenLines, MarkersAndTheMeshInTheScene) {
     const int both = markers(false);
     EXPECT_GT(both, 0);
     EXPECT_EQ(markers(true) * 2, both);
+}
+
+// A line behind a surface exactly along its mesh lines or its diagonals
+// is hidden like one just off them (a point on a triangle's side is
+// inside it), here a sheet standing across the view, seen square on, at
+// steps of 0.2 that no binary fraction holds.
+TEST_F(HiddenLines, ALineBehindAlongTheMeshOrItsDiagonalsIsCut) {
+    std::string data;
+    char line[100];
+    for (int r = 0; r <= 10; r++) {  // z from -1 to 1, a scan a height
+        for (int c = 0; c <= 10; c++) {
+            snprintf(line, sizeof line, "%.9g 0 %.9g\n", -1 + 0.2 * c, -1 + 0.2 * r);
+            data += line;
+        }
+        data += "\n";
+    }
+    run(data, {"zelk", "g.dat", "--table", "--hidden", "--no-ticks", "--y-range", "-1,1", "-o", "0", "-9", "0", "-p"});
+    ASSERT_EQ(plotted->data.grid_rows, 11);
+    const plot_data& v = plotted->data;
+    const std::vector<point3> p = world();
+    std::vector<double> x, y, z;
+    for (const point3& q : p) x.push_back(q.x), y.push_back(q.y), z.push_back(q.z);
+    const std::vector<uint8_t> usable(p.size(), 1);
+    hidden_surface surface;
+    surface.build(dw->core, x, y, z, usable, 11, 11);
+    // The ink a line from a to b (data values) leaves, in device units.
+    auto ink = [&](double ax, double ay, double az, double bx, double by, double bz) {
+        recording_reset();
+        const double a[3] = {ax * v.cube[0] - v.origin[0], ay * v.cube[1] - v.origin[1], az * v.cube[2] - v.origin[2]};
+        const double b[3] = {bx * v.cube[0] - v.origin[0], by * v.cube[1] - v.origin[1], bz * v.cube[2] - v.origin[2]};
+        surface.segment(a, b, -1, -1);
+        double length = 0;
+        for (const device_call& l : rec.lines()) length += std::hypot(l.c - l.a, l.d - l.b);
+        return length;
+    };
+    const double lines[][4] = {
+        // x0, z0, x1, z1 on the sheet's picture
+        {-1, -0.4, 1, -0.4},  // along a row of the mesh
+        {-1, -1, 1, -1},      // along its lowest row: its edge
+        {0.2, -1, 0.2, 1},    // along a column
+        {-1, 1, -1, -1},      // along its side
+        {-1, -1, 1, 1},       // along the diagonals of the quadrilaterals' triangles
+        {-0.6, -1, 1, 0.6},   // along other diagonals
+        {-1, -0.3, 1, -0.3},  // between the mesh lines
+    };
+    for (const auto& l : lines) {
+        SCOPED_TRACE(testing::Message() << l[0] << "," << l[1] << " to " << l[2] << "," << l[3]);
+        const double in_front = ink(l[0], -0.5, l[1], l[2], -0.5, l[3]);
+        EXPECT_GT(in_front, 100);  // drawn whole in front
+        EXPECT_EQ(ink(l[0], 0.5, l[1], l[2], 0.5, l[3]), 0);  // and not at all behind
+    }
+    // Beside the sheet, behind it: drawn.
+    EXPECT_GT(ink(-1.2, 0.5, -1, -1.2, 0.5, 1), 100);
+    // A point on a side of the mesh, behind it, is out of sight.
+    const double on_side[3] = {0.2 * v.cube[0] - v.origin[0], 0.5 * v.cube[1] - v.origin[1], -0.4 * v.cube[2] - v.origin[2]};
+    EXPECT_FALSE(surface.visible(on_side));
+}
+
+// Two surfaces: the nearer hides the farther (the lines of both are drawn
+// through one structure of all their triangles).
+TEST_F(HiddenLines, SurfacesHideEachOther) {
+    // Two flat sheets seen square on from -y: one at y = -0.5, x from -1 to
+    // 1, z from -1 to 1; one behind it at y = 0.5, x from 0 to 2, its rows
+    // at heights between the first's and its top row above it.
+    auto sheet = [](double x0, double y, double z0) {
+        std::string s;
+        char line[100];
+        for (int r = 0; r < 5; r++) {
+            for (int c = 0; c < 5; c++) {
+                snprintf(line, sizeof line, "%.9g %.9g %.9g\n", x0 + 0.5 * c, y, z0 + 0.5 * r);
+                s += line;
+            }
+            s += "\n";
+        }
+        return s;
+    };
+    const std::string data = sheet(-1, -0.5, -1) + "\n" + sheet(0, 0.5, -0.75);
+    run(data, {"zelk", "g.dat", "--table", "--hidden", "--no-ticks", "-o", "0", "-9", "0", "-p"});
+    ASSERT_EQ(plotted->sc.surfaces.size(), 2u);
+    EXPECT_EQ(plotted->sc.surfaces[1].first, 25);
+    const plot_data& v = plotted->data;
+    auto page = [&](double x, double y, double z, double out[2]) {
+        return dw->core.project_point(x * v.cube[0] - v.origin[0], y * v.cube[1] - v.origin[1], z * v.cube[2] - v.origin[2], out);
+    };
+    // The mesh's ink along a back row (a level line on the page at its
+    // height) between the pictures of x = a and x = b.
+    auto ink_along = [&](double z, double a, double b) {
+        double pa[2], pb[2];
+        EXPECT_TRUE(page(a, 0.5, z, pa));
+        EXPECT_TRUE(page(b, 0.5, z, pb));
+        const double lo = std::min(pa[0], pb[0]), hi = std::max(pa[0], pb[0]);
+        double length = 0;
+        int pen = 0;
+        for (const device_call& c : rec.calls) {
+            if (c.what == "color") pen = c.a;
+            if (c.what != "line" || pen != 0 || c.b != c.d || std::abs(c.b - pa[1]) > 1) continue;
+            length += std::max(0.0, std::min<double>(hi, std::max(c.a, c.c)) - std::max<double>(lo, std::min(c.a, c.c)));
+        }
+        return std::make_pair(length, hi - lo);
+    };
+    for (double z : {-0.75, -0.25, 0.25, 0.75}) {
+        SCOPED_TRACE(z);
+        const auto behind = ink_along(z, 0, 1), beside = ink_along(z, 1, 2);
+        EXPECT_GT(behind.second, 50);
+        EXPECT_LT(behind.first, 2);  // behind the front sheet: hidden
+        EXPECT_GT(beside.first, beside.second - 2);  // beside it: drawn
+    }
+    const auto above = ink_along(1.25, 0, 2);  // the top row, above the front sheet
+    EXPECT_GT(above.first, above.second - 2);
 }
 
 }  // namespace
