@@ -357,7 +357,7 @@ void lay_out_key(frame& f) {
         corners.push_back(c);
     // On a page the picture is fitted to, beside the rest always (the fit
     // makes room for it there).
-    const bool fitted = f.dev.cls->fills_page && f.dev.cls->hardcopy && used.x0 <= used.x1;
+    const bool fitted = f.dev.cls->fills_page && f.dev.cls->hardcopy && !f.req.no_fill && used.x0 <= used.x1;
     int best = 0;
     double best_cost = INFINITY;
     for (size_t c = 0; c < corners.size(); c++) {

@@ -502,6 +502,15 @@ const long_option table[] = {
          "zelksvg, zelkpdf, zelkpng and zelk read them as tables (see\n"
          ".BR \\-\\-table )\n"
          "unless given it; options that need tables still read them so."},
+    {"no-fill", nullptr, 0, "draw from the box's diagonal, not filling the page (as the printer programs draw)",
+     [](request& r, const device&, const char*) {
+         r.no_fill = true;
+         return true;
+     }, nullptr,
+         "Draw the picture in the window the box's diagonal gives, as the printer\n"
+         "programs and zelkhtml's opening view do, instead of scaling and centring\n"
+         "the box and its texts to fill the page (the default of zelksvg, zelkpdf\n"
+         "and zelkpng)."},
     {"format", "EXT", 0, "zelk: the file's format (svg, pdf, png, ps, eps, hp, hi, li), else the output's extension",
      [](request& r, const device&, const char* v) {
          r.format = v;

@@ -104,6 +104,7 @@ struct request {
     bool modern = false;
     bool ask = false;      // --ask: the set-up questions, where the device has them
     bool classic = false;  // --classic: data files read as the printer programs read them
+    bool no_fill = false;  // --no-fill: the window from the box's diagonal, on any page
     std::string format;    // --format: the output's format ("svg"), "" from the file's name
     std::vector<look> looks;  // --style: the data sets' (or files') looks, in order
 

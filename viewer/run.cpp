@@ -117,7 +117,7 @@ void drawing::set_window() {
 }
 
 void drawing::draw_frame() {
-    if (dev.cls->fills_page && dev.cls->hardcopy) fit_to_page();
+    if (dev.cls->fills_page && dev.cls->hardcopy && !p.req.no_fill) fit_to_page();
     begin_frame();
     frame f(core, dev, p, view);
     f.hiding = hiding;

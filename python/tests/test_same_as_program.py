@@ -68,6 +68,7 @@ CASES = [
     ({"plotter": "DMP-7"}, ["hi"]),
     ({"dpi": 50}, ["png"]),
     ({"density": "log"}, ["png"]),
+    ({"no_fill": True}, ["svg", "png"]),
     ({"perspective": False}, None),
     ({"frame": False}, None),
     ({"drop_lines": True}, None),

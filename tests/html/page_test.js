@@ -19,8 +19,9 @@ const examples = path.join(__dirname, "..", "..", "examples");
 
 // 4 by 3 inches at 150 dpi: 600 by 450 pixels, quick to draw and compare;
 // the data read as zelkhtml reads them by default (zelkpng reads tables
-// unless --classic).
-const SIZE = ["--size", "4in,3in", "--batch", "--quiet", "--classic"];
+// unless --classic), in the window from the box's diagonal, as the page
+// opens (zelkpng fills its page unless --no-fill).
+const SIZE = ["--size", "4in,3in", "--batch", "--quiet", "--classic", "--no-fill"];
 // How far (pixels) the ink of one picture may lie from the other's.
 const NEAR = 4;
 
