@@ -10,6 +10,31 @@
 #include "core.h"
 #include "table.h"
 
+namespace {
+
+// The scans of marks[start, end), the runs between single blank lines:
+// how many and how long the first is; true when all are of one length.
+bool scans_of(const uint8_t* marks, int64_t start, int64_t end, int64_t& scans, int64_t& length) {
+    scans = 0, length = -1;
+    int64_t run = 0;
+    bool uniform = true;
+    for (int64_t i = start; i < end; i++) {
+        if (i > start && (marks[i] & MARK_BREAK)) {
+            if (length < 0) length = run;
+            uniform = uniform && run == length;
+            scans++;
+            run = 0;
+        }
+        run++;
+    }
+    if (length < 0) length = run;
+    uniform = uniform && run == length;
+    scans++;
+    return uniform;
+}
+
+}  // namespace
+
 grid_shape find_grid(const double*, const double*, const double*, const uint8_t* marks, int n, const char* asked,
                      const char** why) {
     grid_shape g;
@@ -39,24 +64,12 @@ grid_shape find_grid(const double*, const double*, const double*, const uint8_t*
         if (asked && *asked) *why = "the data are no grid (scans of one length separated by blank lines)";
         return g;
     }
-    // The first data set's scans: runs between single blank lines.
-    int scans = 0, length = -1, run = 0, i = 0;
-    bool uniform = true;
-    for (; i < n; i++) {
-        if (i > 0 && (marks[i] & MARK_SET)) break;
-        if (i > 0 && (marks[i] & MARK_BREAK)) {
-            if (length < 0) length = run;
-            uniform = uniform && run == length;
-            scans++;
-            run = 0;
-        }
-        run++;
-    }
-    if (length < 0) length = run;
-    uniform = uniform && run == length;
-    scans++;
-    if (uniform && scans >= 2 && length >= 2) {
-        g.rows = scans, g.cols = length;
+    // The first data set's scans.
+    int end = 1;
+    while (end < n && !(marks[end] & MARK_SET)) end++;
+    int64_t scans = 0, length = 0;
+    if (scans_of(marks, 0, end, scans, length) && scans >= 2 && length >= 2) {
+        g.rows = static_cast<int>(scans), g.cols = static_cast<int>(length);
     } else if (asked && *asked) {
         *why = "the data are no grid (scans of one length separated by blank lines)";
     }
@@ -71,21 +84,8 @@ std::vector<grid_place> find_grids(const uint8_t* marks, int64_t n) {
         // The data set from `start`: its scans, runs between single blank lines.
         int64_t end = start + 1;
         while (end < n && !(marks[end] & MARK_SET)) end++;
-        int64_t scans = 0, length = -1, run = 0;
-        bool uniform = true;
-        for (int64_t i = start; i < end; i++) {
-            if (i > start && (marks[i] & MARK_BREAK)) {
-                if (length < 0) length = run;
-                uniform = uniform && run == length;
-                scans++;
-                run = 0;
-            }
-            run++;
-        }
-        if (length < 0) length = run;
-        uniform = uniform && run == length;
-        scans++;
-        if (uniform && scans >= 2 && length >= 2 && scans <= INT_MAX / length)
+        int64_t scans = 0, length = 0;
+        if (scans_of(marks, start, end, scans, length) && scans >= 2 && length >= 2 && scans <= INT_MAX / length)
             grids.push_back({start, static_cast<int>(scans), static_cast<int>(length)});
         start = end;
     }
