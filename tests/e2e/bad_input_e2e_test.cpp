@@ -155,11 +155,7 @@ TEST_P(BadInput, UnreadableFile) {
     const int user = geteuid() == 0 ? 65534 : -1;
     chmod(dir.path().c_str(), 0777);
     std::string program = p.path;
-    if (user >= 0) {
-        program = dir.path() + "/" + p.name;
-        std::filesystem::copy_file(p.path, program);
-        chmod(program.c_str(), 0755);
-    }
+    if (user >= 0) program = runnable_copy(GetParam(), dir.path());
     run_result r = run_program(program, {"data.dat"}, p.answers, clean_env(), dir.path(), user);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_EQ(r.out, "file data.dat not found\n");

@@ -7,6 +7,7 @@
 #include <map>
 
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
@@ -247,4 +248,25 @@ std::vector<device_entry> classic_file_devices() {
     }
     for (size_t k = 0; k < out.size(); k++) out[k].path = paths[k].c_str();
     return out;
+}
+
+std::string runnable_copy(const device_entry& d, const std::string& dir) {
+    const std::string real = path_of(d.program), copy = dir + "/" + d.program;
+    if (real == d.path) {
+        std::filesystem::copy_file(real, copy, std::filesystem::copy_options::overwrite_existing);
+    } else {
+        // The script runs the program by its path: a copy of each, the
+        // script's copy naming the program's.
+        // (in a folder of its own: its name is the program's)
+        mkdir((dir + "/program").c_str(), 0755);
+        const std::string program = dir + "/program/" + d.program;
+        std::filesystem::copy_file(real, program, std::filesystem::copy_options::overwrite_existing);
+        chmod(program.c_str(), 0755);
+        std::string script = read_file(d.path);
+        for (size_t at = script.find(real); at != std::string::npos; at = script.find(real, at + program.size()))
+            script.replace(at, real.size(), program);
+        write_file(copy, script);
+    }
+    chmod(copy.c_str(), 0755);
+    return copy;
 }

@@ -41,6 +41,11 @@ inline std::vector<device_entry> file_devices() {
 // programs).  zelksvg, zelkpdf and zelkpng keep the dialogue and the
 // classic reader behind those options, and the tests of both run them so.
 std::vector<device_entry> classic_file_devices();
+// A copy of the program that another user (nobody, for a test run as
+// root) can run from `dir`, when the build directory is out of its reach (a
+// clone under a private folder): the program itself, and the script of
+// classic_file_devices beside it where that is what `d` runs.
+std::string runnable_copy(const device_entry& d, const std::string& dir);
 inline void PrintTo(const device_entry& d, std::ostream* os) { *os << d.program; }
 inline std::string device_name(const ::testing::TestParamInfo<device_entry>& info) {
     return info.param.program;

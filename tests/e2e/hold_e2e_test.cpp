@@ -193,11 +193,7 @@ TEST_P(Hold, AFolderThatCannotBeWrittenIsNamed) {
     chmod("ro", 0555);
     chmod(dir.path().c_str(), 0777);
     std::string program = GetParam().path;
-    if (user >= 0) {  // nobody may not reach the build directory
-        program = dir.path() + "/" + GetParam().program;
-        std::filesystem::copy_file(GetParam().path, program);
-        chmod(program.c_str(), 0755);
-    }
+    if (user >= 0) program = runnable_copy(GetParam(), dir.path());  // nobody may not reach the build directory
     const run_result r = run_program(program, {"data.dat"}, default_answers, clean_env(), dir.path() + "/ro", user);
     chmod("ro", 0755);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
