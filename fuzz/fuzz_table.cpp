@@ -119,7 +119,13 @@ void check_reader(const std::string& text, const table_options& o, size_t fail_a
         table_summary partial;
         bool ok = true;
         if (run_to_end([&] { ok = read_table(g, "t.dat", o, part, partial, true); }) == -1) {
-            if (fail_after < text.size() && (ok || partial.read_error != EIO)) broken("a read error was not said");
+            // A reading stopped by --max-points may end before the failing
+            // byte, and then has no error to say.
+            const bool stopped_early = o.max_points && summary.points >= o.max_points;
+            if (fail_after < text.size() && !stopped_early && (ok || partial.read_error != EIO))
+                broken("a read error was not said");
+            if (stopped_early && !partial.read_error && part.entries.size() != whole.entries.size())
+                broken("a reading stopped short without an error");
             if (fail_after >= text.size() && (!ok || partial.read_error)) broken("a whole reading said an error");
             if (part.entries.size() > whole.entries.size()) broken("a failed reading gave more than the whole");
             for (size_t i = 0; i < part.entries.size(); i++)
@@ -295,20 +301,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!(e.marks & MARK_HOLE) && !(std::fabs(e.x) < 1e100 && std::fabs(e.y) < 1e100 && std::fabs(e.z) < 1e100))
             return 0;
     long want = 3;  // the axes
-    size_t first = 0;
-    if (v.grid_rows > 0) {
-        const size_t rows = static_cast<size_t>(v.grid_rows), cols = static_cast<size_t>(v.grid_cols);
-        auto real = [&](size_t i) { return !(all[i].marks & MARK_HOLE); };
+    // Every surface draws its mesh lines between real points; every other
+    // point is one line.
+    std::vector<bool> in_surface(all.size(), false);
+    auto real = [&](size_t i) { return !(all[i].marks & MARK_HOLE); };
+    for (const surface_grid& g : p->sc.surfaces) {
+        const size_t rows = static_cast<size_t>(g.rows), cols = static_cast<size_t>(g.cols), at = static_cast<size_t>(g.first);
+        if (at + rows * cols > all.size()) broken("a surface reaches past the points");
+        const mesh_lines mesh = p->sc.mesh;
         for (size_t r = 0; r < rows; r++)
             for (size_t c = 0; c < cols; c++) {
-                const size_t i = r * cols + c;
-                const mesh_lines mesh = p->sc.mesh;
+                const size_t i = at + r * cols + c;
+                in_surface[i] = true;
                 if ((mesh == mesh_lines::both || mesh == mesh_lines::rows) && c + 1 < cols) want += real(i) && real(i + 1);
                 if ((mesh == mesh_lines::both || mesh == mesh_lines::cols) && r + 1 < rows) want += real(i) && real(i + cols);
             }
-        first = rows * cols;
     }
-    for (size_t i = first; i < all.size(); i++) want += !(all[i].marks & MARK_HOLE);
+    for (size_t i = 0; i < all.size(); i++) want += !in_surface[i] && real(i);
     const long got = static_cast<long>(rec.lines().size());
     if (got != want) {
         fprintf(stderr, "%ld lines drawn, %ld wanted\n", got, want);
