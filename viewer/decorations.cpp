@@ -538,19 +538,14 @@ void draw_key(frame& f) {
         const int code = k.codes[i] ? k.codes[i] : 1;
         const int rows = k.rows > 0 ? k.rows : static_cast<int>(k.codes.size());
         const int y = k.y + static_cast<int>(i) % rows * k.row, x = k.x + static_cast<int>(i) / rows * k.column;
-        if (code > 0) {
-            const int S = code % 16, C = (code / 16) % 16, W = code / 256;
-            f.core.set_linestyle(S >= 1 ? S - 1 : 0);
-            f.set_colour(C);
-            f.core.set_linewidth(W);
+        // The piece's look as drawn: its line, or three of its markers.
+        if (!set_piece_style(f, code, static_cast<int64_t>(i))) {
             f.core.line_at(x, y, x + k.sample, y);
         } else {
-            const int m = -code;
-            f.core.set_marker_symbol(m % 16 ? m % 16 : 6);
-            f.set_colour((m / 16) % 16);
             for (int j = 0; j < 3; j++) f.core.marker_at(x + k.sample * (2 * j + 1) / 6, y);
         }
     }
+    f.core.marker_scale = 1;
     f.core.set_linestyle(0);
     f.core.set_linewidth(1);
     f.set_colour(0);

@@ -348,6 +348,44 @@ void draw_data(frame& f) {
     f.set_colour(0);
 }
 
+bool set_piece_style(frame& f, int code, int64_t piece) {
+    graphics_core& core = f.core;
+    bool marker;
+    if (code > 0) {
+        const int S = code % 16, C = (code / 16) % 16, W = code / 256;
+        core.set_linestyle(S >= 1 ? S - 1 : 0);
+        f.set_colour(C);
+        core.set_linewidth(W);
+        marker = false;
+    } else {
+        const int m = -code;
+        core.set_marker_symbol(m % 16 ? m % 16 : 6);
+        f.set_colour((m / 16) % 16);
+        marker = true;
+    }
+    if (!f.data.table) return marker;
+    // A look of --style, over the code's: the piece's own, or the last
+    // for the pieces after them.
+    const std::vector<look>& looks = f.req.looks;
+    if (!looks.empty()) {
+        const look& l = looks[std::min<size_t>(static_cast<size_t>(std::max<int64_t>(piece, 0)), looks.size() - 1)];
+        if (l.has_colour) f.set_rgb(l.rgb);
+        if (l.width_pt > 0) core.set_linewidth(width_steps(l.width_pt));
+        if (l.dash >= 0) core.set_linestyle(l.dash);
+        if (l.points) {
+            core.set_marker_symbol(l.marker ? l.marker : 6);
+            marker = true;
+        }
+        core.marker_scale = l.size_pt > 0 ? marker_scale(l.size_pt) : 1;
+    }
+    // Sized by a column: markers, whatever the style.
+    if (!marker && !f.req.size_column.empty() && f.data.value_lo[1] <= f.data.value_hi[1]) {
+        core.set_marker_symbol(4);
+        marker = true;
+    }
+    return marker;
+}
+
 // ---- tables -------------------------------------------------------------------
 
 namespace {
@@ -435,38 +473,8 @@ private:
         remaining_--;
         down_ = false;
         have_previous_ = false;
-        key_note_piece(f_, set_++, code_);
-        if (code_ > 0) {
-            const int S = code_ % 16, C = (code_ / 16) % 16, W = code_ / 256;
-            core_.set_linestyle(S >= 1 ? S - 1 : 0);
-            f_.set_colour(C);
-            core_.set_linewidth(W);
-            marker_ = false;
-        } else {
-            const int m = -code_;
-            core_.set_marker_symbol(m % 16 ? m % 16 : 6);
-            f_.set_colour((m / 16) % 16);
-            marker_ = true;
-        }
-        // A look of --style, over the code's: the set's own, or the last
-        // for the sets after them.
-        const std::vector<look>& looks = r.looks;
-        if (!looks.empty()) {
-            const look& l = looks[std::min<size_t>(static_cast<size_t>(set_ - 1), looks.size() - 1)];
-            if (l.has_colour) f_.set_rgb(l.rgb);
-            if (l.width_pt > 0) core_.set_linewidth(width_steps(l.width_pt));
-            if (l.dash >= 0) core_.set_linestyle(l.dash);
-            if (l.points) {
-                core_.set_marker_symbol(l.marker ? l.marker : 6);
-                marker_ = true;
-            }
-            core_.marker_scale = l.size_pt > 0 ? marker_scale(l.size_pt) : 1;
-        }
-        // Sized by a column: markers, whatever the style.
-        if (by_size_ && !marker_) {
-            core_.set_marker_symbol(4);
-            marker_ = true;
-        }
+        key_note_piece(f_, set_, code_);
+        marker_ = set_piece_style(f_, code_, set_++);
     }
     // Where a value lies in its column's range, 0..1.
     double fraction(double value, int k) const {

@@ -121,6 +121,10 @@ void draw_key(frame& f);
 void data_label(frame& f, const char* s);
 // The key's samples note the style code of a piece's first part as it is drawn.
 void key_note_piece(frame& f, int64_t piece, int code);
+// Sets the core to a piece's style: its -m code, then (for the table
+// reader's data sets) its --style look, and markers when they are sized by
+// a column.  True when the piece is drawn as markers.
+bool set_piece_style(frame& f, int code, int64_t piece);
 // The axis origin: 0 when the range holds it, else the minimum.
 double axis_origin(double lo, double hi);
 // The range of the values --color-by colours the grid's faces by (those

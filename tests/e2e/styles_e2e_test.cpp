@@ -89,6 +89,33 @@ TEST_F(Styles, PointsWithAMarkerOfTheSizeAsked) {
     }
 }
 
+// The key's sample of each set is the set's look: the red dashed line of
+// 2 points, then three blue circles (the key is drawn last).
+TEST_F(Styles, TheKeyShowsEachSetsLook) {
+    write_file("two.dat", two_sets);
+    const run_result r = run_program(path_of("zelksvg"),
+                                     {"two.dat", "--key", "--style", "red 2pt dashed, points circle 4pt blue", "--output", "key.svg"},
+                                     "", clean_env(), dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> drawn = paths(read_file("key.svg"));
+    size_t last_red = drawn.size();
+    for (size_t i = 0; i < drawn.size(); i++)
+        if (drawn[i].find("stroke=\"#ff0000\"") != std::string::npos) last_red = i;
+    ASSERT_LT(last_red, drawn.size());
+    const std::string& sample = drawn[last_red];
+    EXPECT_NE(sample.find("stroke-width=\"9\" stroke-dasharray="), std::string::npos) << sample;
+    int x0, y0, x1, y1;
+    ASSERT_EQ(sscanf(sample.substr(sample.find(" d=\"")).c_str(), " d=\"M%d %dL%d %d\"", &x0, &y0, &x1, &y1), 4) << sample;
+    EXPECT_EQ(y0, y1) << "the sample is a level line";
+    EXPECT_GT(x1 - x0, 50);
+    int blue = 0;
+    for (size_t i = last_red + 1; i < drawn.size(); i++) {
+        EXPECT_NE(drawn[i].find("stroke=\"#0000ff\""), std::string::npos) << drawn[i];
+        blue++;
+    }
+    EXPECT_GE(blue, 3) << "three markers";
+}
+
 TEST_F(Styles, AWrongWordIsAWrongCommandLine) {
     write_file("two.dat", two_sets);
     const run_result r = run_program(path_of("zelksvg"), {"two.dat", "--style", "reddish"}, "", clean_env(), dir.path());
