@@ -143,6 +143,14 @@ enum key_code {
     KEY_MOUSE = -4,        // a mouse report
 };
 
+// The pens' colours (0xrrggbb) where a device draws in colour of its own
+// choosing (the picture formats, and what the viewer matches a colour by
+// name against): pen 0 black for the data, 1 the axes, 5 the frame.
+constexpr unsigned PEN_RGB[16] = {
+    0x000000, 0x1f77b4, 0xd62728, 0x2ca02c, 0xff7f0e, 0x7f7f7f, 0x9467bd, 0x8c564b,
+    0xe377c2, 0x17becf, 0xbcbd22, 0x393b79, 0x843c39, 0x637939, 0x7b4173, 0x525252,
+};
+
 // A mouse report: the button code (0 left, 32 a drag with it, 64 and 65
 // the wheel; 4, 8, 16 for shift, alt and ctrl), the cell (from 1), and
 // whether it was a release.

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "device.h"
+
 namespace {
 
 struct named_colour {
@@ -54,12 +56,6 @@ const named_colour css_colours[] = {
     {"steelblue", 0x4682b4}, {"tan", 0xd2b48c}, {"teal", 0x008080}, {"thistle", 0xd8bfd8},
     {"tomato", 0xff6347}, {"turquoise", 0x40e0d0}, {"violet", 0xee82ee}, {"wheat", 0xf5deb3},
     {"white", 0xffffff}, {"whitesmoke", 0xf5f5f5}, {"yellow", 0xffff00}, {"yellowgreen", 0x9acd32},
-};
-
-// The pens' colours as the picture formats (SVG, PDF, PNG) draw them.
-const unsigned pen_colours[16] = {
-    0x000000, 0x1f77b4, 0xd62728, 0x2ca02c, 0xff7f0e, 0x7f7f7f, 0x9467bd, 0x8c564b,
-    0xe377c2, 0x17becf, 0xbcbd22, 0x393b79, 0x843c39, 0x637939, 0x7b4173, 0x525252,
 };
 
 void split_rgb(unsigned v, double rgb[3]) {
@@ -119,7 +115,7 @@ int nearest_pen(const double rgb[3]) {
     double best_d = 1e9;
     for (int p = 0; p < 16; p++) {
         double c[3];
-        split_rgb(pen_colours[p], c);
+        split_rgb(PEN_RGB[p], c);
         const double d = (c[0] - rgb[0]) * (c[0] - rgb[0]) + (c[1] - rgb[1]) * (c[1] - rgb[1]) +
                          (c[2] - rgb[2]) * (c[2] - rgb[2]);
         if (d < best_d) best_d = d, best = p;

@@ -7,18 +7,10 @@
 
 #include "common.h"
 
-// A fixed palette, the same in every file: pen 0 black for the data, 1 the
-// axes, 5 the frame.
-static const unsigned char palette[16][3] = {
-    {0x00, 0x00, 0x00}, {0x1f, 0x77, 0xb4}, {0xd6, 0x27, 0x28}, {0x2c, 0xa0, 0x2c},
-    {0xff, 0x7f, 0x0e}, {0x7f, 0x7f, 0x7f}, {0x94, 0x67, 0xbd}, {0x8c, 0x56, 0x4b},
-    {0xe3, 0x77, 0xc2}, {0x17, 0xbe, 0xcf}, {0xbc, 0xbd, 0x22}, {0x39, 0x3b, 0x79},
-    {0x84, 0x3c, 0x39}, {0x63, 0x79, 0x39}, {0x7b, 0x41, 0x73}, {0x52, 0x52, 0x52},
-};
-
+// A fixed palette, the same in every file: the device contract's.
 void pen_colour(int pen, double rgb[3]) {
-    const unsigned char* c = palette[clamp_int(pen, 0, 15)];
-    for (int i = 0; i < 3; i++) rgb[i] = c[i] / 255.0;
+    const unsigned v = PEN_RGB[clamp_int(pen, 0, 15)];
+    rgb[0] = ((v >> 16) & 255) / 255.0, rgb[1] = ((v >> 8) & 255) / 255.0, rgb[2] = (v & 255) / 255.0;
 }
 
 void picture_take_rgb(picture_state& st, const double rgb[3]) {
@@ -46,9 +38,8 @@ std::string picture_colour_hex(const picture_state& st, int pen) {
 }
 
 std::string pen_colour_hex(int pen) {
-    const unsigned char* c = palette[clamp_int(pen, 0, 15)];
     char hex[8];
-    snprintf(hex, sizeof hex, "#%02x%02x%02x", c[0], c[1], c[2]);
+    snprintf(hex, sizeof hex, "#%06x", PEN_RGB[clamp_int(pen, 0, 15)]);
     return hex;
 }
 
