@@ -42,37 +42,86 @@ struct folded {
         w = v.width, h = v.height;
         perspective = v.perspective != 0;
     }
-    // The cell of a point, or -1 (outside the box or the window, or at or
-    // behind the eye).  Comparisons are written so that NaN fails them.
-    inline int64_t cell(double x, double y, double z) const {
-        if (!(x >= lo[0] && x <= hi[0] && y >= lo[1] && y <= hi[1] && z >= lo[2] && z <= hi[2])) return -1;
-        double X = a[0][0] * x + a[0][1] * y + a[0][2] * z + b[0];
-        double Y = a[1][0] * x + a[1][1] * y + a[1][2] * z + b[1];
-        if (perspective) {
-            const double Z = a[2][0] * x + a[2][1] * y + a[2][2] * z + b[2];
-            if (!(Z > 0)) return -1;
-            // (One division a point, not two: a point's cell is what is
-            // wanted here, not the line's exact device units.)
-            const double inverse = 1 / Z;
-            X *= inverse, Y *= inverse;
+    // The cells of `m` points (at most CHUNK), `stride` values apart: each
+    // its cell, or -1 (outside the box or the window, or at or behind the
+    // eye).  Without a branch a point: every comparison is taken into one
+    // flag (NaN fails them all), and what is converted to an int is first
+    // brought into the image's range, so that no conversion overflows.
+    static constexpr int CHUNK = 512;
+    template <bool Perspective, typename T>
+    [[gnu::always_inline]] inline void cells(const T* xs, const T* ys, const T* zs, int64_t stride, int m, int64_t* out) const {
+        const double wl = w - 1, hl = h - 1;
+        for (int j = 0; j < m; j++) {
+            const int64_t at = j * stride;
+            const double x = xs[at], y = ys[at], z = zs[at];
+            bool ok = (x >= lo[0]) & (x <= hi[0]) & (y >= lo[1]) & (y <= hi[1]) & (z >= lo[2]) & (z <= hi[2]);
+            double X = a[0][0] * x + a[0][1] * y + a[0][2] * z + b[0];
+            double Y = a[1][0] * x + a[1][1] * y + a[1][2] * z + b[1];
+            if constexpr (Perspective) {
+                const double Z = a[2][0] * x + a[2][1] * y + a[2][2] * z + b[2];
+                ok &= Z > 0;
+                // (One division a point, not two: a point's cell is what is
+                // wanted here, not the line's exact device units.)
+                const double inverse = 1 / Z;
+                X *= inverse, Y *= inverse;
+            }
+            ok &= (X >= wx0) & (X <= wx1) & (Y >= wy0) & (Y <= wy1);
+            // A cell from a truncation toward zero: anything above -1 is
+            // column (row) 0 or more; below, a window reaching left of (or
+            // above) the image.
+            double cx = X * kx, cy = Y * ky;
+            ok &= (cx > -1) & (cy > -1);
+            cx = cx > 0 ? cx : 0;  // (NaN too)
+            cy = cy > 0 ? cy : 0;
+            cx = cx < wl ? cx : wl;
+            cy = cy < hl ? cy : hl;
+            const int64_t c = static_cast<int64_t>(static_cast<int>(cy)) * w + static_cast<int>(cx);
+            out[j] = ok ? c : -1;
         }
-        if (!(X >= wx0 && X <= wx1 && Y >= wy0 && Y <= wy1)) return -1;
-        const int cx = std::min(static_cast<int>(X * kx), w - 1), cy = std::min(static_cast<int>(Y * ky), h - 1);
-        if (cx < 0 || cy < 0) return -1;  // (a window reaching left of or above the image)
-        return static_cast<int64_t>(cy) * w + cx;
     }
 };
+
+// (Vectorised where the processor can: the cells of a chunk are worked out
+// four at a time with AVX2, chosen when the program starts.)
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define VECTOR_CLONES [[gnu::target_clones("avx2", "default"), gnu::optimize("O3")]]
+#else
+#define VECTOR_CLONES
+#endif
+template <bool Perspective, int Stride, typename T>
+VECTOR_CLONES void count_chunks(
+    const folded& f, const T* xs, const T* ys, const T* zs, int64_t stride, int64_t n, uint64_t* counts) {
+    int64_t cell[folded::CHUNK];
+    const int64_t step = Stride ? Stride : stride;
+    for (int64_t first = 0; first < n; first += folded::CHUNK) {
+        const int m = static_cast<int>(std::min<int64_t>(folded::CHUNK, n - first));
+        const int64_t at = first * step;
+        f.cells<Perspective>(xs + at, ys + at, zs + at, step, m, cell);
+        for (int j = 0; j < m; j++)
+            if (cell[j] >= 0) counts[cell[j]]++;
+    }
+}
+
+template <bool Perspective, typename T>
+void count_by_stride(const folded& f, const T* xs, const T* ys, const T* zs, int64_t stride, int64_t n,
+                     uint64_t* counts) {
+    if (stride == 1)
+        count_chunks<Perspective, 1>(f, xs, ys, zs, stride, n, counts);
+    else if (stride == 3)
+        count_chunks<Perspective, 3>(f, xs, ys, zs, stride, n, counts);
+    else
+        count_chunks<Perspective, 0>(f, xs, ys, zs, stride, n, counts);
+}
 
 template <typename T>
 void count_strided(const density_view& v, const T* xs, const T* ys, const T* zs, int64_t stride, int64_t n,
                    uint64_t* counts) {
     if (v.width <= 0 || v.height <= 0) return;
     const folded f(v);
-    for (int64_t i = 0; i < n; i++) {
-        const int64_t at = i * stride;
-        const int64_t c = f.cell(xs[at], ys[at], zs[at]);
-        if (c >= 0) counts[c]++;
-    }
+    if (f.perspective)
+        count_by_stride<true>(f, xs, ys, zs, stride, n, counts);
+    else
+        count_by_stride<false>(f, xs, ys, zs, stride, n, counts);
 }
 
 }  // namespace

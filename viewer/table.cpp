@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -1026,15 +1027,14 @@ public:
         stopped_ = true;
         changed_.notify_all();
     }
-    bool stopped() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return stopped_;
-    }
+    // (Asked for every point: no lock.)
+    bool stopped() const { return stopped_.load(std::memory_order_relaxed); }
 
 private:
     point_block blocks_[4];
     std::vector<point_block*> spare_, full_;
-    bool done_ = false, stopped_ = false;
+    bool done_ = false;
+    std::atomic<bool> stopped_{false};
     std::mutex mutex_;
     std::condition_variable changed_;
 };
@@ -1094,9 +1094,11 @@ std::vector<table_summary> read_tables_alongside(table_files& files, const table
     });
     try {
         while (point_block* b = queue.take_full()) {
-            for (table_point& p : b->points) {
-                if (p.label) p.label = b->labels.data() + (reinterpret_cast<uintptr_t>(p.label) - 1);
-                if (!queue.stopped()) sink.point(p);
+            if (!queue.stopped()) {
+                for (table_point& p : b->points) {
+                    if (p.label) p.label = b->labels.data() + (reinterpret_cast<uintptr_t>(p.label) - 1);
+                    sink.point(p);
+                }
             }
             if (sink.stop()) queue.stop();
             queue.give_spare(b);

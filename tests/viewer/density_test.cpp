@@ -101,6 +101,42 @@ TEST(DensityCount, PerspectiveDividesByDepthAndDropsPointsAtOrBehindTheEye) {
     EXPECT_EQ(counts, (std::vector<uint64_t>{0, 1, 0, 0}));
 }
 
+// A window reaching left of and above the image: a device point less than a
+// cell before it still falls in the first cell (the cell is the device
+// point's, truncated), one a cell or more before it in none.  Long runs
+// (thousands of points, in rows of three or four values, or in arrays)
+// count as the points one at a time do.
+TEST(DensityCount, AWindowBeyondTheImageAndLongRunsCountAsEachPointAlone) {
+    density_view v = plain_view(4, 3);
+    v.window[0] = -25, v.window[2] = -25;
+    const double x[] = {-5, -10, -15, 5, 5, -9.99}, y[] = {5, 5, 5, -5, -10, -9.99}, z[] = {0, 0, 0, 0, 0, 0};
+    std::vector<uint64_t> counts(12, 0);
+    count_arrays(v, x, y, z, 6, counts.data());
+    EXPECT_EQ(counts, (std::vector<uint64_t>{3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+
+    const density_view w = plain_view(7, 5);
+    const int n = 5003;
+    std::vector<double> xs(n), ys(n), zs(n, 0);
+    std::vector<float> rows3(3 * n), rows4(4 * n);
+    std::vector<uint64_t> expected(35, 0);
+    for (int i = 0; i < n; i++) {
+        // Points inside and outside the window, in a pattern of no period a chunk has.
+        xs[i] = (i * 37 % 90) - 10 + 0.25, ys[i] = (i * 53 % 70) - 10 + 0.5;
+        rows3[3 * i] = rows4[4 * i] = static_cast<float>(xs[i]);
+        rows3[3 * i + 1] = rows4[4 * i + 1] = static_cast<float>(ys[i]);
+        rows3[3 * i + 2] = rows4[4 * i + 2] = 0;
+        if (xs[i] >= 0 && xs[i] <= 69 && ys[i] >= 0 && ys[i] <= 49)
+            expected[static_cast<size_t>(static_cast<int>(ys[i] / 10) * 7 + static_cast<int>(xs[i] / 10))]++;
+    }
+    std::vector<uint64_t> a(35, 0), b(35, 0), c(35, 0);
+    count_arrays(w, xs.data(), ys.data(), zs.data(), n, a.data());
+    count_rows(w, rows3.data(), n, 3, b.data());
+    count_rows(w, rows4.data(), n, 4, c.data());
+    EXPECT_EQ(a, expected);
+    EXPECT_EQ(b, expected);
+    EXPECT_EQ(c, expected);
+}
+
 // A table of points for the recording device.
 std::string cloud(int n) {
     std::string s;
