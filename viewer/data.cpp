@@ -72,6 +72,17 @@ void plot_data::room_for_point() {
     }
 }
 
+void plot_data::room_for(int64_t count, bool needed) {
+    if (count <= static_cast<int64_t>(x.size())) return;
+    const size_t capacity = static_cast<size_t>(count);
+    try {
+        x.resize(capacity), y.resize(capacity), z.resize(capacity);
+        if (table) marks.resize(capacity);
+    } catch (const std::bad_alloc&) {
+        if (needed) throw zelk_error(EXIT_FAILED, said("%s", strerror(ENOMEM)), "can't allocate buffer\n");
+    }
+}
+
 namespace {
 
 // A double outside float's range becomes an infinity, as IEEE rounding
@@ -433,13 +444,13 @@ private:
 // after those of `data`, with their labels.
 void append_held(plot_data& data, plot_data& tail) {
     const int64_t offset = data.n;
-    for (int64_t i = 0; i < tail.n; i++) {
-        data.room_for_point();
-        const size_t at = static_cast<size_t>(data.n), from = static_cast<size_t>(i);
-        data.x[at] = tail.x[from], data.y[at] = tail.y[from], data.z[at] = tail.z[from];
-        data.marks[at] = tail.marks[from];
-        data.n++;
-    }
+    data.room_for(data.n + tail.n, true);
+    const size_t at = static_cast<size_t>(data.n), count = static_cast<size_t>(tail.n);
+    std::copy_n(tail.x.begin(), count, data.x.begin() + static_cast<ptrdiff_t>(at));
+    std::copy_n(tail.y.begin(), count, data.y.begin() + static_cast<ptrdiff_t>(at));
+    std::copy_n(tail.z.begin(), count, data.z.begin() + static_cast<ptrdiff_t>(at));
+    std::copy_n(tail.marks.begin(), count, data.marks.begin() + static_cast<ptrdiff_t>(at));
+    data.n += tail.n;
     for (const label_entry& l : tail.labels) data.labels.push_back({l.point + offset, l.text});
     // The texts' blocks go with them (before the block still being filled).
     for (std::unique_ptr<char[]>& block : tail.label_texts)
@@ -799,6 +810,21 @@ void reader::read_formula(table_collector& collect, table_summary& summary, cons
     summary.data_sets = 1;
 }
 
+// The lines a regular file holds, foreseen from its first 64 KB (a tenth
+// more, for lines that grow longer); 0 for anything else.
+int64_t foreseen_lines(FILE* f) {
+    struct stat st;
+    const int fd = fileno(f);
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return 0;
+    char sample[65536];
+    const ssize_t got = pread(fd, sample, sizeof sample, 0);
+    if (got <= 0) return 0;
+    const int64_t ends = std::count(sample, sample + got, '\n') + 1;
+    const double per_byte = static_cast<double>(ends) / static_cast<double>(got);
+    return static_cast<int64_t>(std::min(static_cast<double>(st.st_size) * per_byte * 1.1 + 16,
+                                         static_cast<double>(st.st_size) / 2 + 16));
+}
+
 // Whether the points may be read again for each frame instead of held: a
 // hard copy has one frame, and files (not a pipe) can be read twice.
 bool can_stream(const device& d, const std::vector<const char*>& files) {
@@ -875,6 +901,13 @@ void reader::read_table_files() {
         plot_data tail;
         tail.table = true;
         table_collector later(req, v.streamed ? v : tail, later_ranges, !v.streamed);
+        if (!v.streamed) {
+            // Room for the file's points at once (the second half's apart,
+            // should it be read beside the first).
+            const int64_t lines = foreseen_lines(f.f);
+            v.room_for(v.n + lines, false);
+            if (lines >= 2 * 65536) tail.room_for(lines / 2 + lines / 16, false);
+        }
         if (read_table_in_halves(f.f, name, options, collect, later, summary)) {
             ranges.merge(later_ranges);
             collect.scans.join(later.scans);

@@ -139,6 +139,11 @@ struct plot_data {
     const char* keep_label(const char* s, size_t n);
     // Room for one more point (the arrays grow by doubling: no allocation a point).
     void room_for_point();
+    // Room for `count` points in all, made at once: where the number of
+    // points to come is known or foreseen, the arrays are not copied as
+    // they double (and the room not yet written takes no memory).  Past
+    // what memory allows: an error when `needed`, else left to doubling.
+    void room_for(int64_t count, bool needed);
 };
 
 // Reads the data the request names (data files, standard input, or a
