@@ -7,7 +7,65 @@
 #include <emmintrin.h>
 #endif
 
+line_painter::~line_painter() {
+    if (!painter_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        quit_ = true;
+    }
+    changed_.notify_all();
+    painter_.join();
+}
+
+void line_painter::work() {
+    std::vector<queued> taken;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return quit_ || !handed_.empty(); });
+        if (quit_) return;
+        taken.swap(handed_);
+        painting_ = true;
+        lock.unlock();
+        try {
+            for (const queued& q : taken) draw(q);
+        } catch (...) {
+            lock.lock();
+            failure_ = std::current_exception();
+            lock.unlock();
+        }
+        taken.clear();
+        lock.lock();
+        painting_ = false;
+        changed_.notify_all();
+    }
+}
+
+void line_painter::hand_over() {
+    if (!painter_.joinable()) painter_ = std::thread([this] { work(); });
+    std::unique_lock<std::mutex> lock(mutex_);
+    // (One batch waits while another is painted: the caller keeps ahead by
+    // no more than that.)
+    changed_.wait(lock, [&] { return handed_.empty(); });
+    handed_.swap(batch_);
+    changed_.notify_all();
+}
+
+void line_painter::wait_until_painted() {
+    if (painter_.joinable()) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return handed_.empty() && !painting_; });
+        if (failure_) {
+            std::exception_ptr f = failure_;
+            failure_ = nullptr;
+            std::rethrow_exception(f);
+        }
+    }
+    for (const queued& q : batch_) draw(q);
+    batch_.clear();
+}
+
 void line_painter::attach(unsigned char* pixels, int width, int height, int stride) {
+    wait_until_painted();
     pixels_ = pixels;
     width_ = width;
     height_ = height;
@@ -142,10 +200,17 @@ void line_painter::segment(double x0, double y0, double x1, double y1, double li
     if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))) return;
     // A dot where the run's last segment ended, as wide: its disk is that
     // segment's round end, covered already.
-    if (x0 == x1 && y0 == y1 && x0 == end_x_ && y0 == end_y_ && line_width == shaped_width_ && !touched_.empty())
-        return;
-    end_x_ = x1, end_y_ = y1;
-    shape(line_width);
+    if (x0 == x1 && y0 == y1 && x0 == end_x_ && y0 == end_y_ && line_width == end_width_ && run_begun_) return;
+    end_x_ = x1, end_y_ = y1, end_width_ = line_width;
+    run_begun_ = true;
+    if (batch_.capacity() < BATCH) batch_.reserve(BATCH);
+    batch_.push_back({x0, y0, x1, y1, line_width});
+    if (batch_.size() == BATCH) hand_over();
+}
+
+void line_painter::draw(const queued& q) {
+    const double x0 = q.x0, y0 = q.y0, x1 = q.x1, y1 = q.y1;
+    shape(q.width);
     const double reach = std::sqrt(reach2_);
     const double dx = x1 - x0, dy = y1 - y0;
     const double length2 = dx * dx + dy * dy;
@@ -202,6 +267,8 @@ void line_painter::segment(double x0, double y0, double x1, double y1, double li
 }
 
 void line_painter::finish_run(const double rgb[3]) {
+    wait_until_painted();
+    run_begun_ = false;
     const double colour[3] = {rgb[0] * 255, rgb[1] * 255, rgb[2] * 255};
     for (const uint32_t at : touched_) {
         const double a = coverage_[at] / 255.0;

@@ -5,32 +5,67 @@
 // The segments of a run (one polyline in one colour and width) gather
 // their coverage, each pixel the largest any segment gives it, as one
 // stroke does; the run is then laid over the image in its colour.
+//
+// A long run's segments are painted on a thread of their own while the
+// caller goes on projecting the next ones; the picture is the same, since
+// a run's coverage is the largest each pixel gets, in whatever order.
 #pragma once
 
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 class line_painter {
 public:
+    line_painter() = default;
+    line_painter(const line_painter&) = delete;
+    line_painter& operator=(const line_painter&) = delete;
+    ~line_painter();
     // The image: `width` by `height` pixels of 32-bit words 0x00RRGGBB,
     // `stride` bytes a row.
     void attach(unsigned char* pixels, int width, int height, int stride);
     // A segment of the run, in pixels (their centres at +0.5), drawn
     // `line_width` pixels wide with round ends.
     void segment(double x0, double y0, double x1, double y1, double line_width);
-    // Lays the run over the image in this colour (0..1 each) and starts the next.
+    // Lays the run over the image in this colour (0..1 each) and starts the
+    // next (once every segment of the run is painted).
     void finish_run(const double rgb[3]);
-    bool empty() const { return touched_.empty(); }
 
 private:
+    struct queued {
+        double x0, y0, x1, y1, width;
+    };
+    // Segments are handed over this many at a time; a run of fewer is
+    // painted by the caller, with no thread.
+    static constexpr size_t BATCH = 8192;
+    void draw(const queued& s);
+    void hand_over();
+    void wait_until_painted();
+    void work();
+
     void cover(int x, int y, uint8_t level);
     void stamp(double x, double y);
     void span(int row, int col_lo, int col_hi, double x0, double y0, double dx, double dy, double inverse2);
     // Coverage by squared distance from the segment, for the width last used.
     void shape(double line_width);
+
+    // The caller's side.
+    std::vector<queued> batch_;  // segments not yet handed over
+    double end_x_ = NAN, end_y_ = NAN, end_width_ = -1;  // where the last segment ended, and its width
+    bool run_begun_ = false;
+    // Between the caller and the painting thread.
+    std::thread painter_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<queued> handed_;  // handed over, not yet taken
+    bool painting_ = false, quit_ = false;
+    std::exception_ptr failure_;
+    // The painting side (the caller's once the thread is idle).
     double shaped_width_ = -1, reach2_ = 0, lookup_scale_ = 0;
-    double end_x_ = NAN, end_y_ = NAN;  // where the last segment ended
     uint8_t lookup_[1024];
     // A short segment is drawn as disks a quarter pixel apart, each the
     // coverage around a centre at a sixteenth of a pixel: kernel_ holds

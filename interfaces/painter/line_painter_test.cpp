@@ -111,6 +111,35 @@ TEST(LinePainter, PaintsWhatCairoStrokes) {
     }
 }
 
+// A run of many thousands of segments (painted on a thread of its own as
+// they come) against cairo, several runs in turn; and in the reverse order,
+// the very same pixels.
+TEST(LinePainter, ALongRunIsPaintedWholeWhateverItsOrder) {
+    run long_run{{}, 1.5}, back{{}, 1.5};
+    for (int i = 0; i <= 40000; i++) {
+        const double t = i * 0.0031;
+        long_run.points.push_back(60 + (8 + t) * std::cos(t * 7.3));
+        long_run.points.push_back(45 + (8 + t) * std::sin(t * 7.3) * 0.7);
+    }
+    for (size_t i = long_run.points.size(); i >= 2; i -= 2) {
+        back.points.push_back(long_run.points[i - 2]);
+        back.points.push_back(long_run.points[i - 1]);
+    }
+    const std::vector<run> runs = {long_run, {{10, 80, 110, 80}, 3}, long_run};
+    const std::vector<int> want = by_cairo(runs), got = by_painter(runs);
+    long ink_want = 0, ink_got = 0;
+    for (int i = 0; i < W * H; i++) {
+        ink_want += want[i], ink_got += got[i];
+        if (want[i] == 255) {
+            EXPECT_GE(got[i], 230) << "pixel " << i % W << "," << i / W;
+        } else if (want[i] == 0) {
+            EXPECT_LE(got[i], 40) << "pixel " << i % W << "," << i / W;
+        }
+    }
+    EXPECT_NEAR(static_cast<double>(ink_got) / ink_want, 1.0, 0.08);
+    EXPECT_EQ(by_painter({long_run}), by_painter({back}));
+}
+
 TEST(LinePainter, ClipsToTheImageAndSurvivesWildCoordinates) {
     const std::vector<run> runs = {{{-50, -50, 200, 150}, 3},
                                    {{-1e300, 5, 1e300, 5}, 1.5},
