@@ -3,7 +3,8 @@ that take each in turn, the median of each):
   - a million points (a random walk) from numpy arrays to a PNG: zelk.plot
     against mplot3d's plot, savefig, at 8 by 6.25 inches and 150 dpi;
   - a 200 by 200 surface to SVG: zelk.surface with hidden lines against
-    mplot3d's plot_wireframe (whose lines are not hidden), savefig; and
+    mplot3d's plot_wireframe of every row and column (whose lines are not
+    hidden), savefig; and
     zelk's without hidden lines, the same work as matplotlib's.
 The goal: zelk at most 0.1 of matplotlib's time for each.
     python3 bench/python_bench.py [runs]      (PYTHONPATH: the build's python folder)
@@ -55,7 +56,9 @@ def zelk_wireframe():
 def mpl_surface():
     fig = plt.figure(figsize=(8, 6.25))
     ax = fig.add_subplot(projection="3d")
-    ax.plot_wireframe(X, Y, Z, linewidth=0.5)
+    # Every row and column, as zelk draws them (plot_wireframe's default
+    # draws at most 50 of each: a quarter of the lines).
+    ax.plot_wireframe(X, Y, Z, rstride=1, cstride=1, linewidth=0.5)
     fig.savefig(os.path.join(work, "mpl-surface.svg"))
     plt.close(fig)
 
