@@ -295,22 +295,8 @@ void draw_data(frame& f) {
             // The key's sample of a file is its first piece's style.
             while (file + 1 < files && v.file_starts[file + 1] <= i) file++;
             key_note_piece(f, file, code);
-            bool marker;
-            if (code > 0) {
-                const int S = code % 16, C = (code / 16) % 16, W = code / 256;
-                core.set_linestyle(S >= 1 ? S - 1 : 0);
-                f.set_colour(C);
-                core.set_linewidth(W);
-                core.move_abs_3(v.x[i], v.y[i], v.z[i]);
-                marker = false;
-            } else {
-                const int m = -code;
-                int S = m % 16;
-                if (S == 0) S = 6;
-                core.set_marker_symbol(S);
-                f.set_colour((m / 16) % 16);
-                marker = true;
-            }
+            const bool marker = set_piece_style(f, code, file);
+            if (!marker) core.move_abs_3(v.x[i], v.y[i], v.z[i]);
             while (i <= v.last) {
                 const bool labelled = lab < labels && v.labels[lab].point == i;
                 if (!v.inside_box(i)) {  // a point outside the box (or not finite) is left out
