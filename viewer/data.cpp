@@ -63,22 +63,19 @@ const char* plot_data::keep_label(const char* s, size_t n) {
 
 void plot_data::room_for_point() {
     if (n < static_cast<int64_t>(x.size())) return;
-    const size_t capacity = x.empty() ? 4096 : 2 * x.size();
-    try {
-        x.resize(capacity), y.resize(capacity), z.resize(capacity);
-        if (table) marks.resize(capacity);
-    } catch (const std::bad_alloc&) {
-        throw zelk_error(EXIT_FAILED, said("%s", strerror(ENOMEM)), "can't allocate buffer\n");
-    }
+    room_for(x.empty() ? 4096 : 2 * static_cast<int64_t>(x.size()), true);
 }
 
 void plot_data::room_for(int64_t count, bool needed) {
     if (count <= static_cast<int64_t>(x.size())) return;
-    const size_t capacity = static_cast<size_t>(count);
+    // The arrays' length is their room: all of them grow, or none does.
+    const size_t before = x.size(), capacity = static_cast<size_t>(count);
     try {
         x.resize(capacity), y.resize(capacity), z.resize(capacity);
         if (table) marks.resize(capacity);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {  // (no memory, or more than an array can hold)
+        x.resize(before), y.resize(before), z.resize(before);
+        if (table) marks.resize(before);
         if (needed) throw zelk_error(EXIT_FAILED, said("%s", strerror(ENOMEM)), "can't allocate buffer\n");
     }
 }
