@@ -296,9 +296,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (status != -1) broken("a picture of files left alone was not drawn");
     if (!count || status != -1 || has(flags, 'h') || has(flags, 'g')) return 0;
     // Only data whose every coordinate is of a moderate size: the device's
-    // integers hold their picture.
+    // integers hold their picture.  (Past about 1e15 a double no longer
+    // holds a unit's step, and beside such a coordinate the box's smaller
+    // sides are lost in the view's arithmetic: the picture can then run
+    // past the window, and its lines are not all drawn.)
     for (const entry& e : all)
-        if (!(e.marks & MARK_HOLE) && !(std::fabs(e.x) < 1e100 && std::fabs(e.y) < 1e100 && std::fabs(e.z) < 1e100))
+        if (!(e.marks & MARK_HOLE) && !(std::fabs(e.x) < 1e12 && std::fabs(e.y) < 1e12 && std::fabs(e.z) < 1e12))
             return 0;
     long want = 3;  // the axes
     // Every surface draws its mesh lines between real points; every other
