@@ -4,7 +4,7 @@
 # tables, and by gnuplot's postscript, svg, pdfcairo and pngcairo terminals,
 # at the same size (8 by 6.25 inches, the PNG at 150 pixels per inch).
 #   - times (hyperfine, every command in turn in each round), and the
-#     ratio of each program to gnuplot for its format (goal: at most 0.2);
+#     ratio of each program to gnuplot for its format (goal: at most 0.1);
 #   - peak memory (/usr/bin/time), and its ratio (goal: at most 0.25);
 #   - the screen program's key-to-frame time with the million points
 #     (bench/screen_bench; goal: under 50 ms).
@@ -71,7 +71,7 @@ for f in ps:ps:gnuplot-ps svg:svg:gnuplot-svg pdf:pdf:gnuplot-pdfcairo png:png:g
         "$(awk -v a="$z" -v b="$g" 'BEGIN { printf "%.3f", a / b }')" "$zm" "$gm" \
         "$(awk -v a="$zm" -v b="$gm" 'BEGIN { printf "%.3f", a / b }')"
 done
-echo "(goals: a time ratio of at most 0.2, a memory ratio of at most 0.25)"
+echo "(goals: a time ratio of at most 0.1, a memory ratio of at most 0.25)"
 echo
 if [ -x "$build/bench/screen_bench" ]; then
     "$build/bench/screen_bench" "$work/lorenz.dat" 40 --table 2>/dev/null | grep -v "^after data"

@@ -390,7 +390,15 @@ class table_collector : public table_sink {
 public:
     table_collector(const request& r, plot_data& data, running_ranges& ranges, bool hold)
         : req_(r), data_(data), ranges_(ranges), hold_(hold) {}
-    void point(const table_point& p) override {
+    void point(const table_point& p) override { take(p); }
+    void points(const table_point* p, size_t n) override {
+        for (size_t k = 0; k < n; k++) take(p[k]);
+    }
+    int64_t inside = 0, points_read = 0, holes = 0;
+    scan_runs scans;
+
+private:
+    void take(const table_point& p) {
         plot_data& v = data_;
         scans.add(p.marks);
         if (p.marks & MARK_HOLE) {
@@ -405,7 +413,7 @@ public:
         }
         ranges_.update(p.x, p.y, p.z);
         inside += inside_given(req_, p.x, p.y, p.z);
-        points++;
+        points_read++;
         if (!hold_) return;
         keep_values(p);
         v.room_for_point();
@@ -414,10 +422,6 @@ public:
         if (p.label) add_table_label(v, v.n, p.label, p.label_length);
         v.n++;
     }
-    int64_t inside = 0, points = 0, holes = 0;
-    scan_runs scans;
-
-private:
     // The value columns' values, where asked for, and their ranges.
     void keep_values(const table_point& p) {
         const std::string* asked[2] = {&req_.colour_column, &req_.size_column};
@@ -909,7 +913,7 @@ void reader::read_table_files() {
             ranges.merge(later_ranges);
             collect.scans.join(later.scans);
             collect.inside += later.inside;
-            collect.points += later.points;
+            collect.points_read += later.points_read;
             collect.holes += later.holes;
             if (summary.read_error) read_failed(name, summary.error_line, summary.read_error);
             if (!v.streamed) append_held(v, tail);
@@ -925,7 +929,7 @@ void reader::read_table_files() {
         }
         v.held.files.push_back(h);
     }
-    v.points = collect.points;
+    v.points = collect.points_read;
     int64_t rows = 0, cols = 0;
     if (v.streamed && collect.scans.grid(rows, cols) && req.arrays) {
         // A grid of arrays: held (the arrays are held already), quietly.
@@ -936,7 +940,7 @@ void reader::read_table_files() {
         table_summary running;
         feed_arrays(*req.arrays, options, held, running);
     } else if (v.streamed && collect.scans.grid(rows, cols)) {
-        if (collect.points + collect.holes <= req.hold_budget) {
+        if (collect.points_read + collect.holes <= req.hold_budget) {
             // A grid found while streaming: read again and held, for the
             // mesh's lines across the scans (quietly: the first reading
             // said it all).

@@ -2,7 +2,16 @@
 // converted as strtod converts them.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+
+// digits / power (one correctly rounded division), negated when `negative`:
+// by its sign bit, with no branch, for signs that change from number to
+// number beat any prediction.
+inline double signed_quotient(bool negative, uint64_t digits, double power) {
+    const double v = static_cast<double>(digits) / power;
+    return std::bit_cast<double>(std::bit_cast<uint64_t>(v) | uint64_t(negative) << 63);
+}
 
 // A plain decimal number in [p, end) (an optional minus, digits, at most one
 // point, no exponent) of at most 19 digits whose value as an integer fits in
@@ -35,8 +44,7 @@ inline bool plain_decimal(const char* p, const char* end, const char*& stop, dou
     if (whole + scale == 0 || whole + scale > 19 || scale > 22 || digits > (uint64_t(1) << 53) ||
         (q < end && (*q == 'e' || *q == 'E' || *q == '.')))
         return false;
-    const double v = static_cast<double>(digits) / powers[scale];
-    value = negative ? -v : v;
+    value = signed_quotient(negative, digits, powers[scale]);
     stop = q;
     return true;
 }
@@ -69,8 +77,7 @@ inline bool plain_decimal_terminated(const char* p, const char*& stop, double& v
     if (whole + scale == 0 || whole + scale > 19 || scale > 22 || digits > (uint64_t(1) << 53) || *q == 'e' ||
         *q == 'E' || *q == '.')
         return false;
-    const double v = static_cast<double>(digits) / powers[scale];
-    value = negative ? -v : v;
+    value = signed_quotient(negative, digits, powers[scale]);
     stop = q;
     return true;
 }

@@ -391,7 +391,11 @@ public:
         by_size_ = !f.req.size_column.empty() && v.value_lo[1] <= v.value_hi[1];
         for (int k = 0; k < 2; k++) value_lo_[k] = v.value_lo[k], value_hi_[k] = v.value_hi[k];
     }
-    void point(const table_point& p) override {
+    void point(const table_point& p) override { take(p); }
+    void points(const table_point* p, size_t n) override {
+        for (size_t k = 0; k < n; k++) take(p[k]);
+    }
+    void take(const table_point& p) {
         if (p.marks & MARK_SET) next_piece();
         if (p.marks & MARK_BREAK) down_ = false;
         if (by_colour_ && std::isfinite(p.values[0])) {

@@ -109,6 +109,26 @@ public:
         }
     }
     long number() const { return number_; }
+    // The whole lines left in the block, in place, for a reader that takes
+    // many at once: from the next line's start to just past the block's
+    // last line end, each line followed by its \n.  Empty where the next
+    // line is not plainly there (a file of \r line ends, a \n to skip, no
+    // whole line left).  `room`: the lines that start this many bytes on
+    // or later are not to be taken (a limit set by stop_after).
+    std::string_view whole_lines(long& room) const {
+        room = limit_ >= 0 ? limit_ - given_ : LONG_MAX;
+        if (eol_ != '\n' || skip_lf_ || room <= 0 || at_ == end_) return {};
+        const char* start = block_.data() + at_;
+        const void* last = memrchr(start, '\n', end_ - at_);
+        if (!last) return {};
+        return std::string_view(start, static_cast<size_t>(static_cast<const char*>(last) - start) + 1);
+    }
+    // The next `bytes` of whole_lines(), `count` lines, taken.
+    void took(size_t bytes, long count) {
+        at_ += bytes;
+        given_ += static_cast<long>(bytes);
+        number_ += count;
+    }
     // The bytes given as lines so far, from where reading began.
     long given() const { return given_; }
     // Lines are given only as far as `bytes` from where reading began.
@@ -564,6 +584,69 @@ bool take_logs(const table_options& o, table_point& p, long line, warning& not_p
     return true;
 }
 
+// The common lines read in place, many at once, while they are plain: white
+// space, two or three finite numbers (as plain_line takes them), blanks, a
+// line end.  Stops before the first other line, before a line whose number
+// is a multiple of 16384 (where the reading looks at its progress and its
+// sink), and before the point past --max-points, all of which read_lines
+// takes one line at a time.
+void plain_lines(line_source& lines, const table_options& options, int count, table_sink& sink,
+                 table_summary& summary, uint8_t& next_marks, read_result& result) {
+    long room;
+    const std::string_view block = lines.whole_lines(room);
+    if (block.empty()) return;
+    const char* const begin = block.data();
+    const char* const end = begin + block.size();
+    const char* p = begin;
+    long taken = 0;
+    const long first = lines.number() + 1;
+    int64_t left = options.max_points ? options.max_points - summary.points : INT64_MAX;
+    double& abscissa = summary.abscissa;
+    double v[3];
+    // The first point of a reading goes alone: a sink may ask where its line
+    // ends (format_probe).
+    constexpr size_t BATCH = 128;
+    table_point batch[BATCH];
+    size_t held = 0, most = summary.points == 0 ? 1 : BATCH;
+    while (p < end && p - begin < room && ((first + taken) & 16383) != 0 && left > 0) {
+        const char* q = p;
+        bool plain = true;
+        for (int k = 0; k < count && plain; k++) {
+            while (blank(*q)) q++;
+            if (*q == '+') q++;
+            const char* stop;
+            // (A line ends in \n, so no number runs past the block.)
+            plain = plain_decimal_terminated(q, stop, v[k]) && (blank(*stop) || *stop == '\n' || *stop == '\r');
+            q = stop;
+        }
+        if (!plain) break;
+        while (blank(*q)) q++;
+        if (*q == '\r') q++;
+        if (*q != '\n') break;
+        table_point& pt = batch[held++];
+        pt = table_point{0, 0, 0, next_marks, nullptr, 0};
+        if (count == 2) {
+            pt.x = abscissa, pt.y = v[0], pt.z = v[1];
+            abscissa += options.abscissa_step;
+        } else {
+            pt.x = v[0], pt.y = v[1], pt.z = v[2];
+        }
+        if (next_marks & MARK_SET) summary.data_sets++;
+        next_marks = 0;
+        summary.points++;
+        left--;
+        lines.took(static_cast<size_t>(q + 1 - p), 1);
+        p = q + 1;
+        taken++;
+        if (held == most) {
+            sink.points(batch, held);
+            held = 0, most = BATCH;
+        }
+    }
+    if (held) sink.points(batch, held);
+    if (taken) result.widest = std::max(result.widest, count);
+}
+
 void read_lines(line_source& lines, const char* name, const table_options& options, table_sink& sink,
                 table_summary& summary, file_format& format, uint8_t next_marks, read_result& result,
                 progress* shown) {
@@ -588,7 +671,10 @@ void read_lines(line_source& lines, const char* name, const table_options& optio
         sink.point(h);
     };
     std::string_view line;
-    while (lines.next(line)) {
+    for (;;) {
+        if (format.known && format.plain && !logs && blank_run == 0)
+            plain_lines(lines, options, count, sink, summary, next_marks, result);
+        if (!lines.next(line)) break;
         if ((lines.number() & 16383) == 0) {
             if (shown) shown->at(lines.done(), lines.size());
             if (sink.stop()) break;
@@ -1052,6 +1138,17 @@ public:
         block_->points.push_back(kept);
         if (block_->points.size() == point_block::SIZE) flush();
     }
+    void points(const table_point* p, size_t n) override {
+        for (size_t k = 0; k < n; k++)
+            if (p[k].label) return table_sink::points(p, n);
+        while (n) {
+            if (!block_ && !(block_ = queue_.take_spare())) return;
+            const size_t room = point_block::SIZE - block_->points.size(), now = std::min(room, n);
+            block_->points.insert(block_->points.end(), p, p + now);
+            p += now, n -= now;
+            if (block_->points.size() == point_block::SIZE) flush();
+        }
+    }
     bool stop() override { return queue_.stopped(); }
     void flush() {
         if (block_) queue_.give_full(block_);
@@ -1095,10 +1192,9 @@ std::vector<table_summary> read_tables_alongside(table_files& files, const table
     try {
         while (point_block* b = queue.take_full()) {
             if (!queue.stopped()) {
-                for (table_point& p : b->points) {
+                for (table_point& p : b->points)
                     if (p.label) p.label = b->labels.data() + (reinterpret_cast<uintptr_t>(p.label) - 1);
-                    sink.point(p);
-                }
+                sink.points(b->points.data(), b->points.size());
             }
             if (sink.stop()) queue.stop();
             queue.give_spare(b);

@@ -48,6 +48,12 @@ class table_sink {
 public:
     virtual ~table_sink() = default;
     virtual void point(const table_point& p) = 0;
+    // Many points in a row, as point() takes them one by one (plain lines
+    // come this way, in batches, where a call per point would cost more than
+    // the point).
+    virtual void points(const table_point* p, size_t n) {
+        for (size_t k = 0; k < n; k++) point(p[k]);
+    }
     // The reading of a file stops when this says so (a key waiting on a screen).
     virtual bool stop() { return false; }
 };
