@@ -14,6 +14,7 @@
 // through the core to whoever drew.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -180,9 +181,11 @@ private:
             nearest_edge = 0;
             return to_device(v);
         }
+        // (Without a branch: the fractions come in no order a branch
+        // could foresee.)
         const int i = static_cast<int>(v);
-        const double f = std::fabs(v - i), d = f < 0.5 ? f : 1 - f;
-        if (d < nearest_edge) nearest_edge = d;
+        const double f = std::fabs(v - i), d = std::min(f, 1 - f);
+        nearest_edge = std::min(nearest_edge, d);
         return i;
     }
     hpoint transform_to_current(double x, double y, double z);
