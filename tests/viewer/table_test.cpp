@@ -293,6 +293,84 @@ TEST(Table, TwoHalvesReadAsOne) {
     }
 }
 
+// Plain lines are read in place, many at a time; in a file of \r line ends
+// every line takes the one-by-one reading.  The same text with either line
+// end gives the same points, bit for bit, with the same breaks, holes and
+// counts, whatever lines come among the plain ones, read from a stream or
+// from a file (in its halves too), with automatic abscissas or a limit.
+TEST(Table, PlainLinesReadAsEveryLine) {
+    uint64_t seed = 99;
+    auto next = [&](uint64_t n) { return ((seed = seed * 6364136223846793005ULL + 1442695040888963407ULL) >> 33) % n; };
+    auto number = [&] {
+        std::string s = next(4) == 0 ? "-" : next(20) == 0 ? "+" : "";
+        const uint64_t whole = next(12), fraction = next(10) == 0 ? 0 : next(12);
+        for (uint64_t k = 0; k < whole; k++) s += static_cast<char>('0' + next(10));
+        if (fraction || whole == 0 || next(8) == 0) s += '.';
+        for (uint64_t k = 0; k < fraction; k++) s += static_cast<char>('0' + next(10));
+        if (whole + fraction == 0) s += '7';
+        if (next(30) == 0) s += "e" + std::to_string(static_cast<int>(next(40)) - 20);
+        return s;
+    };
+    const char* odd[] = {"", "", "# a comment", "; another", "1 2 3 # after", "1 2", "1 2 3 4", "1.5abc 2 3",
+                         "1 2 3\v", "\t1\t2\t3\t", "nan 1 2", "1 inf 2", "1e999 2 3", "- 1 2", "1..2 3 4",
+                         std::string("1 2 3\0", 6).c_str(), "0x10 1 2", "1 2 3 \f "};
+    for (int round = 0; round < 6; round++) {
+        std::string text = "0 0 0\n";  // (white space between the fields: the file's separator)
+        const int lines = round < 3 ? 20000 : 3000;  // (past 16384, where the reading looks up)
+        for (int k = 0; k < lines; k++) {
+            if (next(round % 2 ? 5 : 200) == 0) {
+                const size_t which = next(sizeof odd / sizeof *odd);
+                text += which == 15 ? std::string("1 2 3\0", 6) : std::string(odd[which]);
+            } else {
+                const int count = next(100) == 0 ? 2 : 3;
+                std::string line = next(10) == 0 ? " " : "";
+                for (int c = 0; c < count; c++) line += (c ? std::string(next(5) == 0 ? "\t " : " ") : "") + number();
+                text += line + (next(10) == 0 ? "  " : "");
+            }
+            text += '\n';
+        }
+        std::string cr = text;
+        std::replace(cr.begin(), cr.end(), '\n', '\r');
+        for (int variant = 0; variant < 3; variant++) {
+            SCOPED_TRACE("round " + std::to_string(round) + " variant " + std::to_string(variant));
+            table_options o;
+            if (variant == 1) o.auto_abscissa = true;
+            if (variant == 2) o.max_points = lines / 2;
+            const reading a = read_text(text, o), b = read_text(cr, o);
+            ASSERT_EQ(a.points.size(), b.points.size());
+            EXPECT_EQ(a.summary.points, b.summary.points);
+            EXPECT_EQ(a.summary.holes, b.summary.holes);
+            EXPECT_EQ(a.summary.data_sets, b.summary.data_sets);
+            EXPECT_GT(a.summary.points, lines / 4);
+            for (size_t k = 0; k < a.points.size(); k++) {
+                const got_point &p = a.points[k], &q = b.points[k];
+                ASSERT_TRUE(memcmp(&p.x, &q.x, sizeof p.x) == 0 && memcmp(&p.y, &q.y, sizeof p.y) == 0 &&
+                            memcmp(&p.z, &q.z, sizeof p.z) == 0 && p.marks == q.marks && p.label == q.label)
+                    << "point " << k << ": " << p.x << " " << p.y << " " << p.z << " against " << q.x << " " << q.y
+                    << " " << q.z;
+            }
+            // From a file, whole and in halves, as from the stream.
+            if (variant != 0) continue;
+            FILE* f = tmpfile();
+            ASSERT_TRUE(f);
+            fwrite(text.data(), 1, text.size(), f);
+            fflush(f);
+            rewind(f);
+            collect whole, first, second;
+            table_summary one, halves;
+            ASSERT_TRUE(read_table(f, "t.dat", o, whole, one, true));
+            o.halves_from = 1;
+            ASSERT_TRUE(read_table_in_halves(f, "t.dat", o, first, second, halves));
+            fclose(f);
+            std::vector<got_point> joined = first.points;
+            joined.insert(joined.end(), second.points.begin(), second.points.end());
+            EXPECT_EQ(shape(reading{whole.points, one, true}), shape(a));
+            EXPECT_EQ(shape(reading{joined, halves, true}), shape(a));
+            EXPECT_EQ(halves.points, a.summary.points);
+        }
+    }
+}
+
 // A first half with no point in it (a long comment, then the header, the
 // cut after it): the second half's first point still starts the data and
 // its set, as it does read whole; also when that point is a last line with
