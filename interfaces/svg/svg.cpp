@@ -72,13 +72,14 @@ static void start_run(svg_state& st, int x0, int y0) {
 static void svg_line(device& d, int x0, int y0, int x1, int y1) {
     svg_state& st = state(d);
     if (!st.output_open) return;
+    out_line line;
     if (st.run.needs_new(x0, y0, x1, y1, st.pen, st.width, st.style)) {
         end_run(st);
         start_run(st, x0, y0);
     } else {
-        fputc(' ', st.out);
+        line.text(" ");  // (in the one write: a call per byte locks the stream each time)
     }
-    out_line().num(x1).text(" ").num(y1).write(st.out);
+    line.num(x1).text(" ").num(y1).write(st.out);
     st.run.reach(x1, y1);
 }
 
