@@ -598,16 +598,31 @@ void plain_lines(line_source& lines, const table_options& options, int count, ta
     const char* const begin = block.data();
     const char* const end = begin + block.size();
     const char* p = begin;
-    long taken = 0;
+    const char* given = begin;  // the lines handed to the sink end here
+    // (Counts kept here, out of memory the sink might write to, and settled
+    // with each batch.)
+    long taken = 0, handed = 0;
     const long first = lines.number() + 1;
+    const int64_t points_before = summary.points;
     int64_t left = options.max_points ? options.max_points - summary.points : INT64_MAX;
-    double& abscissa = summary.abscissa;
+    int64_t sets = 0;
+    double abscissa = summary.abscissa;
+    uint8_t marks = next_marks;
     double v[3];
     // The first point of a reading goes alone: a sink may ask where its line
     // ends (format_probe).
     constexpr size_t BATCH = 128;
     table_point batch[BATCH];
     size_t held = 0, most = summary.points == 0 ? 1 : BATCH;
+    auto hand_over = [&] {
+        lines.took(static_cast<size_t>(p - given), taken - handed);
+        given = p, handed = taken;
+        summary.points = points_before + taken, summary.data_sets += sets, summary.abscissa = abscissa;
+        sets = 0;
+        next_marks = marks;
+        sink.points(batch, held);
+        held = 0, most = BATCH;
+    };
     while (p < end && p - begin < room && ((first + taken) & 16383) != 0 && left > 0) {
         const char* q = p;
         bool plain = true;
@@ -624,26 +639,21 @@ void plain_lines(line_source& lines, const table_options& options, int count, ta
         if (*q == '\r') q++;
         if (*q != '\n') break;
         table_point& pt = batch[held++];
-        pt = table_point{0, 0, 0, next_marks, nullptr, 0};
+        pt = table_point{0, 0, 0, marks, nullptr, 0};
         if (count == 2) {
             pt.x = abscissa, pt.y = v[0], pt.z = v[1];
             abscissa += options.abscissa_step;
         } else {
             pt.x = v[0], pt.y = v[1], pt.z = v[2];
         }
-        if (next_marks & MARK_SET) summary.data_sets++;
-        next_marks = 0;
-        summary.points++;
+        sets += (marks & MARK_SET) != 0;
+        marks = 0;
         left--;
-        lines.took(static_cast<size_t>(q + 1 - p), 1);
         p = q + 1;
         taken++;
-        if (held == most) {
-            sink.points(batch, held);
-            held = 0, most = BATCH;
-        }
+        if (held == most) hand_over();
     }
-    if (held) sink.points(batch, held);
+    if (held) hand_over();
     if (taken) result.widest = std::max(result.widest, count);
 }
 
