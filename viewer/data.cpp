@@ -107,8 +107,9 @@ struct running_ranges {
         const double v[3] = {x, y, z};
         for (int k = 0; k < 3; k++) {
             if (!std::isfinite(v[k])) continue;
-            if (v[k] < min[k]) min[k] = v[k];
-            if (v[k] > max[k]) max[k] = v[k];
+            // (Without a branch: a new end comes at no foreseeable point.)
+            min[k] = std::min(min[k], v[k]);
+            max[k] = std::max(max[k], v[k]);
         }
     }
 };
@@ -389,7 +390,9 @@ void add_table_label(plot_data& data, int64_t point, const char* s, size_t n) {
 class table_collector : public table_sink {
 public:
     table_collector(const request& r, plot_data& data, running_ranges& ranges, bool hold)
-        : req_(r), data_(data), ranges_(ranges), hold_(hold) {}
+        : req_(r), data_(data), ranges_(ranges), hold_(hold) {
+        for (int k = 0; k < 3; k++) ends_given_ |= r.range_given[k] >= 1;
+    }
     void point(const table_point& p) override { take(p); }
     void points(const table_point* p, size_t n) override {
         for (size_t k = 0; k < n; k++) take(p[k]);
@@ -412,7 +415,7 @@ private:
             return;
         }
         ranges_.update(p.x, p.y, p.z);
-        inside += inside_given(req_, p.x, p.y, p.z);
+        inside += !ends_given_ || inside_given(req_, p.x, p.y, p.z);
         points_read++;
         if (!hold_) return;
         keep_values(p);
@@ -439,6 +442,7 @@ private:
     plot_data& data_;
     running_ranges& ranges_;
     bool hold_;
+    bool ends_given_ = false;  // a range end given (else every point is inside)
 };
 
 // The points of `tail` (a file's second half, read beside its first)
