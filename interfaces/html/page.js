@@ -352,7 +352,35 @@
   const shown = (part) => (part !== WORLD_BOX || view.frame) && (part !== WORLD_VIEW_LAYOUT || atFirstView()) &&
     (part !== WORLD_AWAY_FROM_LAYOUT || !atFirstView());
 
-  let drawnTexts = [];  // the last frame's, for a test to read
+  let drawnTexts = [], drawnBoxes = [];  // the last frame's, for a test to read
+  // Whether the program laid out decorations (ticks, numbers, names kept
+  // off each other), which it marks as for the first view or for others.
+  const decorated = scene.texts.some((t) => t[7] === WORLD_VIEW_LAYOUT || t[7] === WORLD_AWAY_FROM_LAYOUT) ||
+    scene.lines.some((l) => l[6] === WORLD_VIEW_LAYOUT);
+
+  // A text's box on the page (device units, y downward) started at (x, y):
+  // its width, and its ink above and below the baseline.
+  const textBox = (x, y, size) => [x, y - size[1], x + size[0], y + size[2]];
+  const overlaps = (a, b) => a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+  // Where a text at the point (ax, ay), laid out to start at (lx, ly), goes
+  // clear of the texts drawn so far; null where there is no room near it.
+  function placeText(ax, ay, lx, ly, size) {
+    const [w, up, down] = size;
+    const gap = Math.max(1, up / 4);
+    const candidates = [[lx, ly]];
+    for (let ring = 0; ring < 6; ring++) {
+      const out = ring * (up + down + gap);
+      candidates.push([ax + out, ay], [ax - w - gap - out, ay], [ax - w / 2, ay - gap - down - out],
+                      [ax - w / 2, ay + gap + up + out]);
+    }
+    for (const [x, y] of candidates) {
+      const b = textBox(x, y, size);
+      if (b[0] < 0 || b[1] < 0 || b[2] > unitsX - 1 || b[3] > unitsY - 1) continue;
+      if (drawnBoxes.some((d) => overlaps(d.box, b))) continue;
+      return [x, y];
+    }
+    return null;
+  }
 
   // ---- a frame ----------------------------------------------------------------
   function draw() {
@@ -471,19 +499,40 @@
     ctx.setLineDash([]);
     const hidden = behindSurface(M);
     drawnTexts = [];
+    drawnBoxes = [];
     ctx.font = 'bold 54.3px "DejaVu Sans", sans-serif';
     ctx.textBaseline = "alphabetic";
-    for (const [atPoint, wx, wy, wz, x, y, pen, part, s] of scene.texts) {
+    // At the first view the texts are where the program laid them out, and
+    // in the classic picture (no decorations) where they fall, as the
+    // program draws them there.  At any other view of a decorated picture
+    // the texts at points move: those on the page first, then
+    // each text at a point where it was laid out beside its point, else
+    // (as the program places a label) at the point, left of it, above or
+    // below it, then the same farther out: the first place inside the page
+    // and clear of the texts drawn; with no room, left out.
+    const laidOut = atFirstView() || !decorated;
+    const order = laidOut ? scene.texts : [...scene.texts.filter((t) => !t[0]), ...scene.texts.filter((t) => t[0])];
+    for (const [atPoint, wx, wy, wz, x, y, pen, part, s] of order) {
       if (!shown(part)) continue;
-      let px = x, py = y;
+      let px = x, py = y, moved = false;
+      const m = ctx.measureText(s);
+      const size = [m.width, m.actualBoundingBoxAscent, m.actualBoundingBoxDescent];
       if (atPoint) {
         const q = project(M, wx, wy, wz);
         if (!q || hidden(wx, wy, wz)) continue;
-        px += Math.trunc(q[0]), py += Math.trunc(q[1]);
+        const ax = Math.trunc(q[0]), ay = Math.trunc(q[1]);
+        px += ax, py += ay;
+        if (!laidOut) {
+          const place = placeText(ax, ay, px, py, size);
+          if (!place) continue;
+          moved = place[0] !== px || place[1] !== py;
+          [px, py] = place;
+        }
       }
       ctx.fillStyle = cssColour(colourOf(pen));
       ctx.fillText(s, px, py);
       drawnTexts.push(s);
+      drawnBoxes.push({ text: s, box: textBox(px, py, size), moved });
     }
     ctx.restore();
     $("numbers").textContent = numbers();
@@ -605,6 +654,8 @@
     },
     size: [pixelsX, pixelsY],
     texts: () => drawnTexts.slice(),
+    // The texts drawn, each with its box and whether it left its place.
+    textBoxes: () => drawnBoxes.map((d) => ({ text: d.text, box: d.box.slice(), moved: d.moved })),
     lightens: light || scene.markers.some((m) => m[1] > LIGHT),  // draws a lighter copy while moving
   };
   draw();

@@ -200,6 +200,43 @@ async function main() {
       failures.push(e);
       console.log("FAIL decorations: " + e.message);
     }
+    // Turned, the texts at points keep clear of each other: labels on a
+    // line that the turns bring end on to the eye move aside or are left
+    // out, inside the page, rather than drawn over each other.
+    try {
+      const crowd = path.join(scratch, "crowd.dat");
+      const rows = ["-2 -2 -2", "2 2 2", ""];
+      for (let i = 0; i < 9; i++) rows.push(`${(i - 4) / 4} 0 0 label${i}`);
+      fs.writeFileSync(crowd, rows.join("\n") + "\n");
+      const html = path.join(scratch, "crowd.html");
+      run("zelkhtml", [crowd, "--table", ...SIZE, "--output", html]);
+      const page = await openPage(browser, "file://" + html, 600, 510);
+      const [unitsX, unitsY] = await page.evaluate("JSON.parse(document.getElementById('scene').textContent).units");
+      let moved = 0, views = 0;
+      for (let step = 0; step < 24; step++) {
+        const boxes = await page.evaluate(`(window.zelk.turn(${Math.PI / 12}), window.zelk.textBoxes())`);
+        const labels = boxes.filter((b) => b.text.startsWith("label"));
+        assert.ok(labels.length > 0, `turn ${step}: no label drawn`);
+        for (let i = 0; i < boxes.length; i++) {
+          const a = boxes[i].box;
+          assert.ok(a[0] >= 0 && a[1] >= 0 && a[2] <= unitsX && a[3] <= unitsY, `turn ${step}: ${boxes[i].text} off the page`);
+          for (let j = 0; j < i; j++) {
+            const b = boxes[j].box;
+            assert.ok(!(a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3]),
+                      `turn ${step}: ${boxes[i].text} over ${boxes[j].text}`);
+          }
+        }
+        moved += labels.filter((b) => b.moved).length + (9 - labels.length);
+        views++;
+      }
+      // (The turns do crowd them: some label had to move or give way.)
+      assert.ok(moved > 0, "no label ever left its place: the scene does not test the placing");
+      assert.deepStrictEqual(page.errors, [], "crowded labels: console errors");
+      console.log(`ok   labels kept apart over ${views} turns (${moved} moved or left out)`);
+    } catch (e) {
+      failures.push(e);
+      console.log("FAIL crowded labels: " + e.message);
+    }
   } finally {
     await browser.close();
   }
