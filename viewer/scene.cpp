@@ -512,12 +512,21 @@ int64_t draw_grid(frame& f, table_drawer& drawer, size_t index) {
     graphics_core& core = f.core;
     drawer.start_grid();
     int64_t last = -1;  // the vertex the polyline reached
+    // Through the surfaces, the edges go many at a time (worked out on two
+    // threads), in their order.
+    std::vector<hidden_surface::mesh_edge> through;
+    auto pass = [&] {
+        surface.segments(through);
+        through.clear();
+    };
     auto edge = [&](int64_t a, int64_t b) {
         if (!usable[static_cast<size_t>(a)] || !usable[static_cast<size_t>(b)]) return;
         const double pa[3] = {x[static_cast<size_t>(a)], y[static_cast<size_t>(a)], z[static_cast<size_t>(a)]};
         const double pb[3] = {x[static_cast<size_t>(b)], y[static_cast<size_t>(b)], z[static_cast<size_t>(b)]};
         if (f.surface_ready) {
-            surface.segment(pa, pb, static_cast<int>(a), static_cast<int>(b), static_cast<int>(index));
+            through.push_back({{pa[0], pa[1], pa[2]}, {pb[0], pb[1], pb[2]}, static_cast<int>(a), static_cast<int>(b),
+                               static_cast<int>(index)});
+            if (through.size() == 65536) pass();
             return;
         }
         if (last != a) core.move_abs_3(pa[0], pa[1], pa[2]);
@@ -530,6 +539,7 @@ int64_t draw_grid(frame& f, table_drawer& drawer, size_t index) {
     if (mesh == mesh_lines::both || mesh == mesh_lines::cols)
         for (int64_t c = 0; c < cols; c++)
             for (int64_t r = 0; r + 1 < rows; r++) edge(r * cols + c, (r + 1) * cols + c);
+    pass();
     const plot_data& v = f.data;
     for (const label_entry& l : v.labels) {
         if (l.point < g.first || l.point >= g.first + n || !*l.text) continue;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <thread>
 
 #include "core.h"
 #include "table.h"
@@ -641,12 +643,14 @@ bool hidden_grid::search(const query& q, F each) const {
     return false;
 }
 
-hidden_grid::worked& hidden_grid::work_out(const face& f) const {
+hidden_grid::triangle_cache hidden_grid::cache_for_thread() const { return triangle_cache(worked_.size()); }
+
+hidden_grid::worked& hidden_grid::work_out(const face& f, triangle_cache& cache) const {
     // Neighbouring segments meet the same triangles (each is tried by some
     // twenty segments of a mesh, mostly soon one after another): the
     // planes of the last few thousand, and the lengths of their sides, are
     // kept.
-    worked& k = worked_[static_cast<size_t>((static_cast<uint64_t>(f.id) * 0x9E3779B97F4A7C15u) >> (64 - worked_bits_))];
+    worked& k = cache[static_cast<size_t>((static_cast<uint64_t>(f.id) * 0x9E3779B97F4A7C15u) >> (64 - worked_bits_))];
     if (k.id != f.id) {
         k.id = f.id;
         triangle t;
@@ -664,8 +668,8 @@ hidden_grid::worked& hidden_grid::work_out(const face& f) const {
 // than a dot, would otherwise hide their neighbours' whole edges).
 static inline double reach_beyond(double edge, double side) { return edge > 0 ? std::min(edge, 1e-4 * side) : edge; }
 
-bool hidden_grid::hidden_by(const face& f, const vertex& p0, const vertex& p1, double& t0, double& t1,
-                            double edge) const {
+bool hidden_grid::hidden_by(const face& f, const vertex& p0, const vertex& p1, double& t0, double& t1, double edge,
+                            triangle_cache& cache) const {
     double lo = 0, hi = 1;
     // f(t) = f0 + (f1 - f0) t > 0: the interval where it holds.
     auto keep = [&](double f0, double f1) {
@@ -682,7 +686,7 @@ bool hidden_grid::hidden_by(const face& f, const vertex& p0, const vertex& p1, d
     };
     // Behind the triangle's plane (its w there above the segment's) first:
     // most triangles near a segment are behind it.
-    worked& k = work_out(f);
+    worked& k = work_out(f, cache);
     if (k.flat()) return false;
     const double* P = k.plane;
     keep(P[0] * p0.u + P[1] * p0.v + P[2] - p0.w - eps_w_, P[0] * p1.u + P[1] * p1.v + P[2] - p1.w - eps_w_);
@@ -717,7 +721,8 @@ static int device_coordinate(double v) {
 }
 
 void hidden_grid::gather(const vertex& p0, const vertex& p1, int a_id, int b_id,
-                         std::vector<std::pair<double, double>>& gone, double& reach) const {
+                         std::vector<std::pair<double, double>>& gone, double& reach, triangle_cache* cache) const {
+    triangle_cache& worked = cache ? *cache : worked_;
     // Once the segment is hidden from its start to its end nothing more is
     // to be learnt (the search goes to the nearest triangles first, so a
     // segment behind the surface is mostly settled by the first few).
@@ -731,7 +736,7 @@ void hidden_grid::gather(const vertex& p0, const vertex& p1, int a_id, int b_id,
         // only what lies inside it by more than a millionth of a unit: what
         // it reaches beyond its sides would take slivers off the end.
         double t0, t1;
-        if (!hidden_by(f, p0, p1, t0, t1, has_a || has_b ? -1e-6 : EDGE_TOLERANCE)) return false;
+        if (!hidden_by(f, p0, p1, t0, t1, has_a || has_b ? -1e-6 : EDGE_TOLERANCE, worked)) return false;
         gone.push_back({t0, t1});
         if (t0 > reach || t1 <= reach || gone.size() > 64) return false;
         reach = t1;
@@ -747,7 +752,7 @@ void hidden_grid::gather(const vertex& p0, const vertex& p1, int a_id, int b_id,
 bool hidden_grid::hides(const vertex& point) const {
     return search(query_for(point, point), [&](const face& f) {
         double t0, t1;
-        return hidden_by(f, point, point, t0, t1, EDGE_TOLERANCE);
+        return hidden_by(f, point, point, t0, t1, EDGE_TOLERANCE, worked_);
     });
 }
 
@@ -807,37 +812,30 @@ void hidden_surface::finish() {
     progress_ = hiding_progress{};
 }
 
-void hidden_surface::segment(const double a[3], const double b[3], int a_id, int b_id, int grid) {
-    if (stopped_ || !core_) return;
+bool hidden_surface::report_segment() {
     // (The report is asked every 1024 segments: a few microseconds' work
     // at the least.)
     if (progress_.report && ++done_ >= next_report_) {
         next_report_ = done_ + 1024;
         if (!progress_.report(progress_.context, std::min(done_ / expected_, 0.99))) {
             stopped_ = true;
-            return;
+            return false;
         }
     }
-    double pa[3], pb[3];
-    if (world_ || !core_->view_point(a[0], a[1], a[2], pa) || !core_->view_point(b[0], b[1], b[2], pb)) {
-        // Reaching the eye: drawn as the core draws it, clipped there.
-        core_->move_abs_3(a[0], a[1], a[2]);
-        core_->line_abs_3(b[0], b[1], b[2]);
-        return;
-    }
-    const vertex p0{pa[0], pa[1], pa[2]}, p1{pb[0], pb[1], pb[2]};
-    if (screen_) {
-        map_segment(p0, p1);
-        return;
-    }
-    std::vector<std::pair<double, double>>& gone = gone_;
+    return true;
+}
+
+template <typename Piece>
+void hidden_surface::pieces(const vertex& p0, const vertex& p1, int a_id, int b_id, int grid,
+                            std::vector<std::pair<double, double>>& gone,
+                            std::vector<hidden_grid::triangle_cache>* caches, Piece piece) const {
     gone.clear();
     // How far from its start the segment is hidden without a break, over
     // all the surfaces.
     double reach = 0;
     for (size_t g = 0; g < grids_.size() && reach < 1; g++) {
         const bool own = static_cast<int>(g) == grid;
-        grids_[g].gather(p0, p1, own ? a_id : -1, own ? b_id : -1, gone, reach);
+        grids_[g].gather(p0, p1, own ? a_id : -1, own ? b_id : -1, gone, reach, caches ? &(*caches)[g] : nullptr);
     }
     const double length = std::hypot(p1.u - p0.u, p1.v - p0.v);
     // A hidden part far shorter than a dot (where a line only grazes a
@@ -856,7 +854,7 @@ void hidden_surface::segment(const double a[3], const double b[3], int a_id, int
         if (e - s <= 1e-9 || (!gone.empty() && e - s < least)) return;
         const double u0 = p0.u + (p1.u - p0.u) * s, v0 = p0.v + (p1.v - p0.v) * s;
         const double u1 = p0.u + (p1.u - p0.u) * e, v1 = p0.v + (p1.v - p0.v) * e;
-        core_->line_at(device_coordinate(u0), device_coordinate(v0), device_coordinate(u1), device_coordinate(v1));
+        piece(device_coordinate(u0), device_coordinate(v0), device_coordinate(u1), device_coordinate(v1));
     };
     double at = 0;
     for (const auto& [s, e] : gone) {
@@ -865,6 +863,99 @@ void hidden_surface::segment(const double a[3], const double b[3], int a_id, int
         if (at >= 1) break;
     }
     if (at < 1) draw(at, 1);
+}
+
+void hidden_surface::segment(const double a[3], const double b[3], int a_id, int b_id, int grid) {
+    if (stopped_ || !core_) return;
+    if (!report_segment()) return;
+    double pa[3], pb[3];
+    if (world_ || !core_->view_point(a[0], a[1], a[2], pa) || !core_->view_point(b[0], b[1], b[2], pb)) {
+        // Reaching the eye: drawn as the core draws it, clipped there.
+        core_->move_abs_3(a[0], a[1], a[2]);
+        core_->line_abs_3(b[0], b[1], b[2]);
+        return;
+    }
+    const vertex p0{pa[0], pa[1], pa[2]}, p1{pb[0], pb[1], pb[2]};
+    if (screen_) {
+        map_segment(p0, p1);
+        return;
+    }
+    pieces(p0, p1, a_id, b_id, grid, gone_, nullptr,
+           [&](int x0, int y0, int x1, int y1) { core_->line_at(x0, y0, x1, y1); });
+}
+
+void hidden_surface::segments(const std::vector<mesh_edge>& edges) {
+    // (A screen's map, a device that hides by itself, or few segments: one
+    // by one.)
+    constexpr size_t CHUNK = 8192;
+    if (screen_ || world_ || !core_ || edges.size() < 2 * CHUNK) {
+        for (const mesh_edge& e : edges) segment(e.a, e.b, e.a_id, e.b_id, e.grid);
+        return;
+    }
+    // Chunk by chunk: its second half worked out on a thread of its own
+    // while this one works out the first; then all of it drawn in order.
+    // A segment that reaches the eye is marked, to be drawn by the core.
+    // The grids' caches of triangles worked out are theirs to write: the
+    // other thread keeps its own.
+    struct worked {
+        std::vector<int> lines;        // x0 y0 x1 y1 of every piece
+        std::vector<int64_t> ends;     // where each segment's pieces end in lines; -1: reaches the eye
+        std::vector<std::pair<double, double>> gone;
+        std::vector<hidden_grid::triangle_cache>* caches = nullptr;
+    } halves[2];
+    std::vector<hidden_grid::triangle_cache> caches;
+    for (const hidden_grid& g : grids_) caches.push_back(g.cache_for_thread());
+    halves[1].caches = &caches;
+    auto work_out = [&](size_t from, size_t to, worked& w) {
+        w.lines.clear(), w.ends.clear();
+        for (size_t k = from; k < to; k++) {
+            const mesh_edge& e = edges[k];
+            double pa[3], pb[3];
+            if (!core_->view_point(e.a[0], e.a[1], e.a[2], pa) || !core_->view_point(e.b[0], e.b[1], e.b[2], pb)) {
+                w.ends.push_back(-1);
+                continue;
+            }
+            pieces(vertex{pa[0], pa[1], pa[2]}, vertex{pb[0], pb[1], pb[2]}, e.a_id, e.b_id, e.grid, w.gone, w.caches,
+                   [&](int x0, int y0, int x1, int y1) { w.lines.insert(w.lines.end(), {x0, y0, x1, y1}); });
+            w.ends.push_back(static_cast<int64_t>(w.lines.size()));
+        }
+    };
+    for (size_t at = 0; at < edges.size() && !stopped_; at += CHUNK) {
+        const size_t end = std::min(edges.size(), at + CHUNK), middle = at + (end - at) / 2;
+        std::exception_ptr failure;
+        std::thread other([&] {
+            try {
+                work_out(middle, end, halves[1]);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        try {
+            work_out(at, middle, halves[0]);
+        } catch (...) {
+            other.join();
+            throw;
+        }
+        other.join();
+        if (failure) std::rethrow_exception(failure);
+        for (int h = 0; h < 2; h++) {
+            const worked& w = halves[h];
+            int64_t from = 0;
+            for (size_t k = 0; k < w.ends.size(); k++) {
+                if (!report_segment()) return;
+                if (w.ends[k] < 0) {
+                    const mesh_edge& e = edges[(h ? middle : at) + k];
+                    core_->move_abs_3(e.a[0], e.a[1], e.a[2]);
+                    core_->line_abs_3(e.b[0], e.b[1], e.b[2]);
+                    continue;
+                }
+                for (int64_t i = from; i < w.ends[k]; i += 4)
+                    core_->line_at(w.lines[static_cast<size_t>(i)], w.lines[static_cast<size_t>(i + 1)],
+                                   w.lines[static_cast<size_t>(i + 2)], w.lines[static_cast<size_t>(i + 3)]);
+                from = w.ends[k];
+            }
+        }
+    }
 }
 
 bool hidden_surface::visible(const double p[3]) const {

@@ -80,8 +80,14 @@ public:
     // b_id: the grid vertices the segment joins, whose shared faces do
     // not hide it; -1 none); `reach` is how far from its start the
     // segment is already hidden without a break, and grows.
+    // `cache`: the triangles worked out lately, for a thread of its own
+    // (cache_for_thread); none, the grid's own.
+    struct worked;
+    using triangle_cache = std::vector<worked>;
     void gather(const vertex& p0, const vertex& p1, int a_id, int b_id, std::vector<std::pair<double, double>>& gone,
-                double& reach) const;
+                double& reach, triangle_cache* cache = nullptr) const;
+    // A cache as the grid's own, empty: a second thread gathers with one.
+    triangle_cache cache_for_thread() const;
     // Whether a triangle hides the point.
     bool hides(const vertex& p) const;
     // The screen's depth map's answer.
@@ -114,17 +120,21 @@ private:
     // A triangle's plane and the lengths of its sides (the slow parts of
     // working it out), from those of the triangles met last: 64 bytes, a
     // cache line.
+public:
     struct worked {
         int64_t id = -1;
         double det = 0, plane[3] = {0, 0, 0}, length[3] = {0, 0, 0};
         bool flat() const { return !(std::fabs(det) > 1e-12); }
     };
+
+private:
     int worked_bits_ = 10;
-    mutable std::vector<worked> worked_;
-    worked& work_out(const face& f) const;
+    mutable triangle_cache worked_;
+    worked& work_out(const face& f, triangle_cache& cache) const;
     // The interval of the segment p0..p1 (view coordinates) behind the
     // triangle, or false; `edge`: how far beyond its sides it reaches.
-    bool hidden_by(const face& f, const vertex& p0, const vertex& p1, double& t0, double& t1, double edge) const;
+    bool hidden_by(const face& f, const vertex& p0, const vertex& p1, double& t0, double& t1, double edge,
+                   triangle_cache& cache) const;
 
     // A box of the picture, the nearest w of what it holds, and a plane in
     // front of all it holds (w <= slope[0] u + slope[1] v + lift, within
@@ -233,6 +243,13 @@ public:
     // the vertices of grid `grid` it joins (their faces do not hide it),
     // or -1.
     void segment(const double a[3], const double b[3], int a_id, int b_id, int grid = 0);
+    // Many segments, drawn as segment() draws them one by one, in their
+    // order; what the surfaces leave of them is worked out on two threads.
+    struct mesh_edge {
+        double a[3], b[3];
+        int a_id, b_id, grid;
+    };
+    void segments(const std::vector<mesh_edge>& edges);
     // Whether a point (a marker's, a label's) is in sight.
     bool visible(const double p[3]) const;
     // Progress told to `p` from now on, counted against about `segments`
@@ -248,6 +265,15 @@ private:
     bool screen_ = false;
     void map_segment(const vertex& p0, const vertex& p1);
     bool map_hides(double u, double v, double w) const;
+    // What the surfaces leave of the segment p0 p1: its pieces, to `piece`
+    // as device segments.  Reads the surfaces only (any thread).
+    // `caches`: a thread's own, one for each grid (none: the grids').
+    template <typename Piece>
+    void pieces(const vertex& p0, const vertex& p1, int a_id, int b_id, int grid,
+                std::vector<std::pair<double, double>>& gone, std::vector<hidden_grid::triangle_cache>* caches,
+                Piece piece) const;
+    // The progress report before a segment; false when it stops the work.
+    bool report_segment();
     std::vector<std::pair<double, double>> gone_;  // the hidden intervals of the segment at hand
     graphics_core* core_ = nullptr;  // the view's, and what the segments are drawn with
     hiding_progress progress_;

@@ -670,6 +670,59 @@ TEST(HidingProgress, OnATerminalAndInALog) {
 
 // Through the scene: a grid found in a table is drawn as its mesh, and
 // with --hidden a marker behind it is not drawn while one in front is.
+// Many segments at once (a large mesh's) are worked out on two threads and
+// drawn in their order: the very lines the one-by-one drawing draws, from
+// outside the surface and from an observer among it (segments reaching the
+// eye are drawn by the core); and a stop by the report ends them too.
+TEST_F(HiddenLines, ManySegmentsAtOnceAsOneByOne) {
+    const int rows = 100, cols = 100;  // 19800 edges: past two chunks of the work
+    for (const std::vector<std::string>& view :
+         {std::vector<std::string>{"-o", "5", "-8", "6"}, std::vector<std::string>{"-o", "0.3", "-0.2", "0.4"}}) {
+        SCOPED_TRACE(view[1]);
+        draw(grid_text(rows, cols, waves), view);
+        const std::vector<point3> p = world();
+        std::vector<double> x, y, z;
+        for (const point3& q : p) x.push_back(q.x), y.push_back(q.y), z.push_back(q.z);
+        const std::vector<uint8_t> usable(p.size(), 1);
+        std::vector<hidden_surface::mesh_edge> edges;
+        for (int r = 0; r < rows; r++)
+            for (int c = 0; c < cols; c++) {
+                const int i = r * cols + c;
+                for (int j : {c + 1 < cols ? i + 1 : -1, r + 1 < rows ? i + cols : -1})
+                    if (j >= 0)
+                        edges.push_back({{x[size_t(i)], y[size_t(i)], z[size_t(i)]},
+                                         {x[size_t(j)], y[size_t(j)], z[size_t(j)]}, i, j, 0});
+            }
+        auto lines_of = [&](bool at_once, size_t stop_at) {
+            told t;
+            t.stop_at = stop_at;
+            hidden_surface surface;
+            surface.follow({told::report, &t}, static_cast<double>(edges.size()));
+            surface.build(dw->core, x, y, z, usable, rows, cols);
+            recording_reset();
+            if (at_once) {
+                surface.segments(edges);
+            } else {
+                for (const auto& e : edges) surface.segment(e.a, e.b, e.a_id, e.b_id, e.grid);
+            }
+            // Every call the device had, in order.
+            std::vector<std::string> calls;
+            for (const device_call& c : rec.calls)
+                calls.push_back(c.what + " " + std::to_string(c.a) + " " + std::to_string(c.b) + " " +
+                                std::to_string(c.c) + " " + std::to_string(c.d) + " " + c.text);
+            return calls;
+        };
+        const auto one = lines_of(false, 0), many = lines_of(true, 0);
+        EXPECT_GT(one.size(), edges.size() / 4);
+        EXPECT_TRUE(one == many) << one.size() << " calls one by one, " << many.size() << " at once";
+        // Stopped at the fifth report (segment 4097): the same lines as one
+        // by one, and fewer than all.
+        const auto stopped_one = lines_of(false, 5), stopped_many = lines_of(true, 5);
+        EXPECT_TRUE(stopped_one == stopped_many);
+        EXPECT_LT(stopped_many.size(), one.size() / 2);
+    }
+}
+
 TEST_F(HiddenLines, MarkersAndTheMeshInTheScene) {
     // A flat 5 by 5 sheet at z = 0 seen from above, and a second data set of
     // two markers, one above it and one below.
