@@ -1,6 +1,7 @@
 #include "surface.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -892,68 +893,81 @@ void hidden_surface::segments(const std::vector<mesh_edge>& edges) {
         for (const mesh_edge& e : edges) segment(e.a, e.b, e.a_id, e.b_id, e.grid);
         return;
     }
-    // Chunk by chunk: its second half worked out on a thread of its own
-    // while this one works out the first; then all of it drawn in order.
-    // A segment that reaches the eye is marked, to be drawn by the core.
-    // The grids' caches of triangles worked out are theirs to write: the
-    // other thread keeps its own.
+    // Chunk by chunk: its segments worked out by this thread and one of its
+    // own, each taking the next few as it is free (how long a segment takes
+    // depends on how much of the surface lies near it); then the chunk
+    // drawn in order.  A segment that reaches the eye is marked, to be drawn
+    // by the core.  The grids' caches of triangles worked out are theirs to
+    // write: the other thread keeps its own.
+    constexpr size_t FEW = 256;
     struct worked {
-        std::vector<int> lines;        // x0 y0 x1 y1 of every piece
-        std::vector<int64_t> ends;     // where each segment's pieces end in lines; -1: reaches the eye
+        std::vector<int> lines;  // x0 y0 x1 y1 of every piece
         std::vector<std::pair<double, double>> gone;
         std::vector<hidden_grid::triangle_cache>* caches = nullptr;
-    } halves[2];
+    } by[2];
+    struct result {
+        int64_t from, to;  // its pieces in by[who].lines; to -1: it reaches the eye
+        int who;
+    };
+    std::vector<result> results(CHUNK);
     std::vector<hidden_grid::triangle_cache> caches;
     for (const hidden_grid& g : grids_) caches.push_back(g.cache_for_thread());
-    halves[1].caches = &caches;
-    auto work_out = [&](size_t from, size_t to, worked& w) {
-        w.lines.clear(), w.ends.clear();
-        for (size_t k = from; k < to; k++) {
-            const mesh_edge& e = edges[k];
-            double pa[3], pb[3];
-            if (!core_->view_point(e.a[0], e.a[1], e.a[2], pa) || !core_->view_point(e.b[0], e.b[1], e.b[2], pb)) {
-                w.ends.push_back(-1);
-                continue;
+    by[1].caches = &caches;
+    std::atomic<size_t> next{0};
+    auto work_out = [&](size_t at, size_t end, int who) {
+        worked& w = by[who];
+        for (;;) {
+            const size_t first = next.fetch_add(FEW);
+            if (first >= end) return;
+            for (size_t k = first; k < std::min(end, first + FEW); k++) {
+                const mesh_edge& e = edges[k];
+                result& r = results[k - at];
+                r.who = who, r.from = static_cast<int64_t>(w.lines.size());
+                double pa[3], pb[3];
+                if (!core_->view_point(e.a[0], e.a[1], e.a[2], pa) || !core_->view_point(e.b[0], e.b[1], e.b[2], pb)) {
+                    r.to = -1;
+                    continue;
+                }
+                pieces(vertex{pa[0], pa[1], pa[2]}, vertex{pb[0], pb[1], pb[2]}, e.a_id, e.b_id, e.grid, w.gone,
+                       w.caches, [&](int x0, int y0, int x1, int y1) { w.lines.insert(w.lines.end(), {x0, y0, x1, y1}); });
+                r.to = static_cast<int64_t>(w.lines.size());
             }
-            pieces(vertex{pa[0], pa[1], pa[2]}, vertex{pb[0], pb[1], pb[2]}, e.a_id, e.b_id, e.grid, w.gone, w.caches,
-                   [&](int x0, int y0, int x1, int y1) { w.lines.insert(w.lines.end(), {x0, y0, x1, y1}); });
-            w.ends.push_back(static_cast<int64_t>(w.lines.size()));
         }
     };
     for (size_t at = 0; at < edges.size() && !stopped_; at += CHUNK) {
-        const size_t end = std::min(edges.size(), at + CHUNK), middle = at + (end - at) / 2;
+        const size_t end = std::min(edges.size(), at + CHUNK);
+        by[0].lines.clear(), by[1].lines.clear();
+        next = at;
         std::exception_ptr failure;
         std::thread other([&] {
             try {
-                work_out(middle, end, halves[1]);
+                work_out(at, end, 1);
             } catch (...) {
                 failure = std::current_exception();
             }
         });
         try {
-            work_out(at, middle, halves[0]);
+            work_out(at, end, 0);
         } catch (...) {
+            next = end;  // (the other stops at its next few)
             other.join();
             throw;
         }
         other.join();
         if (failure) std::rethrow_exception(failure);
-        for (int h = 0; h < 2; h++) {
-            const worked& w = halves[h];
-            int64_t from = 0;
-            for (size_t k = 0; k < w.ends.size(); k++) {
-                if (!report_segment()) return;
-                if (w.ends[k] < 0) {
-                    const mesh_edge& e = edges[(h ? middle : at) + k];
-                    core_->move_abs_3(e.a[0], e.a[1], e.a[2]);
-                    core_->line_abs_3(e.b[0], e.b[1], e.b[2]);
-                    continue;
-                }
-                for (int64_t i = from; i < w.ends[k]; i += 4)
-                    core_->line_at(w.lines[static_cast<size_t>(i)], w.lines[static_cast<size_t>(i + 1)],
-                                   w.lines[static_cast<size_t>(i + 2)], w.lines[static_cast<size_t>(i + 3)]);
-                from = w.ends[k];
+        for (size_t k = at; k < end; k++) {
+            if (!report_segment()) return;
+            const result& r = results[k - at];
+            if (r.to < 0) {
+                const mesh_edge& e = edges[k];
+                core_->move_abs_3(e.a[0], e.a[1], e.a[2]);
+                core_->line_abs_3(e.b[0], e.b[1], e.b[2]);
+                continue;
             }
+            const std::vector<int>& l = by[r.who].lines;
+            for (int64_t i = r.from; i < r.to; i += 4)
+                core_->line_at(l[static_cast<size_t>(i)], l[static_cast<size_t>(i + 1)], l[static_cast<size_t>(i + 2)],
+                               l[static_cast<size_t>(i + 3)]);
         }
     }
 }
