@@ -523,6 +523,10 @@ int64_t draw_grid(frame& f, table_drawer& drawer, size_t index) {
         if (!usable[static_cast<size_t>(a)] || !usable[static_cast<size_t>(b)]) return;
         const double pa[3] = {x[static_cast<size_t>(a)], y[static_cast<size_t>(a)], z[static_cast<size_t>(a)]};
         const double pb[3] = {x[static_cast<size_t>(b)], y[static_cast<size_t>(b)], z[static_cast<size_t>(b)]};
+        if (f.surface_ready && surface.one_by_one()) {
+            surface.segment(pa, pb, static_cast<int>(a), static_cast<int>(b), static_cast<int>(index));
+            return;
+        }
         if (f.surface_ready) {
             through.push_back({{pa[0], pa[1], pa[2]}, {pb[0], pb[1], pb[2]}, static_cast<int>(a), static_cast<int>(b),
                                static_cast<int>(index)});

@@ -889,7 +889,7 @@ void hidden_surface::segments(const std::vector<mesh_edge>& edges) {
     // (A screen's map, a device that hides by itself, or few segments: one
     // by one.)
     constexpr size_t CHUNK = 8192;
-    if (screen_ || world_ || !core_ || edges.size() < 2 * CHUNK) {
+    if (one_by_one() || edges.size() < 2 * CHUNK) {
         for (const mesh_edge& e : edges) segment(e.a, e.b, e.a_id, e.b_id, e.grid);
         return;
     }

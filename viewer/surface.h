@@ -250,6 +250,10 @@ public:
         int a_id, b_id, grid;
     };
     void segments(const std::vector<mesh_edge>& edges);
+    // Whether segments() would draw them one by one all the same (a
+    // screen's depth map, a device that hides by itself): a caller need not
+    // gather them.
+    bool one_by_one() const { return screen_ || world_ || !core_; }
     // Whether a point (a marker's, a label's) is in sight.
     bool visible(const double p[3]) const;
     // Progress told to `p` from now on, counted against about `segments`
