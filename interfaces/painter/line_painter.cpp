@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -71,14 +72,22 @@ void line_painter::attach(unsigned char* pixels, int width, int height, int stri
     height_ = height;
     stride_ = stride;
     coverage_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-    touched_.clear();
+    row_lo_.assign(static_cast<size_t>(std::max(height, 0)), INT32_MAX);
+    row_hi_.assign(static_cast<size_t>(std::max(height, 0)), -1);
+    top_ = INT32_MAX, bottom_ = -1;
+}
+
+void line_painter::note_row(int y, int lo, int hi) {
+    row_lo_[static_cast<size_t>(y)] = std::min(row_lo_[static_cast<size_t>(y)], lo);
+    row_hi_[static_cast<size_t>(y)] = std::max(row_hi_[static_cast<size_t>(y)], hi);
+    top_ = std::min(top_, y), bottom_ = std::max(bottom_, y);
 }
 
 void line_painter::cover(int x, int y, uint8_t level) {
     const uint32_t at = static_cast<uint32_t>(y) * static_cast<uint32_t>(width_) + static_cast<uint32_t>(x);
     uint8_t& c = coverage_[at];
     if (level <= c) return;
-    if (c == 0) touched_.push_back(at);
+    if (c == 0) note_row(y, x, x);
     c = level;
 }
 
@@ -130,28 +139,29 @@ void line_painter::stamp(double x, double y) {
         if (side_ == 4) {
             // The four rows of four in one register: the larger of each
             // pair of bytes, and the pixels newly covered.
-            uint8_t* at[4];
-            uint32_t rows[4];
-            for (int j = 0; j < 4; j++) {
-                at[j] = &coverage_[static_cast<size_t>(y0 + j) * static_cast<size_t>(width_) + static_cast<size_t>(x0)];
-                memcpy(&rows[j], at[j], 4);
-            }
-            __m128i old;
-            memcpy(&old, rows, 16);
-            __m128i shape;
-            memcpy(&shape, k, 16);
+            // (Built lane by lane in registers: four 4-byte stores read back
+            // as one 16-byte load would wait on store forwarding each time.)
+            uint8_t* const at = &coverage_[static_cast<size_t>(y0) * static_cast<size_t>(width_) + static_cast<size_t>(x0)];
+            const size_t w = static_cast<size_t>(width_);
+            auto row = [&](size_t j) {
+                int32_t v;
+                memcpy(&v, at + j * w, 4);
+                return _mm_cvtsi32_si128(v);
+            };
+            const __m128i old =
+                _mm_unpacklo_epi64(_mm_unpacklo_epi32(row(0), row(1)), _mm_unpacklo_epi32(row(2), row(3)));
+            const __m128i shape = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k));
             const __m128i now = _mm_max_epu8(old, shape);
             const __m128i zero = _mm_setzero_si128();
             const int changed = _mm_movemask_epi8(_mm_cmpeq_epi8(now, old)) ^ 0xffff;
             if (!changed) return;
-            int fresh = _mm_movemask_epi8(_mm_cmpeq_epi8(old, zero)) & changed;
-            memcpy(rows, &now, 16);
-            for (int j = 0; j < 4; j++) memcpy(at[j], &rows[j], 4);
-            while (fresh) {
-                const int bit = __builtin_ctz(static_cast<unsigned>(fresh));
-                fresh &= fresh - 1;
-                touched_.push_back(static_cast<uint32_t>(at[bit / 4] + bit % 4 - coverage_.data()));
-            }
+            const int fresh = _mm_movemask_epi8(_mm_cmpeq_epi8(old, zero)) & changed;
+            const int32_t lanes[4] = {_mm_cvtsi128_si32(now), _mm_cvtsi128_si32(_mm_srli_si128(now, 4)),
+                                      _mm_cvtsi128_si32(_mm_srli_si128(now, 8)),
+                                      _mm_cvtsi128_si32(_mm_srli_si128(now, 12))};
+            for (size_t j = 0; j < 4; j++) memcpy(at + j * w, &lanes[j], 4);
+            if (fresh)
+                for (int j = 0; j < 4; j++) note_row(y0 + j, x0, x0 + 3);
             return;
         }
 #endif
@@ -161,7 +171,7 @@ void line_painter::stamp(double x, double y) {
             for (int i = 0; i < side_; i++) {
                 const uint8_t level = kr[i];
                 if (level <= row[i]) continue;
-                if (row[i] == 0) touched_.push_back(static_cast<uint32_t>(&row[i] - coverage_.data()));
+                if (row[i] == 0) note_row(y0 + j, x0 + i, x0 + i);
                 row[i] = level;
             }
         }
@@ -270,20 +280,27 @@ void line_painter::finish_run(const double rgb[3]) {
     wait_until_painted();
     run_begun_ = false;
     const double colour[3] = {rgb[0] * 255, rgb[1] * 255, rgb[2] * 255};
-    for (const uint32_t at : touched_) {
-        const double a = coverage_[at] / 255.0;
-        coverage_[at] = 0;
-        const size_t y = at / static_cast<uint32_t>(width_), x = at % static_cast<uint32_t>(width_);
-        unsigned char* p = pixels_ + y * static_cast<size_t>(stride_) + 4 * x;
-        uint32_t word;
-        memcpy(&word, p, 4);
-        double channel[3] = {static_cast<double>((word >> 16) & 255), static_cast<double>((word >> 8) & 255),
-                             static_cast<double>(word & 255)};
-        for (int k = 0; k < 3; k++) channel[k] += (colour[k] - channel[k]) * a;
-        // (The channels lie in 0..255: + 0.5 rounds them.)
-        word = (static_cast<uint32_t>(channel[0] + 0.5) << 16) | (static_cast<uint32_t>(channel[1] + 0.5) << 8) |
-               static_cast<uint32_t>(channel[2] + 0.5);
-        memcpy(p, &word, 4);
+    for (int y = top_; y <= bottom_; y++) {
+        const size_t row = static_cast<size_t>(y);
+        const int lo = row_lo_[row], hi = row_hi_[row];
+        row_lo_[row] = INT32_MAX, row_hi_[row] = -1;
+        uint8_t* cover = &coverage_[row * static_cast<size_t>(width_)];
+        unsigned char* pixel_row = pixels_ + row * static_cast<size_t>(stride_);
+        for (int x = lo; x <= hi; x++) {
+            if (!cover[x]) continue;
+            const double a = cover[x] / 255.0;
+            cover[x] = 0;
+            unsigned char* p = pixel_row + 4 * static_cast<size_t>(x);
+            uint32_t word;
+            memcpy(&word, p, 4);
+            double channel[3] = {static_cast<double>((word >> 16) & 255), static_cast<double>((word >> 8) & 255),
+                                 static_cast<double>(word & 255)};
+            for (int k = 0; k < 3; k++) channel[k] += (colour[k] - channel[k]) * a;
+            // (The channels lie in 0..255: + 0.5 rounds them.)
+            word = (static_cast<uint32_t>(channel[0] + 0.5) << 16) | (static_cast<uint32_t>(channel[1] + 0.5) << 8) |
+                   static_cast<uint32_t>(channel[2] + 0.5);
+            memcpy(p, &word, 4);
+        }
     }
-    touched_.clear();
+    top_ = INT32_MAX, bottom_ = -1;
 }

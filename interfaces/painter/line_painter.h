@@ -41,7 +41,7 @@ private:
     };
     // Segments are handed over this many at a time; a run of fewer is
     // painted by the caller, with no thread.
-    static constexpr size_t BATCH = 8192;
+    static constexpr size_t BATCH = 2048;
     void draw(const queued& s);
     void hand_over();
     void wait_until_painted();
@@ -76,5 +76,11 @@ private:
     unsigned char* pixels_ = nullptr;
     int width_ = 0, height_ = 0, stride_ = 0;
     std::vector<uint8_t> coverage_;   // the run's, per pixel (0 outside it)
-    std::vector<uint32_t> touched_;  // the pixels it covers
+    // The columns each row's covered pixels lie within (lo > hi: none),
+    // and the rows they lie in: what laying the run over the image goes
+    // through.  (A list of the pixels took 4 bytes for each, megabytes for
+    // a dense run.)
+    std::vector<int> row_lo_, row_hi_;
+    int top_ = INT32_MAX, bottom_ = -1;
+    void note_row(int y, int lo, int hi);
 };
