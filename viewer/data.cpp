@@ -389,8 +389,9 @@ void add_table_label(plot_data& data, int64_t point, const char* s, size_t n) {
 // its quadrilaterals there are left out.
 class table_collector : public table_sink {
 public:
-    table_collector(const request& r, plot_data& data, running_ranges& ranges, bool hold)
-        : req_(r), data_(data), ranges_(ranges), hold_(hold) {
+    table_collector(const request& r, plot_data& data, running_ranges& ranges, bool hold,
+                    packed_points* packed = nullptr)
+        : req_(r), data_(data), ranges_(ranges), hold_(hold), packed_(packed) {
         for (int k = 0; k < 3; k++) ends_given_ |= r.range_given[k] >= 1;
     }
     void point(const table_point& p) override { take(p); }
@@ -404,6 +405,7 @@ private:
     void take(const table_point& p) {
         plot_data& v = data_;
         scans.add(p.marks);
+        if (packed_) packed_->add(p);
         if (p.marks & MARK_HOLE) {
             holes++;
             if (!hold_) return;
@@ -442,6 +444,7 @@ private:
     plot_data& data_;
     running_ranges& ranges_;
     bool hold_;
+    packed_points* packed_;  // the points kept for the drawing, when streamed
     bool ends_given_ = false;  // a range end given (else every point is inside)
 };
 
@@ -878,7 +881,13 @@ void reader::read_table_files() {
     v.streamed = (can_stream(dev, files) || (req.arrays && dev.cls->hardcopy)) && req.grid_asked.empty() &&
                  !req.hidden && req.colour_by == colour_axis::none && req.density == density_scale::none &&
                  !formula && req.colour_column.empty() && req.size_column.empty();
-    table_collector collect(req, v, ranges, !v.streamed);
+    // A streamed table's points are packed as they are read, for the
+    // drawing, while they fit (else the files are read again).
+    // (The budget: 16 bytes for each point a grid may hold.)
+    const bool pack = v.streamed && !req.arrays && !files.empty();
+    const size_t pack_budget = static_cast<size_t>(std::max<int64_t>(req.hold_budget, 0)) * 16;
+    if (pack) v.packed.hold(pack_budget);
+    table_collector collect(req, v, ranges, !v.streamed, pack ? &v.packed : nullptr);
     table_summary summary;
     summary.abscissa = req.abscissa_start;
     const table_options options = table_reading(req);
@@ -905,7 +914,9 @@ void reader::read_table_files() {
         running_ranges later_ranges;
         plot_data tail;
         tail.table = true;
-        table_collector later(req, v.streamed ? v : tail, later_ranges, !v.streamed);
+        packed_points later_packed;
+        if (pack && v.packed.holding()) later_packed.hold(pack_budget);
+        table_collector later(req, v.streamed ? v : tail, later_ranges, !v.streamed, pack ? &later_packed : nullptr);
         if (!v.streamed) {
             // Room for the file's points at once (the second half's apart,
             // should it be read beside the first).
@@ -921,6 +932,11 @@ void reader::read_table_files() {
             collect.holes += later.holes;
             if (summary.read_error) read_failed(name, summary.error_line, summary.read_error);
             if (!v.streamed) append_held(v, tail);
+            if (pack) {
+                v.packed.finish();
+                later_packed.finish();
+                v.packed.append(later_packed);
+            }
         } else if (!read_table(f.f, name, options, collect, summary, false)) {
             read_failed(name, summary.error_line, summary.read_error);
         }
@@ -934,6 +950,7 @@ void reader::read_table_files() {
         v.held.files.push_back(h);
     }
     v.points = collect.points_read;
+    v.packed.finish();
     int64_t rows = 0, cols = 0;
     if (v.streamed && collect.scans.grid(rows, cols) && req.arrays) {
         // A grid of arrays: held (the arrays are held already), quietly.
@@ -949,6 +966,7 @@ void reader::read_table_files() {
             // mesh's lines across the scans (quietly: the first reading
             // said it all).
             v.streamed = false;
+            v.packed.drop();
             v.n = 0;
             running_ranges again;
             table_collector held(req, v, again, true);
@@ -973,7 +991,8 @@ void reader::read_table_files() {
                     static_cast<long long>(cols), static_cast<long long>(req.hold_budget));
         }
     }
-    if (!v.streamed) v.held.close();
+    // (Packed points need no second reading: the files are done with.)
+    if (!v.streamed || v.packed.holding()) v.held.close();
     v.last = v.n - 1;
     v.data_sets = summary.data_sets;
     for (int k = 0; k < 3; k++) v.axis_names[k] = summary.axis_names[k];
@@ -1109,6 +1128,10 @@ table_options table_reading(const request& r) {
 }
 
 void read_tables_again(const request& r, plot_data& data, table_sink& sink) {
+    if (data.packed.holding()) {
+        data.packed.replay(sink);
+        return;
+    }
     if (r.arrays) {
         table_summary again;
         feed_arrays(*r.arrays, table_reading(r), sink, again);

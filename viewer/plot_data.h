@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "device.h"
+#include "packed_points.h"
 #include "request.h"
 
 class point_source;
@@ -88,6 +89,9 @@ struct plot_data {
     bool table = false;     // the data were read as tables
     bool streamed = false;  // the points are not held: a frame reads the files (or arrays) again
     held_files held;        // the files read again, when streamed
+    // A streamed table's points as the first reading found them, when they
+    // fit its budget: drawn from here instead of reading the files again.
+    packed_points packed;
     std::vector<const char*> files;      // the data files
     int64_t data_sets = 0;
     std::vector<int64_t> file_starts;    // the classic reader's: each file's first point

@@ -143,13 +143,15 @@ TEST_F(Reading, AReadErrorIsNoEndOfFile) {
 
 // ---- a file changed between its readings ----------------------------------------------
 
-// A hard copy reads a table twice (once for the ranges, once to draw it),
-// through the descriptor it opened: a file moved away meanwhile is drawn as
-// it was read, whole, and so is one whose name another file took; a file
-// changed meanwhile (appended to, or rewritten in place) is refused, status
-// 1, no plot.  Before,
-// the drawing opened the name again: a moved file was left out of the
-// lines while the box and the key counted it.
+// A hard copy holds a table's points from its first reading (for the
+// ranges) to the drawing while they fit its budget: a file changed
+// meanwhile is drawn as it was read.  A table it does not hold (one with
+// labels, here; or one past the budget) is read twice, through the
+// descriptor it opened: a file moved away meanwhile is drawn as it was
+// read, whole, and so is one whose name another file took; a file changed
+// meanwhile (appended to, or rewritten in place) is refused, status 1, no
+// plot.  Before, the drawing opened the name again: a moved file was left
+// out of the lines while the box and the key counted it.
 TEST_F(Reading, AFileChangedBetweenItsReadingsIsRefused) {
     std::string csv;
     for (char c : curve(60)) csv += c == ' ' ? ',' : c;
@@ -187,44 +189,52 @@ TEST_F(Reading, AFileChangedBetweenItsReadingsIsRefused) {
          },
          1},
     };
-    // The picture the file makes when nothing happens to it.
-    write("d.csv", csv);
-    ASSERT_EQ(run("zelkps", {"--batch", "--quiet", "--output", "plain.ps", "d.csv"}).status, 0);
-    const undirected plain = picture("plain.ps");
-    ASSERT_GT(plain.size(), 50u);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        write("d.csv", csv);
-        remove((dir.path() + "/d.ps").c_str());
-        // The questions come after the first reading: the file is changed
-        // while the program waits for the first answer.
-        live_program p(path_of("zelkps"), {"d.csv"}, clean_env(), dir.path());
-        ASSERT_TRUE(p.wait_for_input()) << "no question asked";
-        c.meanwhile(dir.path());
-        p.send(default_answers);
-        const run_result r = p.finish();
-        EXPECT_EQ(r.status, c.status) << r.out << r.err;
-        if (c.status == 0) {
-            EXPECT_EQ(r.err, "");
-            EXPECT_TRUE(picture("d.ps") == plain) << "the file was not drawn whole, as it was read";
-        } else {
-            EXPECT_NE(r.err.find("zelkps: d.csv changed (or was replaced) after it was first read"), std::string::npos)
-                << r.err;
-            EXPECT_NE(r.err.find("nothing was plotted"), std::string::npos) << r.err;
-            EXPECT_FALSE(exists("d.ps"));
+    // A label on the first line: the points are not held.
+    const std::string labelled = csv.substr(0, csv.find('\n')) + ",a" + csv.substr(csv.find('\n'));
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "points held" : "read twice");
+        const std::string& text = held ? csv : labelled;
+        // The picture the file makes when nothing happens to it.
+        write("d.csv", text);
+        ASSERT_EQ(run("zelkps", {"--batch", "--quiet", "--output", "plain.ps", "d.csv"}).status, 0);
+        const undirected plain = picture("plain.ps");
+        ASSERT_GT(plain.size(), 50u);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            write("d.csv", text);
+            remove((dir.path() + "/d.ps").c_str());
+            // The questions come after the first reading: the file is changed
+            // while the program waits for the first answer.
+            live_program p(path_of("zelkps"), {"d.csv"}, clean_env(), dir.path());
+            ASSERT_TRUE(p.wait_for_input()) << "no question asked";
+            c.meanwhile(dir.path());
+            p.send(default_answers);
+            const run_result r = p.finish();
+            const int status = held ? 0 : c.status;
+            EXPECT_EQ(r.status, status) << r.out << r.err;
+            if (status == 0) {
+                EXPECT_EQ(r.err, "");
+                EXPECT_TRUE(picture("d.ps") == plain) << "the file was not drawn whole, as it was read";
+            } else {
+                EXPECT_NE(r.err.find("zelkps: d.csv changed (or was replaced) after it was first read"), std::string::npos)
+                    << r.err;
+                EXPECT_NE(r.err.find("nothing was plotted"), std::string::npos) << r.err;
+                EXPECT_FALSE(exists("d.ps"));
+            }
+            remove((dir.path() + "/e.csv").c_str());
         }
-        remove((dir.path() + "/e.csv").c_str());
     }
 }
 
-// More files than the run keeps open (here with a low limit of open
-// files): the later ones are opened again by name, and must be the same
-// files, unchanged; one moved away meanwhile is refused.
+// Tables read twice (labelled), more files than the run keeps open (here
+// with a low limit of open files): the later ones are opened again by
+// name, and must be the same files, unchanged; one moved away meanwhile is
+// refused.
 TEST_F(Reading, FilesOpenedAgainByNameMustBeTheSame) {
     std::string names;
     for (int k = 0; k < 24; k++) {
         const std::string name = "f" + std::to_string(k) + ".csv";
-        write(name, std::to_string(k) + ",0,0\n" + std::to_string(k) + ",1,1\n");
+        write(name, std::to_string(k) + ",0,0,a\n" + std::to_string(k) + ",1,1\n");
         names += " " + name;
     }
     const std::string zelkps = "'" + path_of("zelkps") + "'";
