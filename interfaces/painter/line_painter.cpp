@@ -101,6 +101,7 @@ void line_painter::shape(double line_width) {
     const double peak = line_width < 1 ? std::max(line_width, 0.0) : 1.0;
     const double reach = std::max(line_width, 1.0) / 2 + 0.5;
     reach2_ = reach * reach;
+    reach_ = reach, peak_ = peak;
     lookup_scale_ = 1023.0 / reach2_;
     for (int i = 0; i < 1024; i++) {
         const double d = std::sqrt((i + 0.5) / lookup_scale_);
@@ -202,6 +203,75 @@ void line_painter::span(int row, int col_lo, int col_hi, double x0, double y0, d
     }
 }
 
+#ifdef __SSE2__
+// A short segment's box of pixels, eight columns at a time: each pixel's
+// distance to the segment in single precision (relative to the segment's
+// start, so small numbers), its coverage straight from the distance.
+// False, with nothing drawn, where the box is wider than eight columns or
+// reaches the image's edge (the disks then draw it).
+bool line_painter::small(double x0, double y0, double dx, double dy, double length2) {
+    const double reach = reach_;
+    const double left = std::min(x0, x0 + dx), right = std::max(x0, x0 + dx);
+    const double low = std::min(y0, y0 + dy), high = std::max(y0, y0 + dy);
+    // The pixels whose centres (c + 0.5) lie within reach.
+    const double first_col = std::ceil(left - reach - 0.5), last_col = std::floor(right + reach - 0.5);
+    const double first_row = std::ceil(low - reach - 0.5), last_row = std::floor(high + reach - 0.5);
+    if (!(first_col >= 0 && first_row >= 0 && first_col + 8 <= width_ && last_row < height_ &&
+          last_col - first_col < 8))
+        return false;
+    const bool narrow = last_col - first_col < 4;
+    const int col = static_cast<int>(first_col), row_lo = static_cast<int>(first_row),
+              row_hi = static_cast<int>(last_row);
+    const float inverse2 = length2 > 0 ? static_cast<float>(1 / length2) : 0.0f;
+    const __m128 fdx = _mm_set1_ps(static_cast<float>(dx)), fdy = _mm_set1_ps(static_cast<float>(dy));
+    const __m128 b = _mm_set1_ps(static_cast<float>(dx) * inverse2);
+    const float u0 = static_cast<float>(col + 0.5 - x0);
+    const __m128 u_lo = _mm_add_ps(_mm_set1_ps(u0), _mm_set_ps(3, 2, 1, 0));
+    const __m128 u_hi = _mm_add_ps(u_lo, _mm_set1_ps(4));
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1);
+    const __m128 freach = _mm_set1_ps(static_cast<float>(reach));
+    const __m128 scale = _mm_set1_ps(static_cast<float>(peak_ * 255));
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128i nothing = _mm_setzero_si128();
+    const size_t w = static_cast<size_t>(width_);
+    uint8_t* at = &coverage_[static_cast<size_t>(row_lo) * w + static_cast<size_t>(col)];
+    for (int row = row_lo; row <= row_hi; row++, at += w) {
+        const float fy = static_cast<float>(row + 0.5 - y0);
+        const __m128 vy = _mm_set1_ps(fy);
+        const __m128 a = _mm_set1_ps(fy * static_cast<float>(dy) * inverse2);
+        auto level = [&](__m128 u) {
+            __m128 t = _mm_add_ps(_mm_mul_ps(u, b), a);
+            t = _mm_min_ps(_mm_max_ps(t, zero), one);
+            const __m128 ex = _mm_sub_ps(u, _mm_mul_ps(t, fdx)), ey = _mm_sub_ps(vy, _mm_mul_ps(t, fdy));
+            const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)));
+            const __m128 amount = _mm_min_ps(_mm_max_ps(_mm_sub_ps(freach, d), zero), one);
+            return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(amount, scale), half));
+        };
+        if (narrow) {  // (four columns: one vector)
+            const __m128i levels = _mm_packus_epi16(_mm_packs_epi32(level(u_lo), nothing), nothing);
+            int32_t bytes;
+            memcpy(&bytes, at, 4);
+            const __m128i old = _mm_cvtsi32_si128(bytes);
+            const __m128i now = _mm_max_epu8(old, levels);
+            const int changed = (_mm_movemask_epi8(_mm_cmpeq_epi8(now, old)) ^ 0xffff) & 0xf;
+            if (!changed) continue;
+            bytes = _mm_cvtsi128_si32(now);
+            memcpy(at, &bytes, 4);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(old, nothing)) & changed) note_row(row, col, col + 3);
+            continue;
+        }
+        const __m128i levels = _mm_packus_epi16(_mm_packs_epi32(level(u_lo), level(u_hi)), nothing);
+        const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+        const __m128i now = _mm_max_epu8(old, levels);
+        const int changed = (_mm_movemask_epi8(_mm_cmpeq_epi8(now, old)) ^ 0xffff) & 0xff;
+        if (!changed) continue;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at), now);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(old, nothing)) & changed) note_row(row, col, col + 7);
+    }
+    return true;
+}
+#endif
+
 // The pixels whose centres lie within reach of the segment: a dot's box,
 // a segment row by row, the span a stadium (the segment widened by a
 // disk) cuts from the row.
@@ -229,6 +299,9 @@ void line_painter::draw(const queued& q) {
         const bool inside = std::min(x0, x1) > -side_ && std::min(y0, y1) > -side_ &&
                             std::max(x0, x1) < width_ + side_ && std::max(y0, y1) < height_ + side_;
         if (!inside) return;
+#ifdef __SSE2__
+        if (small(x0, y0, dx, dy, length2)) return;
+#endif
         const int n = std::max(1, static_cast<int>(std::ceil(std::sqrt(length2) * 4)));
         const double sx = dx / n, sy = dy / n;
         for (int i = 0; i <= n; i++) stamp(x0 + sx * i, y0 + sy * i);

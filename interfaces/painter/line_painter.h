@@ -65,7 +65,8 @@ private:
     bool painting_ = false, quit_ = false;
     std::exception_ptr failure_;
     // The painting side (the caller's once the thread is idle).
-    double shaped_width_ = -1, reach2_ = 0, lookup_scale_ = 0;
+    double shaped_width_ = -1, reach2_ = 0, reach_ = 0, peak_ = 0, lookup_scale_ = 0;
+    bool small(double x0, double y0, double dx, double dy, double length2);
     uint8_t lookup_[1024];
     // A short segment is drawn as disks a quarter pixel apart, each the
     // coverage around a centre at a sixteenth of a pixel: kernel_ holds
