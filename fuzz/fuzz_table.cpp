@@ -9,10 +9,11 @@
 //     keeps its rows and columns, its holes held in their places;
 //   - every point of every data file reaches the picture: each point of a
 //     line is one device line (its dot or its segment), each grid edge one,
-//     whether the files are held or read a second time to be drawn (in two
-//     halves first, past a size made small here), and whether a file is
-//     moved away between the readings; a file changed between them ends the
-//     run with status 1 instead.
+//     whether the files are held, packed from the first reading to the
+//     drawing, or read a second time to be drawn (in two halves first, past
+//     a size made small here), and whether a file is moved away between the
+//     readings; a file changed between them is drawn as first read when its
+//     points were packed, and otherwise ends the run with status 1.
 // Input: settings (a line of --columns, a line of flags, a line with the
 // byte a reading fails after), NUL, the first file, NUL, a second file.
 // Flags: a for automatic abscissas, m for --max-points 3, g for --grid, h
@@ -277,7 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         all = each.entries;
         if (running.points != v.points) broken("the run's count is not its files'");
     }
-    const bool streamed = v.streamed;
+    const bool read_again = v.streamed && !v.packed.holding();
     if (has(flags, 'v') && rename("t1.dat", "moved.dat") != 0) return 0;
     if (has(flags, 'w') && two) {
         FILE* f = fopen("t2.dat", "a");
@@ -289,7 +290,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         dw.draw_frame();
         dw.finish();
     });
-    if (has(flags, 'w') && two && streamed) {
+    if (has(flags, 'w') && two && read_again) {
         if (status != 1) broken("a file changed between its readings was drawn");
         return 0;
     }

@@ -119,13 +119,7 @@ void packed_points::pack() {
 }
 
 void packed_points::finish() {
-    if (!holding_) return;
-    pack();
-    // (The pending arrays are not needed again.)
-    if (holding_ && pending_x_) {
-        pending_x_.reset(), pending_y_.reset(), pending_z_.reset();
-        pending_marks_.reset();
-    }
+    if (holding_) pack();  // (the pending arrays kept: a next file's points may follow)
 }
 
 void packed_points::append(packed_points& later) {

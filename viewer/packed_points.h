@@ -34,7 +34,7 @@ public:
         pending_marks_[k] = p.marks;
         if (++pending_ == BLOCK) pack();
     }
-    // The reading is over: the last points packed.
+    // A reading is over: its last points packed (more may follow).
     void finish();
     // `later`'s points after these (a file's second half, read beside its
     // first); both finished.  Either not holding (or the two over the

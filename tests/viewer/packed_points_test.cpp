@@ -131,6 +131,17 @@ TEST(PackedPoints, HalvesJoinedBudgetAndLabels) {
     first.replay(sink);
     expect_same(points, sink.points);
 
+    // The next file's points after the joined halves.
+    std::vector<table_point> more = points;
+    for (size_t i = 0; i < 5000; i++) {
+        more.push_back(points[i]);
+        first.add(points[i]);
+    }
+    first.finish();
+    collect after;
+    first.replay(after);
+    expect_same(more, after.points);
+
     // A sink that says stop gets no further block.
     collect stopping;
     stopping.stop_after = 10;
