@@ -247,6 +247,11 @@ struct device_class {
     // texts included, with equal margins (the picture formats, whose pages
     // are made for it); zero: the window from the box's diagonal alone.
     int fills_page = 0;
+    // Nonzero: `line` may be called on a thread of its own (see
+    // line_deferral.h), in order, while the caller goes on: it then touches
+    // nothing but the device's own state and output, and every other entry
+    // is called only once the lines before it are drawn.
+    int defer_lines = 0;
 };
 
 // What the drawing that follows is, for a device that draws the scene from

@@ -10,6 +10,7 @@
 
 #include "core.h"
 #include "device.h"
+#include "line_deferral.h"
 #include "palette.h"
 #include "plot.h"
 #include "scene.h"
@@ -563,8 +564,11 @@ void draw_table_data(frame& f) {
     const plot_data& v = f.data;
     table_drawer drawer(f);
     if (v.streamed) {
-        // Read again, as the first reading read them (warnings said then).
+        // Read again (or unpacked), as the first reading read them (warnings
+        // said then); many points' lines formatted beside the projecting.
+        line_deferral deferred(f.dev, v.points >= 65536);
         read_tables_again(f.req, const_cast<plot_data&>(v), drawer);
+        deferred.finish();
     } else {
         const int64_t n = v.n, labels = static_cast<int64_t>(v.labels.size());
         // The lines and points hidden by the surfaces, once they are built.

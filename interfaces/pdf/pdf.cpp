@@ -323,4 +323,6 @@ const device_class pdf_device = {
     .modern = 1,  // no questions, tables
     .set_rgb = picture_set_rgb<pdf_state>,
     .fills_page = 1,  // the picture fills the page
+    // (Lines not deferred: a segment is little work here, compressing the
+    // page at the end the most; handing them over cost more than it gave.)
 };

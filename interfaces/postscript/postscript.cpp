@@ -531,4 +531,5 @@ const device_class postscript_device = {
     .decorated = 0,                     // ticks with --ticks
     .fill = ps_fill,                    // faces with --color
     .set_rgb = ps_set_rgb,
+    .defer_lines = 1,  // segments formatted on a thread of their own
 };

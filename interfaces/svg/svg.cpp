@@ -154,4 +154,5 @@ const device_class svg_device = {
     .modern = 1,  // no questions, tables
     .set_rgb = picture_set_rgb<svg_state>,
     .fills_page = 1,  // the picture fills the page
+    .defer_lines = 1,  // segments formatted on a thread of their own
 };

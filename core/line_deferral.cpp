@@ -1,0 +1,165 @@
+#include "line_deferral.h"
+
+#include <type_traits>
+
+// The class that stands in for the device's: its own entries first, so that
+// an entry finds the deferral from the class pointer it was called through.
+struct line_deferral::proxy {
+    device_class cls;
+    line_deferral* owner;
+};
+
+namespace {
+
+line_deferral& owner_of(const device& d) {
+    // (cls is the first member of a standard-layout proxy: the two
+    // addresses are one.)
+    return *reinterpret_cast<const line_deferral::proxy*>(d.cls)->owner;
+}
+
+// An entry other than `line`: the lines before it drawn, then the device's
+// own entry, called with its own class in place (as it would be called).
+template <typename F>
+struct forwarder;
+template <typename R, typename... A>
+struct forwarder<R (*)(device&, A...)> {
+    template <R (*device_class::*M)(device&, A...)>
+    static R call(device& d, A... a) {
+        line_deferral& o = owner_of(d);
+        o.drain();
+        const device_class* standing = d.cls;
+        d.cls = o.real();
+        struct restore {
+            device& d;
+            const device_class* cls;
+            ~restore() { d.cls = cls; }
+        } back{d, standing};
+        return (o.real()->*M)(d, a...);
+    }
+};
+
+template <auto M>
+void forward(device_class& to, const device_class& from) {
+    if (from.*M) to.*M = &forwarder<std::remove_cvref_t<decltype(from.*M)>>::template call<M>;
+}
+
+void deferred_line(device& d, int x0, int y0, int x1, int y1) { owner_of(d).push(x0, y0, x1, y1); }
+
+}  // namespace
+
+line_deferral::line_deferral(device& d, bool on) : d_(d) {
+    if (!on || !d.cls->defer_lines) return;
+    real_ = d.cls;
+    proxy_ = new proxy{*real_, this};
+    device_class& c = proxy_->cls;
+    forward<&device_class::config_table>(c, *real_);
+    forward<&device_class::init>(c, *real_);
+    forward<&device_class::set_color>(c, *real_);
+    forward<&device_class::move>(c, *real_);
+    forward<&device_class::end_page>(c, *real_);
+    forward<&device_class::close>(c, *real_);
+    forward<&device_class::text>(c, *real_);
+    forward<&device_class::character>(c, *real_);
+    forward<&device_class::set_linestyle>(c, *real_);
+    forward<&device_class::set_linewidth>(c, *real_);
+    forward<&device_class::set_charsize>(c, *real_);
+    forward<&device_class::flush>(c, *real_);
+    forward<&device_class::next_key>(c, *real_);
+    forward<&device_class::key_waiting>(c, *real_);
+    forward<&device_class::text_box>(c, *real_);
+    forward<&device_class::fill>(c, *real_);
+    forward<&device_class::image_grid>(c, *real_);
+    forward<&device_class::image>(c, *real_);
+    forward<&device_class::world_line>(c, *real_);
+    forward<&device_class::world_point>(c, *real_);
+    forward<&device_class::world_face>(c, *real_);
+    forward<&device_class::world_part>(c, *real_);
+    forward<&device_class::set_rgb>(c, *real_);
+    if (real_->line) c.line = deferred_line;
+    batch_.reserve(BATCH);
+    d.cls = &proxy_->cls;
+}
+
+line_deferral::~line_deferral() {
+    if (!real_) return;
+    stop();
+}
+
+void line_deferral::stop() {
+    if (worker_.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        changed_.notify_all();
+        worker_.join();
+    }
+    d_.cls = real_;
+    real_ = nullptr;
+    delete proxy_;
+    proxy_ = nullptr;
+}
+
+void line_deferral::finish() {
+    if (!real_) return;
+    try {
+        drain();
+    } catch (...) {
+        stop();
+        throw;
+    }
+    stop();
+}
+
+void line_deferral::work() {
+    std::vector<queued> taken;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return quit_ || !handed_.empty(); });
+        if (quit_) return;
+        taken.swap(handed_);
+        drawing_ = true;
+        lock.unlock();
+        try {
+            for (const queued& q : taken) real_->line(d_, q.x0, q.y0, q.x1, q.y1);
+        } catch (...) {
+            lock.lock();
+            failure_ = std::current_exception();
+            lock.unlock();
+        }
+        taken.clear();
+        lock.lock();
+        drawing_ = false;
+        changed_.notify_all();
+    }
+}
+
+void line_deferral::hand_over() {
+    if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
+    std::unique_lock<std::mutex> lock(mutex_);
+    // (One batch waits while another is drawn: the caller keeps ahead by
+    // no more than that.)
+    changed_.wait(lock, [&] { return handed_.empty(); });
+    if (failure_) {
+        batch_.clear();
+        return;  // (said at the next drain)
+    }
+    handed_.swap(batch_);
+    changed_.notify_all();
+}
+
+void line_deferral::drain() {
+    if (worker_.joinable()) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return handed_.empty() && !drawing_; });
+        if (failure_) {
+            std::exception_ptr f = failure_;
+            failure_ = nullptr;
+            batch_.clear();
+            std::rethrow_exception(f);
+        }
+    }
+    // The lines not handed over yet: drawn here, in order after the rest.
+    for (const queued& q : batch_) real_->line(d_, q.x0, q.y0, q.x1, q.y1);
+    batch_.clear();
+}
