@@ -204,11 +204,12 @@ void line_painter::span(int row, int col_lo, int col_hi, double x0, double y0, d
 }
 
 #ifdef __SSE2__
-// A short segment's box of pixels, eight columns at a time: each pixel's
-// distance to the segment in single precision (relative to the segment's
-// start, so small numbers), its coverage straight from the distance.
-// False, with nothing drawn, where the box is wider than eight columns or
-// reaches the image's edge (the disks then draw it).
+// A short segment's box of pixels, eight columns at a time (four where it
+// is that narrow): each pixel's distance to the segment in single
+// precision (relative to the segment's start, so small numbers), its
+// coverage straight from the distance.  False, with nothing drawn, where
+// the box is wider than 16 columns or reaches the image's edge (the disks,
+// or the rows' spans, then draw it).
 bool line_painter::small(double x0, double y0, double dx, double dy, double length2) {
     const double reach = reach_;
     const double left = std::min(x0, x0 + dx), right = std::max(x0, x0 + dx);
@@ -216,9 +217,9 @@ bool line_painter::small(double x0, double y0, double dx, double dy, double leng
     // The pixels whose centres (c + 0.5) lie within reach.
     const double first_col = std::ceil(left - reach - 0.5), last_col = std::floor(right + reach - 0.5);
     const double first_row = std::ceil(low - reach - 0.5), last_row = std::floor(high + reach - 0.5);
-    if (!(first_col >= 0 && first_row >= 0 && first_col + 8 <= width_ && last_row < height_ &&
-          last_col - first_col < 8))
-        return false;
+    if (!(first_col >= 0 && first_row >= 0 && last_row < height_ && last_col - first_col < 16)) return false;
+    const int groups = last_col - first_col < 8 ? 1 : 2;
+    if (!(first_col + 8 * groups <= width_)) return false;
     const bool narrow = last_col - first_col < 4;
     const int col = static_cast<int>(first_col), row_lo = static_cast<int>(first_row),
               row_hi = static_cast<int>(last_row);
@@ -260,13 +261,18 @@ bool line_painter::small(double x0, double y0, double dx, double dy, double leng
             if (_mm_movemask_epi8(_mm_cmpeq_epi8(old, nothing)) & changed) note_row(row, col, col + 3);
             continue;
         }
-        const __m128i levels = _mm_packus_epi16(_mm_packs_epi32(level(u_lo), level(u_hi)), nothing);
-        const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
-        const __m128i now = _mm_max_epu8(old, levels);
-        const int changed = (_mm_movemask_epi8(_mm_cmpeq_epi8(now, old)) ^ 0xffff) & 0xff;
-        if (!changed) continue;
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(at), now);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(old, nothing)) & changed) note_row(row, col, col + 7);
+        for (int g = 0; g < groups; g++) {
+            const __m128 step = _mm_set1_ps(static_cast<float>(8 * g));
+            const __m128i levels = _mm_packus_epi16(
+                _mm_packs_epi32(level(_mm_add_ps(u_lo, step)), level(_mm_add_ps(u_hi, step))), nothing);
+            uint8_t* const eight = at + 8 * g;
+            const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(eight));
+            const __m128i now = _mm_max_epu8(old, levels);
+            const int changed = (_mm_movemask_epi8(_mm_cmpeq_epi8(now, old)) ^ 0xffff) & 0xff;
+            if (!changed) continue;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(eight), now);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(old, nothing)) & changed) note_row(row, col + 8 * g, col + 8 * g + 7);
+        }
     }
     return true;
 }
@@ -294,14 +300,15 @@ void line_painter::draw(const queued& q) {
     const double reach = std::sqrt(reach2_);
     const double dx = x1 - x0, dy = y1 - y0;
     const double length2 = dx * dx + dy * dy;
+#ifdef __SSE2__
+    // Short and thin, as a dense plot's segments are: its box at once.
+    if (length2 <= 64 && side_ <= 8 && small(x0, y0, dx, dy, length2)) return;
+#endif
     if (length2 <= 4 && side_ <= 8) {
-        // Short and thin, as a dense plot's segments are: disks along it.
+        // At the image's edge: disks along it.
         const bool inside = std::min(x0, x1) > -side_ && std::min(y0, y1) > -side_ &&
                             std::max(x0, x1) < width_ + side_ && std::max(y0, y1) < height_ + side_;
         if (!inside) return;
-#ifdef __SSE2__
-        if (small(x0, y0, dx, dy, length2)) return;
-#endif
         const int n = std::max(1, static_cast<int>(std::ceil(std::sqrt(length2) * 4)));
         const double sx = dx / n, sy = dy / n;
         for (int i = 0; i <= n; i++) stamp(x0 + sx * i, y0 + sy * i);
