@@ -112,6 +112,11 @@ void line_deferral::finish() {
 }
 
 void line_deferral::work() {
+    // (Read once: the caller writes its batch beside these members for
+    // every line, and reading them for every line would pull that cache
+    // line back and forth between the cores.)
+    void (*const line)(device&, int, int, int, int) = real_->line;
+    device& d = d_;
     std::vector<queued> taken;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -121,7 +126,7 @@ void line_deferral::work() {
         drawing_ = true;
         lock.unlock();
         try {
-            for (const queued& q : taken) real_->line(d_, q.x0, q.y0, q.x1, q.y1);
+            for (const queued& q : taken) line(d, q.x0, q.y0, q.x1, q.y1);
         } catch (...) {
             lock.lock();
             failure_ = std::current_exception();

@@ -51,8 +51,8 @@ private:
     device& d_;
     const device_class* real_ = nullptr;  // null: not deferring
     proxy* proxy_ = nullptr;
-    std::vector<queued> batch_;  // not yet handed over
-    std::thread worker_;
+    alignas(64) std::vector<queued> batch_;  // not yet handed over (on a cache line of the caller's own)
+    alignas(64) std::thread worker_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<queued> handed_;  // handed over, not yet taken
