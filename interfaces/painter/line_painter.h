@@ -19,7 +19,9 @@
 #include <thread>
 #include <vector>
 
-class line_painter {
+// (On cache lines of its own: the caller's side and the painting side are
+// written by different threads, segment by segment.)
+class alignas(64) line_painter {
 public:
     line_painter() = default;
     line_painter(const line_painter&) = delete;
@@ -65,7 +67,7 @@ private:
     bool painting_ = false, quit_ = false;
     std::exception_ptr failure_;
     // The painting side (the caller's once the thread is idle).
-    double shaped_width_ = -1, reach2_ = 0, reach_ = 0, peak_ = 0, lookup_scale_ = 0;
+    alignas(64) double shaped_width_ = -1, reach2_ = 0, reach_ = 0, peak_ = 0, lookup_scale_ = 0;
     bool small(double x0, double y0, double dx, double dy, double length2);
     uint8_t lookup_[1024];
     // A short segment is drawn as disks a quarter pixel apart, each the
@@ -82,6 +84,6 @@ private:
     // through.  (A list of the pixels took 4 bytes for each, megabytes for
     // a dense run.)
     std::vector<int> row_lo_, row_hi_;
-    int top_ = INT32_MAX, bottom_ = -1;
+    alignas(64) int top_ = INT32_MAX, bottom_ = -1;
     void note_row(int y, int lo, int hi);
 };
