@@ -396,7 +396,28 @@ public:
     }
     void point(const table_point& p) override { take(p); }
     void points(const table_point* p, size_t n) override {
-        for (size_t k = 0; k < n; k++) take(p[k]);
+        if (hold_) {
+            for (size_t k = 0; k < n; k++) take(p[k]);
+            return;
+        }
+        // What take() does for points not held, the counts and ranges kept
+        // in registers through the batch.
+        running_ranges ranges = ranges_;
+        int64_t in = 0, read = 0, missing = 0;
+        for (size_t k = 0; k < n; k++) {
+            const table_point& q = p[k];
+            scans.add(q.marks);
+            if (packed_) packed_->add(q);
+            if (q.marks & MARK_HOLE) {
+                missing++;
+                continue;
+            }
+            ranges.update(q.x, q.y, q.z);
+            in += !ends_given_ || inside_given(req_, q.x, q.y, q.z);
+            read++;
+        }
+        ranges_ = ranges;
+        inside += in, points_read += read, holes += missing;
     }
     int64_t inside = 0, points_read = 0, holes = 0;
     scan_runs scans;
