@@ -37,6 +37,7 @@ void log_box(device& d, const char* s, int box[3]) {
     box[0] = 7, box[1] = 2, box[2] = 1;
 }
 
+// The device, and the same device without leave to defer its lines.
 constexpr device_class deferring{
     .name = "log",
     .hardcopy = 1,
@@ -51,13 +52,11 @@ constexpr device_class deferring{
 };
 const device_kind deferring_kind{"log", ".log", "LOG.CFG", &deferring};
 
-constexpr device_class immediate{
-    .name = "log",
-    .hardcopy = 1,
-    .create = [] { return static_cast<void*>(new call_log); },
-    .destroy = [](void* s) { delete static_cast<call_log*>(s); },
-    .line = log_line,
-};
+constexpr device_class immediate = [] {
+    device_class c = deferring;
+    c.defer_lines = 0;
+    return c;
+}();
 const device_kind immediate_kind{"log", ".log", "LOG.CFG", &immediate};
 
 // A picture's calls: runs of lines, with colours, texts and a text's box
