@@ -86,14 +86,7 @@ line_deferral::~line_deferral() {
 }
 
 void line_deferral::stop() {
-    if (worker_.joinable()) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            quit_ = true;
-        }
-        changed_.notify_all();
-        worker_.join();
-    }
+    worker_.stop();
     d_.cls = real_;
     real_ = nullptr;
     delete proxy_;
@@ -111,59 +104,17 @@ void line_deferral::finish() {
     stop();
 }
 
-void line_deferral::work() {
-    // (Read once: the caller writes its batch beside these members for
-    // every line, and reading them for every line would pull that cache
-    // line back and forth between the cores.)
-    void (*const line)(device&, int, int, int, int) = real_->line;
-    device& d = d_;
-    std::vector<queued> taken;
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        changed_.wait(lock, [&] { return quit_ || !handed_.empty(); });
-        if (quit_) return;
-        taken.swap(handed_);
-        drawing_ = true;
-        lock.unlock();
-        try {
-            for (const queued& q : taken) line(d, q.x0, q.y0, q.x1, q.y1);
-        } catch (...) {
-            lock.lock();
-            failure_ = std::current_exception();
-            lock.unlock();
-        }
-        taken.clear();
-        lock.lock();
-        drawing_ = false;
-        changed_.notify_all();
-    }
-}
-
 void line_deferral::hand_over() {
-    if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
-    std::unique_lock<std::mutex> lock(mutex_);
-    // (One batch waits while another is drawn: the caller keeps ahead by
-    // no more than that.)
-    changed_.wait(lock, [&] { return handed_.empty(); });
-    if (failure_) {
-        batch_.clear();
-        return;  // (said at the next drain)
-    }
-    handed_.swap(batch_);
-    changed_.notify_all();
+    // (The entry and the device are taken once: the caller writes its batch
+    // beside these members for every line, and reading them for every line
+    // would pull that cache line back and forth between the cores.)
+    worker_.hand_over(batch_, [line = real_->line, &d = d_](const std::vector<queued>& taken) {
+        for (const queued& q : taken) line(d, q.x0, q.y0, q.x1, q.y1);
+    });
 }
 
 void line_deferral::drain() {
-    if (worker_.joinable()) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return handed_.empty() && !drawing_; });
-        if (failure_) {
-            std::exception_ptr f = failure_;
-            failure_ = nullptr;
-            batch_.clear();
-            std::rethrow_exception(f);
-        }
-    }
+    worker_.wait();
     // The lines not handed over yet: drawn here, in order after the rest.
     for (const queued& q : batch_) real_->line(d_, q.x0, q.y0, q.x1, q.y1);
     batch_.clear();

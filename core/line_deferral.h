@@ -9,12 +9,9 @@
 // allows it (device_class::defer_lines) is deferred.
 #pragma once
 
-#include <condition_variable>
-#include <exception>
-#include <mutex>
-#include <thread>
 #include <vector>
 
+#include "batch_thread.h"
 #include "device.h"
 
 class line_deferral {
@@ -45,17 +42,11 @@ private:
     };
     static constexpr size_t BATCH = 4096;
     void hand_over();
-    void work();
     void stop();
 
     device& d_;
     const device_class* real_ = nullptr;  // null: not deferring
     proxy* proxy_ = nullptr;
     alignas(64) std::vector<queued> batch_;  // not yet handed over (on a cache line of the caller's own)
-    alignas(64) std::thread worker_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<queued> handed_;  // handed over, not yet taken
-    bool drawing_ = false, quit_ = false;
-    std::exception_ptr failure_;
+    alignas(64) batch_thread<queued> worker_;
 };

@@ -8,59 +8,16 @@
 #include <emmintrin.h>
 #endif
 
-line_painter::~line_painter() {
-    if (!painter_.joinable()) return;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        quit_ = true;
-    }
-    changed_.notify_all();
-    painter_.join();
-}
-
-void line_painter::work() {
-    std::vector<queued> taken;
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        changed_.wait(lock, [&] { return quit_ || !handed_.empty(); });
-        if (quit_) return;
-        taken.swap(handed_);
-        painting_ = true;
-        lock.unlock();
-        try {
-            for (const queued& q : taken) draw(q);
-        } catch (...) {
-            lock.lock();
-            failure_ = std::current_exception();
-            lock.unlock();
-        }
-        taken.clear();
-        lock.lock();
-        painting_ = false;
-        changed_.notify_all();
-    }
-}
+line_painter::~line_painter() { painter_.stop(); }
 
 void line_painter::hand_over() {
-    if (!painter_.joinable()) painter_ = std::thread([this] { work(); });
-    std::unique_lock<std::mutex> lock(mutex_);
-    // (One batch waits while another is painted: the caller keeps ahead by
-    // no more than that.)
-    changed_.wait(lock, [&] { return handed_.empty(); });
-    handed_.swap(batch_);
-    changed_.notify_all();
+    painter_.hand_over(batch_, [this](const std::vector<queued>& taken) {
+        for (const queued& q : taken) draw(q);
+    });
 }
 
 void line_painter::wait_until_painted() {
-    if (painter_.joinable()) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return handed_.empty() && !painting_; });
-        if (failure_) {
-            std::exception_ptr f = failure_;
-            failure_ = nullptr;
-            std::rethrow_exception(f);
-        }
-    }
+    painter_.wait();
     for (const queued& q : batch_) draw(q);
     batch_.clear();
 }

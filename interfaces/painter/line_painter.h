@@ -12,12 +12,10 @@
 #pragma once
 
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
-#include <exception>
-#include <mutex>
-#include <thread>
 #include <vector>
+
+#include "batch_thread.h"
 
 // (On cache lines of its own: the caller's side and the painting side are
 // written by different threads, segment by segment.)
@@ -47,7 +45,6 @@ private:
     void draw(const queued& s);
     void hand_over();
     void wait_until_painted();
-    void work();
 
     void cover(int x, int y, uint8_t level);
     void stamp(double x, double y);
@@ -60,12 +57,7 @@ private:
     double end_x_ = NAN, end_y_ = NAN, end_width_ = -1;  // where the last segment ended, and its width
     bool run_begun_ = false;
     // Between the caller and the painting thread.
-    std::thread painter_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<queued> handed_;  // handed over, not yet taken
-    bool painting_ = false, quit_ = false;
-    std::exception_ptr failure_;
+    batch_thread<queued> painter_;
     // The painting side (the caller's once the thread is idle).
     alignas(64) double shaped_width_ = -1, reach2_ = 0, reach_ = 0, peak_ = 0, lookup_scale_ = 0;
     bool small(double x0, double y0, double dx, double dy, double length2);
