@@ -12,8 +12,12 @@
 #include <utility>
 #include <vector>
 
+// On cache lines of its own: the lock and the hand-over are written by
+// both threads, and an owner's fields beside them would go back and forth
+// between the cores with them (a PNG of a million segments took a third
+// longer so).
 template <typename T>
-class batch_thread {
+class alignas(64) batch_thread {
 public:
     batch_thread() = default;
     batch_thread(const batch_thread&) = delete;

@@ -48,5 +48,5 @@ private:
     const device_class* real_ = nullptr;  // null: not deferring
     proxy* proxy_ = nullptr;
     alignas(64) std::vector<queued> batch_;  // not yet handed over (on a cache line of the caller's own)
-    alignas(64) batch_thread<queued> worker_;
+    batch_thread<queued> worker_;
 };
