@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 
 #include <string>
+#include <system_error>
 
 #include "common.h"
 
@@ -27,18 +28,45 @@ static std::string font_file_for(const char* name) {
     return file;
 }
 
-// (The face is read once a process.)
-void set_label_font(cairo_t* cr) {
-    static FT_Library library = nullptr;
-    static FT_Face face = nullptr;
-    static cairo_font_face_t* font = nullptr;
-    if (!font && !library && FT_Init_FreeType(&library) == 0) {
+namespace {
+struct label_face {
+    cairo_font_face_t* font = nullptr;  // null: cairo's own choice of the name
+};
+
+// (Read once a process, by the first thread to ask: the others wait for it.)
+const label_face& the_label_face() {
+    static const label_face face = [] {
+        label_face f;
+        FT_Library library = nullptr;
+        FT_Face ft = nullptr;
+        if (FT_Init_FreeType(&library) != 0) return f;
         const std::string file = font_file_for("DejaVu Sans:bold");
-        if (!file.empty() && FT_New_Face(library, file.c_str(), 0, &face) == 0)
-            font = cairo_ft_font_face_create_for_ft_face(face, 0);
+        if (!file.empty() && FT_New_Face(library, file.c_str(), 0, &ft) == 0) {
+            f.font = cairo_ft_font_face_create_for_ft_face(ft, 0);
+            if (cairo_font_face_status(f.font) != CAIRO_STATUS_SUCCESS) f.font = nullptr;
+        }
+        return f;
+    }();
+    return face;
+}
+}  // namespace
+
+label_font_loader::label_font_loader() {
+    try {
+        thread_ = std::thread([] { the_label_face(); });
+    } catch (const std::system_error&) {
+        // (No thread to spare: the font is read when it is first set.)
     }
-    if (font && cairo_font_face_status(font) == CAIRO_STATUS_SUCCESS)
-        cairo_set_font_face(cr, font);
+}
+
+label_font_loader::~label_font_loader() {
+    if (thread_.joinable()) thread_.join();
+}
+
+void set_label_font(cairo_t* cr) {
+    const label_face& face = the_label_face();
+    if (face.font)
+        cairo_set_font_face(cr, face.font);
     else
         cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
     cairo_set_font_size(cr, label_size);

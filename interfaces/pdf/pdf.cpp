@@ -46,6 +46,7 @@ struct pdf_state : picture_state {
     // cairo gives the labels' outlines, drawn on a surface of its own.
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
+    label_font_loader font_loader;  // the labels' font, read beside the data
     // The file's glyph of each glyph index (-1: none yet), the characters
     // met so far, and a label's glyphs being written.
     std::vector<int> glyph_numbers;
