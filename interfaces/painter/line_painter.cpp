@@ -11,19 +11,24 @@
 line_painter::~line_painter() { painter_.stop(); }
 
 void line_painter::hand_over() {
-    painter_.hand_over(batch_, [this](const std::vector<queued>& taken) {
-        for (const queued& q : taken) draw(q);
-    });
+    painter_.hand_over(batch_, [this](const std::vector<queued>& taken) { draw_all(taken); });
 }
 
 void line_painter::wait_until_painted() {
     painter_.wait();
-    for (const queued& q : batch_) draw(q);
+    draw_all(batch_);
     batch_.clear();
 }
 
-void line_painter::attach(unsigned char* pixels, int width, int height, int stride) {
+void line_painter::attach(unsigned char* pixels, int width, int height, int stride, int lattice) {
     wait_until_painted();
+    lattice_ = lattice == 1 || lattice == 2 || lattice == 4 || lattice == 8 ? lattice : 0;
+    lattice_shift_ = lattice_ == 8 ? 3 : lattice_ == 4 ? 2 : lattice_ == 2 ? 1 : 0;
+    // Steps of up to 4 pixels, in no more than some 1600 patterns (a
+    // hundred kilobytes, held in the cache).
+    lattice_reach_ = lattice_ ? std::min(4 * lattice_, (40 / lattice_ - 1) / 2) : 0;
+    for (pattern_table& t : tables_) t = pattern_table{};
+    table_ = -1, next_table_ = 0, lattice_count_ = 0;
     pixels_ = pixels;
     width_ = width;
     height_ = height;
@@ -55,6 +60,9 @@ void line_painter::cover(int x, int y, uint8_t level) {
 void line_painter::shape(double line_width) {
     if (line_width == shaped_width_) return;
     shaped_width_ = line_width;
+    table_ = -1, lattice_count_ = 0;
+    for (int i = 0; i < 4; i++)
+        if (tables_[i].width == line_width) table_ = i;
     const double peak = line_width < 1 ? std::max(line_width, 0.0) : 1.0;
     const double reach = std::max(line_width, 1.0) / 2 + 0.5;
     reach2_ = reach * reach;
@@ -235,6 +243,109 @@ bool line_painter::small(double x0, double y0, double dx, double dy, double leng
 }
 #endif
 
+#ifdef __SSE2__
+// The segment from its pattern, when it ends on the lattice, is that short,
+// and its box lies within the image; false, with nothing drawn, else.
+__attribute__((always_inline)) inline bool line_painter::from_pattern(const queued& q) {
+    const double n = lattice_;
+    const double X0 = q.x0 * n, Y0 = q.y0 * n, X1 = q.x1 * n, Y1 = q.y1 * n;
+    // (Within an int's range before the conversion; the lattice's steps
+    // are powers of two, so these products are exact.)
+    constexpr double far = 1 << 28;
+    if (!(std::fabs(X0) < far && std::fabs(Y0) < far && std::fabs(X1) < far && std::fabs(Y1) < far)) return false;
+    const int ix0 = static_cast<int>(X0), iy0 = static_cast<int>(Y0), ix1 = static_cast<int>(X1),
+              iy1 = static_cast<int>(Y1);
+    if (ix0 != X0 || iy0 != Y0 || ix1 != X1 || iy1 != Y1) return false;
+    const int reach = lattice_reach_, across = 2 * reach + 1;
+    const int dx = ix1 - ix0, dy = iy1 - iy0;
+    if (dx < -reach || dx > reach || dy < -reach || dy > reach) return false;
+    if (table_ < 0) {
+        // (Worked out once the width has drawn enough to pay for it.)
+        if (++lattice_count_ < 2048) return false;
+        build_patterns();
+    }
+    // The pixel the start lies in (>> rounds down), and where in it.
+    const int px = ix0 >> lattice_shift_, py = iy0 >> lattice_shift_;
+    const int fx = ix0 - (px << lattice_shift_), fy = iy0 - (py << lattice_shift_);
+    const size_t k = static_cast<size_t>(((fy * lattice_ + fx) * across + dy + reach) * across + dx + reach);
+    const pattern_place p = tables_[table_].places[k];
+    if (!p.rows) return false;
+    const pattern_levels& levels = tables_[table_].levels[k];
+    const int col = px + p.col, row = py + p.row;
+    if (col < 0 || row < 0 || col + 8 > width_ || row + p.rows > height_) return false;
+    const size_t w = static_cast<size_t>(width_);
+    uint8_t* at = &coverage_[static_cast<size_t>(row) * w + static_cast<size_t>(col)];
+    const __m128i nothing = _mm_setzero_si128();
+    for (int j = 0; j < p.rows; j++, at += w) {
+        // (Stored whether changed or not: a branch on it is seldom
+        // foreseen, and a store costs less.)
+        const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+        const __m128i shape = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels.level[j]));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_max_epu8(old, shape));
+        const int fresh = _mm_movemask_epi8(_mm_cmpeq_epi8(old, nothing)) & ~_mm_movemask_epi8(_mm_cmpeq_epi8(shape, nothing)) & 0xff;
+        if (fresh) note_row(row + j, col + __builtin_ctz(fresh), col + 31 - __builtin_clz(fresh));
+    }
+    return true;
+}
+
+#endif
+
+void line_painter::draw_all(const std::vector<queued>& taken) {
+    for (const queued& q : taken) {
+#ifdef __SSE2__
+        // (The patterns' segments without a call: most of a dense plot's.)
+        if (lattice_ && table_ >= 0 && q.width == shaped_width_ && from_pattern(q)) continue;
+#endif
+        draw(q);
+    }
+}
+
+#ifdef __SSE2__
+// Each pattern is what small() paints of its segment on a scratch image,
+// so that a segment comes out the same either way, pixel for pixel.
+void line_painter::build_patterns() {
+    const int n = lattice_, reach = lattice_reach_, across = 2 * reach + 1;
+    constexpr int size = 48, origin = 20;  // the scratch image, and the pixel the starts lie in
+    line_painter scratch;
+    std::vector<uint32_t> image(size * size);
+    scratch.attach(reinterpret_cast<unsigned char*>(image.data()), size, size, 4 * size);
+    scratch.shape(shaped_width_);
+    pattern_table& t = tables_[next_table_];
+    t.width = shaped_width_;
+    t.places.assign(static_cast<size_t>(n * n * across * across), pattern_place{});
+    t.levels.assign(static_cast<size_t>(n * n * across * across), pattern_levels{});
+    for (int fy = 0; fy < n; fy++)
+        for (int fx = 0; fx < n; fx++)
+            for (int dy = -reach; dy <= reach; dy++)
+                for (int dx = -reach; dx <= reach; dx++) {
+                    const size_t k = static_cast<size_t>(((fy * n + fx) * across + dy + reach) * across + dx + reach);
+                    pattern_place& p = t.places[k];
+                    const double x0 = origin + static_cast<double>(fx) / n, y0 = origin + static_cast<double>(fy) / n;
+                    const double sx = static_cast<double>(dx) / n, sy = static_cast<double>(dy) / n;
+                    const bool drawn = scratch.small(x0, y0, sx, sy, sx * sx + sy * sy);
+                    // The box of what it covered.
+                    int lo_col = size, hi_col = -1, lo_row = size, hi_row = -1;
+                    for (int y = 0; y < size; y++)
+                        for (int x = 0; x < size; x++) {
+                            uint8_t& c = scratch.coverage_[static_cast<size_t>(y * size + x)];
+                            if (!c) continue;
+                            lo_col = std::min(lo_col, x), hi_col = std::max(hi_col, x);
+                            lo_row = std::min(lo_row, y), hi_row = std::max(hi_row, y);
+                        }
+                    if (drawn && hi_row >= 0 && hi_col - lo_col < 8 && hi_row - lo_row < 8) {
+                        p.col = static_cast<int8_t>(lo_col - origin), p.row = static_cast<int8_t>(lo_row - origin);
+                        p.rows = static_cast<uint8_t>(hi_row - lo_row + 1);
+                        for (int j = 0; j < 8; j++)
+                            for (int i = 0; i < 8; i++)
+                                t.levels[k].level[j][i] = j < p.rows ? scratch.coverage_[static_cast<size_t>((lo_row + j) * size + lo_col + i)] : 0;
+                    }
+                    std::fill(scratch.coverage_.begin(), scratch.coverage_.end(), 0);
+                }
+    table_ = next_table_;
+    next_table_ = (next_table_ + 1) % 4;
+}
+#endif
+
 // The pixels whose centres lie within reach of the segment: a dot's box,
 // a segment row by row, the span a stadium (the segment widened by a
 // disk) cuts from the row.
@@ -254,6 +365,9 @@ void line_painter::segment(double x0, double y0, double x1, double y1, double li
 void line_painter::draw(const queued& q) {
     const double x0 = q.x0, y0 = q.y0, x1 = q.x1, y1 = q.y1;
     shape(q.width);
+#ifdef __SSE2__
+    if (lattice_ && side_ <= 8 && from_pattern(q)) return;
+#endif
     const double reach = std::sqrt(reach2_);
     const double dx = x1 - x0, dy = y1 - y0;
     const double length2 = dx * dx + dy * dy;

@@ -26,8 +26,11 @@ public:
     line_painter& operator=(const line_painter&) = delete;
     ~line_painter();
     // The image: `width` by `height` pixels of 32-bit words 0x00RRGGBB,
-    // `stride` bytes a row.
-    void attach(unsigned char* pixels, int width, int height, int stride);
+    // `stride` bytes a row.  `lattice`: when most segments will end on a
+    // lattice of 1/lattice pixel (1, 2, 4 or 8; 0: none), as a device's
+    // whole units do, their short ones are painted from patterns worked
+    // out once for each width (the same pixels, at a fraction of the cost).
+    void attach(unsigned char* pixels, int width, int height, int stride, int lattice = 0);
     // A segment of the run, in pixels (their centres at +0.5), drawn
     // `line_width` pixels wide with round ends.
     void segment(double x0, double y0, double x1, double y1, double line_width);
@@ -43,6 +46,7 @@ private:
     // painted by the caller, with no thread.
     static constexpr size_t BATCH = 2048;
     void draw(const queued& s);
+    void draw_all(const std::vector<queued>& taken);
     void hand_over();
     void wait_until_painted();
 
@@ -78,4 +82,29 @@ private:
     std::vector<int> row_lo_, row_hi_;
     alignas(64) int top_ = INT32_MAX, bottom_ = -1;
     void note_row(int y, int lo, int hi);
+
+    // The patterns: for each start within a pixel and each step of up to
+    // reach_ lattice points each way, the coverage small() gives that
+    // segment, as a box of at most 8 by 8 pixels placed from the pixel the
+    // segment starts in.  Kept for the last few widths (a plot's data sets
+    // may alternate between them).
+    struct pattern_place {
+        int8_t col = 0, row = 0;  // its box's first pixel, from the start's
+        uint8_t rows = 0;         // 0: none held (drawn as any segment is)
+    };
+    struct alignas(64) pattern_levels {
+        uint8_t level[8][8];
+    };
+    struct pattern_table {
+        double width = -1;
+        std::vector<pattern_place> places;
+        std::vector<pattern_levels> levels;  // (a cache line each)
+    };
+    int lattice_ = 0, lattice_shift_ = 0, lattice_reach_ = 0;
+    pattern_table tables_[4];
+    int table_ = -1;            // tables_' for the width in use, or -1
+    int next_table_ = 0;        // the one replaced next
+    int64_t lattice_count_ = 0;  // lattice segments since the width changed, none held for it
+    bool from_pattern(const queued& q);
+    void build_patterns();
 };

@@ -50,10 +50,10 @@ std::vector<int> by_cairo(const std::vector<run>& runs) {
     return dark;
 }
 
-std::vector<int> by_painter(const std::vector<run>& runs) {
+std::vector<int> by_painter(const std::vector<run>& runs, int lattice = 0) {
     std::vector<uint32_t> image(W * H, 0xffffff);
     line_painter p;
-    p.attach(reinterpret_cast<unsigned char*>(image.data()), W, H, 4 * W);
+    p.attach(reinterpret_cast<unsigned char*>(image.data()), W, H, 4 * W, lattice);
     const double black[3] = {0, 0, 0};
     for (const run& r : runs) {
         if (r.points.size() == 2) p.segment(r.points[0], r.points[1], r.points[0], r.points[1], r.width);
@@ -151,6 +151,56 @@ TEST(LinePainter, ClipsToTheImageAndSurvivesWildCoordinates) {
     EXPECT_GT(ink, 0);
     // The first run crosses the whole image: at x = 60 it is at y = 38.
     EXPECT_GE(got[38 * W + 60], 200);
+}
+
+// Segments that end on a lattice (a device's whole units) are painted from
+// patterns worked out once a width: the picture must be the one painted
+// segment by segment, pixel for pixel, for short and long steps, dots,
+// points off the lattice, the image's edges, and more widths than the
+// patterns are kept for (some too wide for them).
+TEST(LinePainter, LatticeSegmentsArePaintedAsAnyOther) {
+    for (const int lattice : {1, 2, 4, 8}) {
+        std::vector<run> runs;
+        uint32_t seed = 12345u + static_cast<uint32_t>(lattice);
+        auto next = [&seed](int n) {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+        };
+        const double widths[] = {1.5, 0.8, 3, 1.5, 2.2, 9, 1.2, 0.8};
+        for (const double width : widths) {
+            run r{{}, width};
+            // A walk on the lattice, some of it beyond the image's edges.
+            int x = next(W * lattice), y = next(H * lattice);
+            for (int i = 0; i < 8000; i++) {
+                const int step = lattice <= 2 ? 2 * lattice + 1 : 2;  // (mostly within the patterns' reach)
+                const int reach = next(10) == 0 ? 12 * lattice : step;
+                x += next(2 * reach + 1) - reach, y += next(2 * reach + 1) - reach;
+                if (x < -4 * lattice || x > (W + 4) * lattice) x = W * lattice / 2;
+                if (y < -4 * lattice || y > (H + 4) * lattice) y = H * lattice / 2;
+                const double off = next(50) == 0 ? 0.3 / lattice : 0;  // now and then off the lattice
+                r.points.push_back(static_cast<double>(x) / lattice + off);
+                r.points.push_back(static_cast<double>(y) / lattice);
+                if (next(20) == 0) {  // a dot: the same point twice
+                    r.points.push_back(static_cast<double>(x) / lattice);
+                    r.points.push_back(static_cast<double>(y) / lattice);
+                }
+            }
+            runs.push_back(r);
+        }
+        // Short segments each a run of its own, apart: every pixel of
+        // theirs is laid over the image by its own run.
+        for (int i = 0; i < 3000; i++) {
+            const int x = next(W / 4) * 4 * lattice, y = next(H / 4) * 4 * lattice;
+            runs.push_back(run{{static_cast<double>(x) / lattice, static_cast<double>(y) / lattice,
+                                static_cast<double>(x + next(5) - 2) / lattice, static_cast<double>(y + next(5) - 2) / lattice},
+                               1.5});
+        }
+        const std::vector<int> plain = by_painter(runs), patterned = by_painter(runs, lattice);
+        long differ = 0, ink = 0;
+        for (int i = 0; i < W * H; i++) differ += plain[i] != patterned[i], ink += plain[i] > 0;
+        EXPECT_EQ(differ, 0) << "lattice " << lattice;
+        EXPECT_GT(ink, W * H / 4) << "lattice " << lattice;
+    }
 }
 
 }  // namespace

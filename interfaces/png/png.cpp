@@ -29,6 +29,7 @@ struct png_state : picture_state {
     cairo_surface_t* surface = nullptr;  // the picture
     cairo_t* cr = nullptr;
     line_painter painter;  // its solid lines
+    label_font_loader font_loader;  // the labels' font, read beside the data
     double pixels_per_unit = 1;
     ~png_state() {  // (a run that ended before close)
         if (cr) cairo_destroy(cr);
@@ -149,8 +150,13 @@ static int png_init(device& d) {
     cairo_set_line_join(st.cr, CAIRO_LINE_JOIN_ROUND);
     // Solid lines are painted into the image by line_painter.
     cairo_surface_flush(st.surface);
+    // The lines end on whole device units: at 300, 150, 75 or 37.5 dpi a
+    // lattice of 1, 2, 4 or 8 points a pixel.
+    int lattice = 0;
+    for (int n : {1, 2, 4, 8})
+        if (dpi * n == 300) lattice = n;
     st.painter.attach(cairo_image_surface_get_data(st.surface), cairo_image_surface_get_width(st.surface),
-                      cairo_image_surface_get_height(st.surface), cairo_image_surface_get_stride(st.surface));
+                      cairo_image_surface_get_height(st.surface), cairo_image_surface_get_stride(st.surface), lattice);
     st.pixels_per_unit = scale;
     set_label_font(st.cr);
     return 0;
