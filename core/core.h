@@ -73,6 +73,11 @@ public:
     // Output primitives
     void move_abs_3(double x, double y, double z) { transform_to_current(x, y, z); }
     void line_abs_3(double x, double y, double z);
+    // Lines on from the current position through n points (x, y, z after
+    // each other), drawn as line_abs_3 draws them one by one; the points'
+    // projections are worked out a block at a time first, where their
+    // divisions overlap instead of each waiting on the last.
+    void polyline_abs_3(const double* xyz, size_t n);
     void marker_abs_3(double x, double y, double z);
     void prepare_markers(int surface);
 
@@ -190,6 +195,11 @@ private:
     }
     hpoint transform_to_current(double x, double y, double z);
     void draw_projected(const hpoint& p0, const hpoint& p1);
+    // line_abs_3's line to a point in front of the eye, from one (p0, and
+    // its device point when p0_projected), given the point's projection.
+    void line_to_projected(const hpoint& p0, int i0x, int i0y, bool p0_projected, double qx, double qy);
+    // Its line where one end is at or behind the eye.
+    void line_near_eye(hpoint p0, hpoint p1);
     void marker_strokes(int dx, int dy);
     void message(const char* text) const;
 };

@@ -102,30 +102,80 @@ void graphics_core::line_abs_3(double x, double y, double z) {
 
     if (perspective) {
         if (p0.Z > 0 && p1.Z > 0) {
-            // The previous point's projection is kept from its own line.
-            const int ax = p0_projected ? i0x : edge_noted(p0.X / p0.Z);
-            const int ay = p0_projected ? i0y : edge_noted(p0.Y / p0.Z);
             // Both quotients in one instruction, each the one a division
             // alone gives.
             typedef double pair __attribute__((vector_size(16)));
             const pair q = pair{p1.X, p1.Y} / pair{p1.Z, p1.Z};
-            const int bx = edge_noted(q[0]), by = edge_noted(q[1]);
-            device_position[0] = bx, device_position[1] = by;
-            projected = true;
-            pipeline_entry(ax, ay, bx, by);
+            line_to_projected(p0, i0x, i0y, p0_projected, q[0], q[1]);
             return;
         }
-        // The line reaches the eye or passes behind it: keep only the part
-        // inside the viewing pyramid, and never divide by a depth that is
-        // not positive.
-        if (!window_clipping) return;
-        for (const clip_plane_t& plane : window_planes)
-            if (clip_plane(p0, p1, plane)) return;
-        if (p0.Z <= 0 || p1.Z <= 0) return;
-        draw_projected(p0, p1);
+        line_near_eye(p0, p1);
         return;
     }
     pipeline_entry(i0x, i0y, device_position[0], device_position[1]);
+}
+
+void graphics_core::line_to_projected(const hpoint& p0, int i0x, int i0y, bool p0_projected, double qx, double qy) {
+    // The previous point's projection is kept from its own line.
+    const int ax = p0_projected ? i0x : edge_noted(p0.X / p0.Z);
+    const int ay = p0_projected ? i0y : edge_noted(p0.Y / p0.Z);
+    const int bx = edge_noted(qx), by = edge_noted(qy);
+    device_position[0] = bx, device_position[1] = by;
+    projected = true;
+    pipeline_entry(ax, ay, bx, by);
+}
+
+void graphics_core::line_near_eye(hpoint p0, hpoint p1) {
+    // The line reaches the eye or passes behind it: keep only the part
+    // inside the viewing pyramid, and never divide by a depth that is not
+    // positive.
+    if (!window_clipping) return;
+    for (const clip_plane_t& plane : window_planes)
+        if (clip_plane(p0, p1, plane)) return;
+    if (p0.Z <= 0 || p1.Z <= 0) return;
+    draw_projected(p0, p1);
+}
+
+void graphics_core::polyline_abs_3(const double* xyz, size_t n) {
+    if (dev_class().world_line || !perspective) {
+        for (size_t i = 0; i < n; i++) line_abs_3(xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]);
+        return;
+    }
+    // A block's points projected first, as transform_to_current and
+    // line_abs_3 project them, then drawn one by one.
+    constexpr size_t BLOCK = 64;
+    hpoint P[BLOCK];
+    double Q[BLOCK][2];
+    const double(*M)[4] = view_matrix;
+    typedef double pair __attribute__((vector_size(16)));
+    for (size_t at = 0; at < n; at += BLOCK) {
+        const size_t m = std::min(BLOCK, n - at);
+        const double* w = xyz + 3 * at;
+        for (size_t i = 0; i < m; i++) {
+            const double x = w[3 * i], y = w[3 * i + 1], z = w[3 * i + 2];
+            hpoint& p = P[i];
+            p.X = M[0][0] * x + M[0][1] * y + M[0][2] * z + M[0][3];
+            p.Y = M[1][0] * x + M[1][1] * y + M[1][2] * z + M[1][3];
+            p.Z = M[2][0] * x + M[2][1] * y + M[2][2] * z + M[2][3];
+            // (At or behind the eye the quotients are not used.)
+            const double d = p.Z > 0 ? p.Z : 1;
+            const pair q = pair{p.X, p.Y} / pair{d, d};
+            Q[i][0] = q[0], Q[i][1] = q[1];
+        }
+        for (size_t i = 0; i < m; i++) {
+            swapped = 0;
+            const hpoint p0 = current;
+            const int i0x = device_position[0], i0y = device_position[1];
+            const bool p0_projected = projected;
+            current_position = {w[3 * i], w[3 * i + 1], w[3 * i + 2]};
+            projected = false;
+            current = P[i];
+            if (p0.Z > 0 && P[i].Z > 0)
+                line_to_projected(p0, i0x, i0y, p0_projected, Q[i][0], Q[i][1]);
+            else
+                line_near_eye(p0, P[i]);
+        }
+    }
 }
 
 // The device point of the current position for markers and text; false

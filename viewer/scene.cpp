@@ -394,7 +394,35 @@ public:
     }
     void point(const table_point& p) override { take(p); }
     void points(const table_point* p, size_t n) override {
-        for (size_t k = 0; k < n; k++) take(p[k]);
+        size_t k = 0;
+        while (k < n) {
+            // The points that go on a plain line already down, with nothing
+            // else drawn for them (no mark, label, marker, colour or size by
+            // a column, drop line or surface), go to the core together.
+            size_t m = 0;
+            if (down_ && !marker_ && !drop_lines_ && !hidden_ && !by_colour_ && !by_size_) {
+                for (; k + m < n && m < RUN; m++) {
+                    const table_point& q = p[k + m];
+                    if (q.marks || q.label || !(q.x >= lo_[0] && q.x <= hi_[0] && q.y >= lo_[1] && q.y <= hi_[1] &&
+                                                 q.z >= lo_[2] && q.z <= hi_[2]))
+                        break;
+                    run_[3 * m] = q.x * scale_[0] - origin_[0];
+                    run_[3 * m + 1] = q.y * scale_[1] - origin_[1];
+                    run_[3 * m + 2] = q.z * scale_[2] - origin_[2];
+                }
+            }
+            if (m == 0) {
+                take(p[k++]);
+                continue;
+            }
+            core_.polyline_abs_3(run_, m);
+            for (int c = 0; c < 3; c++) previous_[c] = run_[3 * (m - 1) + c];
+            // (A key is looked for as often as point by point.)
+            const long before = count_;
+            count_ += static_cast<long>(m);
+            if (count_ / 65536 != before / 65536) interrupted_ = f_.key_waiting();
+            k += m;
+        }
     }
     void take(const table_point& p) {
         if (p.marks & MARK_SET) next_piece();
@@ -497,6 +525,8 @@ private:
         core_.move_abs_3(x, y, z);
     }
     long count_ = 0;
+    static constexpr size_t RUN = 128;
+    double run_[3 * RUN];
 };
 
 // A grid's mesh: its rows (the scans), then its columns, as polylines, or

@@ -396,6 +396,48 @@ TEST_F(Core, LineThroughTheEyeIsCutByTheViewingPyramid) {
     EXPECT_EQ(rec.count("line"), 0);
 }
 
+// A polyline given at once is drawn as its lines one by one: the same
+// device lines, the same current point and projection after it, the same
+// note of how near a unit's edge it came; in parallel and in perspective,
+// through and behind the eye, with and without the viewing pyramid, and
+// over more points than the core projects in one block.
+TEST_F(Core, APolylineIsDrawnAsItsLinesOneByOne) {
+    std::vector<double> points;
+    for (int i = 0; i < 300; i++) {
+        const double t = i * 0.05;
+        // A spiral that comes toward the eye (at z = 10) and passes it.
+        points.insert(points.end(), {0.8 * std::cos(t * 3), 0.7 * std::sin(t * 2.3), -5 + 0.06 * i});
+    }
+    for (const int setting : {0, 1, 2}) {  // parallel; perspective with and without the pyramid
+        std::vector<line_t> lines[2];
+        std::pair<int, int> after[2];
+        double nearest[2];
+        for (int batch = 0; batch < 2; batch++) {
+            fresh();
+            if (setting == 0)
+                initial_parallel_segment();
+            else
+                perspective_example(setting == 1);
+            core.set_linestyle(2);  // (dashes: the pipeline's state runs on from line to line)
+            core.move_abs_3(points[0], points[1], points[2]);
+            if (batch) {
+                core.polyline_abs_3(points.data() + 3, points.size() / 3 - 1);
+            } else {
+                for (size_t i = 3; i < points.size(); i += 3) core.line_abs_3(points[i], points[i + 1], points[i + 2]);
+            }
+            lines[batch] = drawn();
+            nearest[batch] = core.nearest_edge;
+            core.line_abs_3(0.1, 0.2, 0.3);  // on from where it ended
+            const std::vector<line_t> all = drawn();
+            after[batch] = all.empty() ? std::pair<int, int>{-1, -1} : std::pair<int, int>{all.back().x0, all.back().y0};
+        }
+        EXPECT_GT(lines[0].size(), 100u) << "setting " << setting;
+        EXPECT_EQ(lines[0], lines[1]) << "setting " << setting;
+        EXPECT_EQ(nearest[0], nearest[1]) << "setting " << setting;
+        EXPECT_EQ(after[0], after[1]) << "setting " << setting;
+    }
+}
+
 // ---- line pipeline -----------------------------------------------------------
 
 TEST_F(Core, ApproxLength) {
