@@ -323,15 +323,17 @@ void line_painter::build_patterns() {
                     const double x0 = origin + static_cast<double>(fx) / n, y0 = origin + static_cast<double>(fy) / n;
                     const double sx = static_cast<double>(dx) / n, sy = static_cast<double>(dy) / n;
                     const bool drawn = scratch.small(x0, y0, sx, sy, sx * sx + sy * sy);
-                    // The box of what it covered.
+                    // The box of what it covered (within the rows and columns
+                    // it noted), which is cleared for the next.
                     int lo_col = size, hi_col = -1, lo_row = size, hi_row = -1;
-                    for (int y = 0; y < size; y++)
-                        for (int x = 0; x < size; x++) {
-                            uint8_t& c = scratch.coverage_[static_cast<size_t>(y * size + x)];
-                            if (!c) continue;
+                    for (int y = scratch.top_; y <= scratch.bottom_; y++) {
+                        const size_t row = static_cast<size_t>(y);
+                        for (int x = scratch.row_lo_[row]; x <= scratch.row_hi_[row]; x++) {
+                            if (!scratch.coverage_[row * size + static_cast<size_t>(x)]) continue;
                             lo_col = std::min(lo_col, x), hi_col = std::max(hi_col, x);
                             lo_row = std::min(lo_row, y), hi_row = std::max(hi_row, y);
                         }
+                    }
                     if (drawn && hi_row >= 0 && hi_col - lo_col < 8 && hi_row - lo_row < 8) {
                         p.col = static_cast<int8_t>(lo_col - origin), p.row = static_cast<int8_t>(lo_row - origin);
                         p.rows = static_cast<uint8_t>(hi_row - lo_row + 1);
@@ -339,7 +341,13 @@ void line_painter::build_patterns() {
                             for (int i = 0; i < 8; i++)
                                 t.levels[k].level[j][i] = j < p.rows ? scratch.coverage_[static_cast<size_t>((lo_row + j) * size + lo_col + i)] : 0;
                     }
-                    std::fill(scratch.coverage_.begin(), scratch.coverage_.end(), 0);
+                    for (int y = scratch.top_; y <= scratch.bottom_; y++) {
+                        const size_t row = static_cast<size_t>(y);
+                        for (int x = scratch.row_lo_[row]; x <= scratch.row_hi_[row]; x++)
+                            scratch.coverage_[row * size + static_cast<size_t>(x)] = 0;
+                        scratch.row_lo_[row] = INT32_MAX, scratch.row_hi_[row] = -1;
+                    }
+                    scratch.top_ = INT32_MAX, scratch.bottom_ = -1;
                 }
     table_ = next_table_;
     next_table_ = (next_table_ + 1) % 4;
