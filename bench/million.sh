@@ -3,12 +3,13 @@
 # line, 30 MB) drawn with lines by zelkps, zelksvg, zelkpdf and zelkpng as
 # tables, and by gnuplot's postscript, svg, pdfcairo and pngcairo terminals,
 # at the same size (8 by 6.25 inches, the PNG at 150 pixels per inch).
-#   - times (hyperfine, every command in turn in each round), and the
-#     ratio of each program to gnuplot for its format (goal: at most 0.1);
+#   - times (hyperfine: rounds of every command in turn, the median of
+#     each), and the ratio of each program to gnuplot for its format (goal:
+#     at most 0.1);
 #   - peak memory (/usr/bin/time), and its ratio (goal: at most 0.25);
 #   - the screen program's key-to-frame time with the million points
 #     (bench/screen_bench; goal: under 50 ms).
-#   bench/million.sh [runs]        (default 5 runs each; needs a build: make)
+#   bench/million.sh [rounds]      (default 5; needs a build: make)
 set -e
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -47,24 +48,40 @@ for t in "postscript:ps" "svg size 2400,1875:svg" "pdfcairo size 8in,6.25in:pdf"
         "$terminal" "$work" "$ext" "$work" > "$work/$ext.gp"
 done
 
-hyperfine -N --warmup 1 --runs "$runs" --style none --export-csv "$work/times.csv" \
-    -n zelkps "$(zelk zelkps ps)" -n gnuplot-ps "gnuplot $work/ps.gp" \
-    -n zelksvg "$(zelk zelksvg svg)" -n gnuplot-svg "gnuplot $work/svg.gp" \
-    -n zelkpdf "$(zelk zelkpdf pdf)" -n gnuplot-pdfcairo "gnuplot $work/pdf.gp" \
-    -n zelkpng "$(zelk zelkpng png)" -n gnuplot-pngcairo "gnuplot $work/png.gp" > /dev/null
+# Rounds, each running every command once in turn (hyperfine, one run
+# each), so that a spell of load on the machine falls on both programs of
+# a pair alike; the first round warms the caches and is not counted.  The
+# median of each command's rounds.
+round() {
+    hyperfine -N --runs 1 --style none --export-csv "$1" \
+        -n zelkps "$(zelk zelkps ps)" -n gnuplot-ps "gnuplot $work/ps.gp" \
+        -n zelksvg "$(zelk zelksvg svg)" -n gnuplot-svg "gnuplot $work/svg.gp" \
+        -n zelkpdf "$(zelk zelkpdf pdf)" -n gnuplot-pdfcairo "gnuplot $work/pdf.gp" \
+        -n zelkpng "$(zelk zelkpng png)" -n gnuplot-pngcairo "gnuplot $work/png.gp" > /dev/null
+}
+round "$work/warm.csv"
+: > "$work/rounds.csv"
+i=0
+while [ "$i" -lt "$runs" ]; do
+    round "$work/round.csv"
+    awk -F, '$1 != "command" { print $1 "," $2 }' "$work/round.csv" >> "$work/rounds.csv"
+    i=$((i + 1))
+done
 
 # Peak resident memory of a command, in KB.
 peak() { /usr/bin/time -o "$work/peak" -f %M "$@" > /dev/null 2>&1 < /dev/null; cat "$work/peak"; }
-# name,mean seconds
-awk -F, '$1 != "command" { print $1 "," $2 }' "$work/times.csv" > "$work/means.csv"
-mean() { awk -F, -v n="$1" '$1 == n { printf "%.3f", $2 }' "$work/means.csv"; }
+# The median of a command's rounds, in seconds.
+median() {
+    awk -F, -v n="$1" '$1 == n { print $2 }' "$work/rounds.csv" | sort -g |
+        awk '{ v[NR] = $1 } END { printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 
-echo "$runs runs each, side by side (hyperfine, mean)"
+echo "$runs rounds of every command in turn (hyperfine), the median of each"
 echo
 printf '%-8s %10s %12s %14s %12s %12s %12s\n' format "zelk (s)" "gnuplot (s)" "time ratio" "zelk (KB)" "gnuplot (KB)" "memory ratio"
 for f in ps:ps:gnuplot-ps svg:svg:gnuplot-svg pdf:pdf:gnuplot-pdfcairo png:png:gnuplot-pngcairo; do
     ext=${f%%:*}; rest=${f#*:}; gp=${rest##*:}
-    z=$(mean "zelk$ext"); g=$(mean "$gp")
+    z=$(median "zelk$ext"); g=$(median "$gp")
     # shellcheck disable=SC2046
     zm=$(peak $(zelk "zelk$ext" "$ext")); gm=$(peak gnuplot "$work/$ext.gp")
     printf '%-8s %10s %12s %14s %12s %12s %12s\n' "$ext" "$z" "$g" \
