@@ -193,6 +193,7 @@ private:
         nearest_edge = std::min(nearest_edge, d);
         return i;
     }
+    hpoint viewed(double x, double y, double z) const;
     hpoint transform_to_current(double x, double y, double z);
     void draw_projected(const hpoint& p0, const hpoint& p1);
     // line_abs_3's line to a point in front of the eye, from one (p0, and

@@ -42,17 +42,19 @@ void graphics_core::prepare_markers(int surface) {
     markers_scaled = 1;
 }
 
+// (x, y, z) under the view matrix: X and Y, and in perspective the depth Z.
+hpoint graphics_core::viewed(double x, double y, double z) const {
+    const double (*M)[4] = view_matrix;
+    return {M[0][0] * x + M[0][1] * y + M[0][2] * z + M[0][3], M[1][0] * x + M[1][1] * y + M[1][2] * z + M[1][3],
+            M[2][0] * x + M[2][1] * y + M[2][2] * z + M[2][3]};
+}
+
 // The homogeneous device point of (x, y, z), made current.
 hpoint graphics_core::transform_to_current(double x, double y, double z) {
     current_position = {x, y, z};
-    const double (*M)[4] = view_matrix;
-    hpoint p;
+    hpoint p = viewed(x, y, z);
     projected = false;
-    p.X = M[0][0] * x + M[0][1] * y + M[0][2] * z + M[0][3];
-    p.Y = M[1][0] * x + M[1][1] * y + M[1][2] * z + M[1][3];
-    if (perspective) {
-        p.Z = M[2][0] * x + M[2][1] * y + M[2][2] * z + M[2][3];
-    } else {
+    if (!perspective) {
         p.Z = current.Z;
         device_position[0] = edge_noted(p.X);
         device_position[1] = edge_noted(p.Y);
@@ -146,17 +148,12 @@ void graphics_core::polyline_abs_3(const double* xyz, size_t n) {
     constexpr size_t BLOCK = 64;
     hpoint P[BLOCK];
     double Q[BLOCK][2];
-    const double(*M)[4] = view_matrix;
     typedef double pair __attribute__((vector_size(16)));
     for (size_t at = 0; at < n; at += BLOCK) {
         const size_t m = std::min(BLOCK, n - at);
         const double* w = xyz + 3 * at;
         for (size_t i = 0; i < m; i++) {
-            const double x = w[3 * i], y = w[3 * i + 1], z = w[3 * i + 2];
-            hpoint& p = P[i];
-            p.X = M[0][0] * x + M[0][1] * y + M[0][2] * z + M[0][3];
-            p.Y = M[1][0] * x + M[1][1] * y + M[1][2] * z + M[1][3];
-            p.Z = M[2][0] * x + M[2][1] * y + M[2][2] * z + M[2][3];
+            const hpoint& p = P[i] = viewed(w[3 * i], w[3 * i + 1], w[3 * i + 2]);
             // (At or behind the eye the quotients are not used.)
             const double d = p.Z > 0 ? p.Z : 1;
             const pair q = pair{p.X, p.Y} / pair{d, d};

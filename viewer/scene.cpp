@@ -403,12 +403,8 @@ public:
             if (down_ && !marker_ && !drop_lines_ && !hidden_ && !by_colour_ && !by_size_) {
                 for (; k + m < n && m < RUN; m++) {
                     const table_point& q = p[k + m];
-                    if (q.marks || q.label || !(q.x >= lo_[0] && q.x <= hi_[0] && q.y >= lo_[1] && q.y <= hi_[1] &&
-                                                 q.z >= lo_[2] && q.z <= hi_[2]))
-                        break;
-                    run_[3 * m] = q.x * scale_[0] - origin_[0];
-                    run_[3 * m + 1] = q.y * scale_[1] - origin_[1];
-                    run_[3 * m + 2] = q.z * scale_[2] - origin_[2];
+                    if (q.marks || q.label || !in_box(q)) break;
+                    world(q, &run_[3 * m]);
                 }
             }
             if (m == 0) {
@@ -434,14 +430,13 @@ public:
             f_.set_rgb(rgb);
         }
         if (by_size_ && std::isfinite(p.values[1])) core_.marker_scale = marker_scale(2 + 10 * fraction(p.values[1], 1));
-        const double raw[3] = {p.x, p.y, p.z};
-        for (int k = 0; k < 3; k++)
-            if (!(raw[k] >= lo_[k] && raw[k] <= hi_[k])) {
-                down_ = false;  // outside the box (or a hole): left out, and the line breaks
-                return;
-            }
-        const double x = p.x * scale_[0] - origin_[0], y = p.y * scale_[1] - origin_[1],
-                     z = p.z * scale_[2] - origin_[2];
+        if (!in_box(p)) {
+            down_ = false;  // outside the box (or a hole): left out, and the line breaks
+            return;
+        }
+        double w[3];
+        world(p, w);
+        const double x = w[0], y = w[1], z = w[2];
         if (marker_) {
             if (!hidden_ || hidden_->visible(std::array<double, 3>{x, y, z}.data())) core_.marker_abs_3(x, y, z);
         } else if (!down_) {
@@ -523,6 +518,14 @@ private:
         const double a[3] = {x0, y0, z0}, b[3] = {x, y, z};
         hidden_->segment(a, b, -1, -1);
         core_.move_abs_3(x, y, z);
+    }
+    // Whether a point lies in the box (a hole does not), and where it is in
+    // the core's world.
+    bool in_box(const table_point& p) const {
+        return p.x >= lo_[0] && p.x <= hi_[0] && p.y >= lo_[1] && p.y <= hi_[1] && p.z >= lo_[2] && p.z <= hi_[2];
+    }
+    void world(const table_point& p, double w[3]) const {
+        w[0] = p.x * scale_[0] - origin_[0], w[1] = p.y * scale_[1] - origin_[1], w[2] = p.z * scale_[2] - origin_[2];
     }
     long count_ = 0;
     static constexpr size_t RUN = 128;

@@ -294,7 +294,10 @@ void line_painter::draw_all(const std::vector<queued>& taken) {
     for (const queued& q : taken) {
 #ifdef __SSE2__
         // (The patterns' segments without a call: most of a dense plot's.)
-        if (lattice_ && table_ >= 0 && q.width == shaped_width_ && from_pattern(q)) continue;
+        if (lattice_) {
+            shape(q.width);
+            if (side_ <= 8 && from_pattern(q)) continue;
+        }
 #endif
         draw(q);
     }
@@ -373,9 +376,6 @@ void line_painter::segment(double x0, double y0, double x1, double y1, double li
 void line_painter::draw(const queued& q) {
     const double x0 = q.x0, y0 = q.y0, x1 = q.x1, y1 = q.y1;
     shape(q.width);
-#ifdef __SSE2__
-    if (lattice_ && side_ <= 8 && from_pattern(q)) return;
-#endif
     const double reach = std::sqrt(reach2_);
     const double dx = x1 - x0, dy = y1 - y0;
     const double length2 = dx * dx + dy * dy;
