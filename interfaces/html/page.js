@@ -146,11 +146,11 @@
   }
   // (The triangles' view points are worked out at the first label asked
   // about in a frame.)
-  function behindSurface(M) {
+  function behindSurface(M, hiding) {
     let test = null;
-    return (x, y, z) => (test || (test = surfaceTest(M)))(x, y, z);
+    return (x, y, z) => (test || (test = surfaceTest(M, hiding)))(x, y, z);
   }
-  function surfaceTest(M) {
+  function surfaceTest(M, hiding) {
     const n = hiding.length / 9;
     if (!n) return () => false;
     const v = new Float64Array(hiding.length), ok = new Uint8Array(n);
@@ -184,6 +184,77 @@
       }
       return false;
     };
+  }
+
+  // A surface's faces as a grid.  The program writes a face as the
+  // triangles (a b c) (a c d) of its corners a b c d, in one turn for all,
+  // and neighbours share corners; each corner is given its place (i, j) on
+  // the grid by walking from face to face across their edges (the corners
+  // of a piece apart from the others counted from its own).  Null where the
+  // triangles are not such a grid.
+  function gridOf(a) {
+    const numberOf = new Map(), where = [];  // the corners, and their points
+    const quads = [];  // a b c d, and its first triangle
+    if (!a.length || a.length % 18) return null;
+    const bits = new Uint32Array(a.buffer, a.byteOffset, a.length);
+    const corner = (v) => {
+      const key = bits[3 * v] + "," + bits[3 * v + 1] + "," + bits[3 * v + 2];
+      let n = numberOf.get(key);
+      if (n === undefined) numberOf.set(key, (n = where.length / 3)), where.push(a[3 * v], a[3 * v + 1], a[3 * v + 2]);
+      return n;
+    };
+    for (let t = 0; 9 * t < a.length; t += 2) {
+      const c = [corner(3 * t), corner(3 * t + 1), corner(3 * t + 2), corner(3 * t + 5)];
+      if (corner(3 * t + 3) !== c[0] || corner(3 * t + 4) !== c[2] || new Set(c).size < 4) return null;
+      quads.push({ c, t });
+    }
+    const V = where.length / 3;
+    const edges = new Map();  // a corner to the next, in a face's turn: that face
+    for (let n = 0; n < quads.length; n++)
+      for (let e = 0; e < 4; e++) {
+        const key = quads[n].c[e] * V + quads[n].c[(e + 1) & 3];
+        if (edges.has(key)) return null;  // (two faces on one side of an edge)
+        edges.set(key, n);
+      }
+    const ij = new Int32Array(2 * V), piece = new Int32Array(V).fill(-1);
+    const reached = new Uint8Array(quads.length);
+    let pieces = 0;
+    const place = (v, i, j, p) => {
+      if (piece[v] < 0) piece[v] = p, ij[2 * v] = i, ij[2 * v + 1] = j;
+      return piece[v] === p && ij[2 * v] === i && ij[2 * v + 1] === j;
+    };
+    for (let start = 0; start < quads.length; start++) {
+      if (reached[start]) continue;
+      const p = pieces++, c = quads[start].c;
+      if (!place(c[0], 0, 0, p) || !place(c[1], 1, 0, p) || !place(c[2], 1, 1, p) || !place(c[3], 0, 1, p)) return null;
+      reached[start] = 1;
+      for (const queue = [start]; queue.length;) {
+        const q = quads[queue.pop()].c;
+        for (let e = 0; e < 4; e++) {
+          const u = q[e], v = q[(e + 1) & 3], m = edges.get(v * V + u);
+          if (m === undefined || reached[m]) continue;
+          // The neighbour goes along the edge the other way, and on in
+          // the same turn: a quarter turn from the edge.
+          const r = quads[m].c, at = r.indexOf(v);
+          if (r[(at + 1) & 3] !== u) return null;
+          const di = ij[2 * u] - ij[2 * v], dj = ij[2 * u + 1] - ij[2 * v + 1];
+          if (!place(r[(at + 2) & 3], ij[2 * u] - dj, ij[2 * u + 1] + di, p) ||
+              !place(r[(at + 3) & 3], ij[2 * v] - dj, ij[2 * v + 1] + di, p)) return null;
+          reached[m] = 1;
+          queue.push(m);
+        }
+      }
+    }
+    // Each piece counted from its first row and column.
+    const low = new Int32Array(2 * pieces).fill(0x7fffffff);
+    for (let v = 0; v < V; v++)
+      for (let c = 0; c < 2; c++) low[2 * piece[v] + c] = Math.min(low[2 * piece[v] + c], ij[2 * v + c]);
+    const cornerAt = new Map();
+    for (let v = 0; v < V; v++) {
+      ij[2 * v] -= low[2 * piece[v]], ij[2 * v + 1] -= low[2 * piece[v] + 1];
+      cornerAt.set(piece[v] + "," + ij[2 * v] + "," + ij[2 * v + 1], v);
+    }
+    return { numberOf, where, quads, ij, piece, cornerAt, corners: V };
   }
 
   // ---- WebGL ------------------------------------------------------------------
@@ -261,9 +332,17 @@
     if (!groups.has(key)) groups.set(key, { pen, width, part, strips: [] });
     groups.get(key).strips.push([firstPoint, count]);
   }
-  // While the view moves, a scene of many lines is drawn from a lighter
-  // copy of its own (each polyline through every k-th of its points, every
-  // k-th marker), and whole again once it rests.
+  // The surface's faces: those that only hide, and those filled in colour.
+  const hiding = floatsOf("hiding");
+  const faces = floatsOf("faces");
+  const faceColours = bytesOf("face-colours");
+  const hides = hiding.length > 0 || faces.length > 0;
+
+  // While the view moves, a scene of many lines or faces is drawn from a
+  // lighter copy of its own, and whole again once it rests: each long
+  // polyline through every k-th of its points, every k-th marker, and a
+  // surface as every k-th row and column of its grid, its faces as well as
+  // its lines (so that the lines still lie on the faces that hide them).
   const LIGHT = 30000;
   const step = (n) => Math.max(1, Math.ceil(n / LIGHT));
   let segments = 0;
@@ -272,22 +351,68 @@
     for (const [, count] of g.strips) g.segments += count - 1;
     segments += g.segments;
   }
-  const light = segments > LIGHT;
+  const triangles = (hiding.length + faces.length) / 9;
+  const light = segments + triangles > LIGHT;
+  // (the hiding faces and the coloured ones may be the same grid twice)
+  const hidingGrid = light ? gridOf(hiding) : null, faceGrid = light ? gridOf(faces) : null;
+  const grid = hidingGrid || faceGrid;  // the one the lines are on
+  const every = Math.ceil(Math.sqrt((segments + triangles) / LIGHT));  // the grid's k
+  const mod = (i) => ((i % every) + every) % every;
+  // The corner k (or fewer, at the grid's end) places on from corner v,
+  // along i or j; -1 where there is none.
+  function onward(v, alongI, grid) {
+    const p = grid.piece[v], i = grid.ij[2 * v], j = grid.ij[2 * v + 1];
+    for (let s = every; s > 0; s--) {
+      const w = grid.cornerAt.get(p + "," + (alongI ? i + s : i) + "," + (alongI ? j : j + s));
+      if (w !== undefined) return w;
+    }
+    return -1;
+  }
   const indices = new Uint32Array(2 * segments);
   const lightPoints = [], lightIndices = [];
   const lineDraws = [];
   {
+    const lightPoint = (x, y, z) => (lightPoints.push(x, y, z), lightPoints.length / 3 - 1);
+    const corner = (v) => lightPoint(grid.where[3 * v], grid.where[3 * v + 1], grid.where[3 * v + 2]);
+    const bits = new Uint32Array(points.buffer, points.byteOffset, points.length);
+    const gridCorner = (at) => {
+      const v = grid.numberOf.get(bits[3 * at] + "," + bits[3 * at + 1] + "," + bits[3 * at + 2]);
+      return v === undefined ? -1 : v;
+    };
     let n = 0;
     for (const g of groups.values()) {
       const from = n, lightFrom = lightIndices.length, k = step(segments);
+      const seen = new Set();
       for (const [f, count] of g.strips) {
         for (let i = 0; i + 1 < count; i++) indices[n++] = f + i, indices[n++] = f + i + 1;
         if (!light) continue;
-        for (let i = 0; i < count; i += k) {
-          const j = Math.min(i + k, count - 1), at = lightPoints.length / 3;
-          lightPoints.push(points[3 * (f + i)], points[3 * (f + i) + 1], points[3 * (f + i) + 2]);
+        if (grid && count > 1 && gridCorner(f) >= 0) {
+          // A line of the mesh: its segments on every k-th row or column,
+          // k corners long.
+          for (let i = 0; i + 1 < count; i++) {
+            let a = gridCorner(f + i), b = gridCorner(f + i + 1);
+            if (a < 0 || b < 0 || grid.piece[a] !== grid.piece[b]) continue;
+            const di = grid.ij[2 * b] - grid.ij[2 * a], dj = grid.ij[2 * b + 1] - grid.ij[2 * a + 1];
+            if (Math.abs(di) + Math.abs(dj) !== 1) continue;
+            if (di < 0 || dj < 0) [a, b] = [b, a];
+            const alongI = di !== 0, i0 = grid.ij[2 * a], j0 = grid.ij[2 * a + 1];
+            // (a row or column at the mesh's edge is kept as well)
+            const edge = !grid.cornerAt.has(grid.piece[a] + "," + (alongI ? i0 : i0 + 1) + "," + (alongI ? j0 + 1 : j0));
+            if (mod(alongI ? i0 : j0) || (mod(alongI ? j0 : i0) && !edge)) continue;
+            const c = onward(a, alongI, grid);
+            if (c < 0 || seen.has(a * grid.corners + c)) continue;
+            seen.add(a * grid.corners + c);
+            lightIndices.push(corner(a), corner(c));
+          }
+          continue;
+        }
+        // (a short polyline, the box's or a key's, is kept whole)
+        const by = count > 8 * k ? k : 1;
+        for (let i = 0; i < count; i += by) {
+          const j = Math.min(i + by, count - 1);
+          const at = lightPoint(points[3 * (f + i)], points[3 * (f + i) + 1], points[3 * (f + i) + 2]);
           if (j > i) {
-            lightPoints.push(points[3 * (f + j)], points[3 * (f + j) + 1], points[3 * (f + j) + 2]);
+            lightPoint(points[3 * (f + j)], points[3 * (f + j) + 1], points[3 * (f + j) + 2]);
             lightIndices.push(at, at + 1);
           }
         }
@@ -296,6 +421,27 @@
                        lightFrom, lightCount: lightIndices.length - lightFrom });
     }
   }
+  // The lighter faces: on every k-th row and column of the grid, a face k
+  // corners wide and high (fewer at the grid's end), in the colour of the
+  // face at its first corner.
+  function lighterFaces(grid, colours) {
+    const out = [], rgba = [];
+    for (const q of grid.quads) {
+      let a = q.c[0];
+      for (const v of q.c)
+        if (grid.ij[2 * v] + grid.ij[2 * v + 1] < grid.ij[2 * a] + grid.ij[2 * a + 1]) a = v;
+      if (mod(grid.ij[2 * a]) || mod(grid.ij[2 * a + 1])) continue;
+      const b = onward(a, true, grid), d = onward(a, false, grid);
+      if (b < 0 || d < 0) continue;
+      const c = grid.cornerAt.get(grid.piece[a] + "," + grid.ij[2 * b] + "," + grid.ij[2 * d + 1]);
+      if (c === undefined) continue;
+      for (const v of [a, b, c, a, c, d]) out.push(grid.where[3 * v], grid.where[3 * v + 1], grid.where[3 * v + 2]);
+      if (colours) for (let i = 12 * q.t; i < 12 * q.t + 24; i++) rgba.push(colours[i]);
+    }
+    return { corners: new Float32Array(out), colours: new Uint8Array(rgba) };
+  }
+  const lightHiding = hidingGrid ? lighterFaces(hidingGrid).corners : hiding;
+  const lightFaces = faceGrid ? lighterFaces(faceGrid, faceColours) : { corners: faces, colours: faceColours };
   let moving = false, restTimer = 0;
   const lineVao = gl.createVertexArray();
   gl.bindVertexArray(lineVao);
@@ -324,25 +470,27 @@
   });
   const markerVao = gl.createVertexArray();
 
-  // The surface's faces: those that only hide, and those filled in colour.
-  const hiding = floatsOf("hiding");
-  const faces = floatsOf("faces");
-  const faceColours = bytesOf("face-colours");
-  const hidingVao = gl.createVertexArray();
-  gl.bindVertexArray(hidingVao);
-  buffer(hiding);
-  gl.enableVertexAttribArray(at.p);
-  gl.vertexAttribPointer(at.p, 3, gl.FLOAT, false, 0, 0);
-  const faceVao = gl.createVertexArray();
-  gl.bindVertexArray(faceVao);
-  buffer(faces);
-  gl.enableVertexAttribArray(at.p);
-  gl.vertexAttribPointer(at.p, 3, gl.FLOAT, false, 0, 0);
-  buffer(faceColours);
-  gl.enableVertexAttribArray(at.colour);
-  gl.vertexAttribPointer(at.colour, 4, gl.UNSIGNED_BYTE, true, 0, 0);
-  gl.bindVertexArray(null);
-  const hides = hiding.length > 0 || faces.length > 0;
+  // The faces, whole and lighter: those that only hide, and those filled
+  // in colour.
+  function faceVaos(hidingCorners, faceCorners, colours) {
+    const hidingVao = gl.createVertexArray();
+    gl.bindVertexArray(hidingVao);
+    buffer(hidingCorners);
+    gl.enableVertexAttribArray(at.p);
+    gl.vertexAttribPointer(at.p, 3, gl.FLOAT, false, 0, 0);
+    const faceVao = gl.createVertexArray();
+    gl.bindVertexArray(faceVao);
+    buffer(faceCorners);
+    gl.enableVertexAttribArray(at.p);
+    gl.vertexAttribPointer(at.p, 3, gl.FLOAT, false, 0, 0);
+    buffer(colours);
+    gl.enableVertexAttribArray(at.colour);
+    gl.vertexAttribPointer(at.colour, 4, gl.UNSIGNED_BYTE, true, 0, 0);
+    gl.bindVertexArray(null);
+    return { hiding: hidingCorners, hidingVao, faces: faceCorners, faceVao };
+  }
+  const wholeFaces = faceVaos(hiding, faces, faceColours);
+  const lighterFacesDrawn = grid ? faceVaos(lightHiding, lightFaces.corners, lightFaces.colours) : wholeFaces;
 
   const colourOf = (pen) => scene.palette[pen] || [0, 0, 0];
   const cssColour = (rgb) =>
@@ -417,12 +565,13 @@
       gl.depthFunc(gl.LEQUAL);
       gl.enable(gl.POLYGON_OFFSET_FILL);
       gl.polygonOffset(1, 2);
-      gl.bindVertexArray(hidingVao);
+      const f = moving && light ? lighterFacesDrawn : wholeFaces;
+      gl.bindVertexArray(f.hidingVao);
       gl.uniform4f(un.ink, 1, 1, 1, 1);
-      gl.drawArrays(gl.TRIANGLES, 0, hiding.length / 3);
-      gl.bindVertexArray(faceVao);
+      gl.drawArrays(gl.TRIANGLES, 0, f.hiding.length / 3);
+      gl.bindVertexArray(f.faceVao);
       gl.uniform1i(un.vertexColour, 1);
-      gl.drawArrays(gl.TRIANGLES, 0, faces.length / 3);
+      gl.drawArrays(gl.TRIANGLES, 0, f.faces.length / 3);
       gl.uniform1i(un.vertexColour, 0);
       gl.disable(gl.POLYGON_OFFSET_FILL);
     } else {
@@ -497,7 +646,7 @@
       ctx.stroke();
     }
     ctx.setLineDash([]);
-    const hidden = behindSurface(M);
+    const hidden = behindSurface(M, (moving && light ? lighterFacesDrawn : wholeFaces).hiding);
     drawnTexts = [];
     drawnBoxes = [];
     ctx.font = 'bold 54.3px "DejaVu Sans", sans-serif';

@@ -179,6 +179,37 @@ async function main() {
         console.log("FAIL " + name + ": " + e.message);
       }
     }
+    // While the view moves, a surface too fine to turn smoothly is drawn
+    // as every k-th row and column of its grid, faces and lines alike: a
+    // 181 by 181 grid (k = 3) turning shows the picture the 61 by 61 grid
+    // of the same surface shows at rest; and once the view rests, the
+    // whole grid again.  (The peaks and troughs of cos(x)cos(y) fall on
+    // both grids, so that both have the same box.)
+    try {
+      const surface = (n) => ["--function", "cos(x)*cos(y)", "--x-range", "-3,3", "--y-range", "-3,3",
+                              "--samples", `${n},${n}`, "--hidden", "--no-ticks"];
+      const { html: fine, png } = drawBoth("surface-181", surface(181));
+      const coarse = path.join(scratch, "surface-61.html");
+      run("zelkhtml", [...surface(61), ...SIZE, "--output", coarse]);
+      const turned = async (page, moving, name) => {
+        await page.evaluate(`window.zelk.turn(${moving ? 0.7 : 0}, ${moving})`);
+        return screenshot(page, png.width, png.height, name);
+      };
+      const finePage = await openPage(browser, "file://" + fine, png.width, png.height + 60);
+      const moving = await turned(finePage, true, "surface-181-moving");
+      const rest = await turned(finePage, false, "surface-181-rest");
+      assert.deepStrictEqual(finePage.errors, [], "the 181 by 181 surface: console errors");
+      const coarsePage = await openPage(browser, "file://" + coarse, png.width, png.height + 60);
+      await coarsePage.evaluate("window.zelk.turn(0.7)");
+      const rest61 = await screenshot(coarsePage, png.width, png.height, "surface-61-rest");
+      assertSamePicture("the 181 by 181 surface while it turns, and the 61 by 61 one", moving, rest61);
+      const { inked: movingInk } = strayInk(moving, rest61, NEAR), { inked: restInk } = strayInk(rest, rest61, NEAR);
+      assert.ok(restInk > 1.5 * movingInk, `at rest, the 181 by 181 surface is drawn whole: ${restInk} inked pixels, ${movingInk} while it turns`);
+      console.log("ok   a fine surface turns as every third row and column of its grid");
+    } catch (e) {
+      failures.push(e);
+      console.log("FAIL lighter surface: " + e.message);
+    }
     // Decorations are laid out for the view the page opens with: turned,
     // the page names the axes at their ends instead of numbers that would
     // no longer fit, and r brings them back.
