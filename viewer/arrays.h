@@ -46,5 +46,12 @@ struct array_data {
 // starts a data set, each row (and column) breaks the polyline, and a value
 // that is not finite (or not above 0 on a logarithmic axis) is a hole in
 // its place.  The counts, data sets and the --max-points limit as a table
-// of the same numbers gives them.
-void feed_arrays(const array_data& arrays, const table_options& options, table_sink& sink, table_summary& summary);
+// of the same numbers gives them.  With `from` and `to`, only the points at
+// those places in that order (from .. to - 1), marked as they are in the
+// whole: two such readings that meet give what one reading gives (with no
+// --max-points, which counts from the first).
+void feed_arrays(const array_data& arrays, const table_options& options, table_sink& sink, table_summary& summary,
+                 int64_t from = 0, int64_t to = INT64_MAX);
+
+// How many points feed_arrays hands over in all (a mesh's twice).
+int64_t array_points(const array_data& arrays);

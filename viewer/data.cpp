@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "arrays.h"
@@ -419,6 +420,13 @@ public:
         ranges_ = ranges;
         inside += in, points_read += read, holes += missing;
     }
+    // What a reading of the points that follow these found (`later`, its
+    // ranges in `later_ranges`), added to this one's.
+    void merge(const table_collector& later, const running_ranges& later_ranges) {
+        ranges_.merge(later_ranges);
+        scans.join(later.scans);
+        inside += later.inside, points_read += later.points_read, holes += later.holes;
+    }
     int64_t inside = 0, points_read = 0, holes = 0;
     scan_runs scans;
 
@@ -485,6 +493,41 @@ void append_held(plot_data& data, plot_data& tail) {
     for (std::unique_ptr<char[]>& block : tail.label_texts)
         data.label_texts.insert(data.label_texts.begin(), std::move(block));
     tail.label_texts.clear();
+}
+
+// The arrays' points into `collect`.  Streamed, they are only counted and
+// measured here (the drawing reads them again): a long run's second half
+// beside its first, on a thread of its own, as a large file's is.
+void feed_streamed_arrays(const request& req, plot_data& v, const table_options& options,
+                          table_collector& collect, table_summary& summary) {
+    const int64_t n = array_points(*req.arrays);
+    if (!v.streamed || options.max_points || n < (int64_t(1) << 18)) {
+        feed_arrays(*req.arrays, options, collect, summary);
+        return;
+    }
+    running_ranges later_ranges;
+    table_collector later(req, v, later_ranges, false);
+    table_summary later_summary;
+    std::exception_ptr failure;
+    std::thread other([&] {
+        try {
+            feed_arrays(*req.arrays, options, later, later_summary, n / 2, n);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    try {
+        feed_arrays(*req.arrays, options, collect, summary, 0, n / 2);
+    } catch (...) {
+        other.join();
+        throw;
+    }
+    other.join();
+    if (failure) std::rethrow_exception(failure);
+    collect.merge(later, later_ranges);
+    summary.points += later_summary.points;
+    summary.holes += later_summary.holes;
+    summary.data_sets += later_summary.data_sets;
 }
 
 // ---- the reader --------------------------------------------------------------------
@@ -915,7 +958,7 @@ void reader::read_table_files() {
     if (formula) {
         read_formula(collect, summary, options);
     } else if (req.arrays) {
-        feed_arrays(*req.arrays, options, collect, summary);
+        feed_streamed_arrays(req, v, options, collect, summary);
     } else if (files.empty()) {
         if (v.output_name.empty()) v.output_name = stdin_output_name;
         if (!readable_kind(0)) not_a_data_file("standard input");
@@ -946,11 +989,7 @@ void reader::read_table_files() {
             if (lines >= 2 * 65536) tail.room_for(lines / 2 + lines / 16, false);
         }
         if (read_table_in_halves(f.f, name, options, collect, later, summary)) {
-            ranges.merge(later_ranges);
-            collect.scans.join(later.scans);
-            collect.inside += later.inside;
-            collect.points_read += later.points_read;
-            collect.holes += later.holes;
+            collect.merge(later, later_ranges);
             if (summary.read_error) read_failed(name, summary.error_line, summary.read_error);
             if (!v.streamed) append_held(v, tail);
             if (pack) {

@@ -184,3 +184,17 @@ def test_curves_alone_give_the_programs_bytes(fmt, tmp_path, program_bytes):
     out = tmp_path / ("module." + fmt)
     fig.save(out)
     assert out.read_bytes() == program_bytes(fig, fmt)
+
+
+def test_many_points_give_the_programs_bytes(tmp_path, program_bytes):
+    # Enough points that the module measures their two halves side by side
+    # (and the program reads the file's halves side by side), with a hole
+    # where the halves meet and a second piece after the first.
+    n = 300_000
+    t = np.linspace(0, 600, n)
+    x, y, z = np.cos(t) * (1 + t / 100), np.sin(t) * 3, t / 50
+    x[(n + 1000) // 2] = np.nan
+    fig = zelk.plot(x, y, z).plot(x[:1000] + 2, y[:1000], z[:1000])
+    out = tmp_path / "module.png"
+    fig.save(out)
+    assert out.read_bytes() == program_bytes(fig, "png")

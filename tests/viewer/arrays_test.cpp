@@ -77,8 +77,9 @@ result read_as_table(const std::vector<piece_values>& pieces, const table_option
 
 // The pieces as arrays: doubles row after row, or (single) floats laid out
 // column after column (a transposed layout) with the values rounded to float.
-result read_as_arrays(std::vector<piece_values> pieces, const table_options& o, bool single) {
-    std::vector<std::vector<float>> floats;
+// The pieces as arrays (the floats they need kept in `floats`).
+std::vector<array_piece> as_arrays(std::vector<piece_values>& pieces, bool single,
+                                   std::vector<std::vector<float>>& floats) {
     std::vector<array_piece> parts;
     for (piece_values& p : pieces) {
         array_piece a;
@@ -103,6 +104,12 @@ result read_as_arrays(std::vector<piece_values> pieces, const table_options& o, 
         }
         parts.push_back(a);
     }
+    return parts;
+}
+
+result read_as_arrays(std::vector<piece_values> pieces, const table_options& o, bool single) {
+    std::vector<std::vector<float>> floats;
+    const std::vector<array_piece> parts = as_arrays(pieces, single, floats);
     result r;
     collect sink;
     feed_arrays(array_data{parts.data(), parts.size()}, o, sink, r.summary);
@@ -176,6 +183,38 @@ TEST(ArraysTest, ReadAsTheTableOfTheSameNumbers) {
             EXPECT_EQ(arrays.summary.points, table.summary.points);
             EXPECT_EQ(arrays.summary.holes, table.summary.holes);
             EXPECT_EQ(arrays.summary.data_sets, table.summary.data_sets);
+        }
+    }
+}
+
+// A reading in two parts that meet anywhere (the second half of many
+// points is read on a thread of its own) gives the points, marks and
+// counts of one reading.
+TEST(ArraysTest, TwoPartsThatMeetAnywhereReadAsOne) {
+    for (arrays_case& c : cases()) {
+        if (c.options.max_points) continue;  // (the limit counts from the first point)
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<float>> floats;
+        const std::vector<array_piece> parts = as_arrays(c.pieces, false, floats);
+        const array_data arrays{parts.data(), parts.size()};
+        const int64_t n = array_points(arrays);
+        collect whole;
+        table_summary all;
+        feed_arrays(arrays, c.options, whole, all);
+        ASSERT_EQ(static_cast<int64_t>(whole.points.size()), n);
+        for (int64_t at = 0; at <= n; at++) {
+            SCOPED_TRACE("parts meeting at point " + std::to_string(at));
+            collect first, second;
+            table_summary one, two;
+            feed_arrays(arrays, c.options, first, one, 0, at);
+            feed_arrays(arrays, c.options, second, two, at, n);
+            ASSERT_EQ(static_cast<int64_t>(first.points.size()), at);
+            first.points.insert(first.points.end(), second.points.begin(), second.points.end());
+            ASSERT_EQ(first.points.size(), whole.points.size());
+            for (size_t i = 0; i < whole.points.size(); i++) EXPECT_EQ(first.points[i], whole.points[i]) << "point " << i;
+            EXPECT_EQ(one.points + two.points, all.points);
+            EXPECT_EQ(one.holes + two.holes, all.holes);
+            EXPECT_EQ(one.data_sets + two.data_sets, all.data_sets);
         }
     }
 }
