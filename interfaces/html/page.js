@@ -186,6 +186,32 @@
     };
   }
 
+  // Triples of 32-bit numbers, each numbered in the order first seen (at
+  // most `most` of them): an open-addressed table, as a Map of strings
+  // costs seconds for a large surface.
+  function tripleTable(most) {
+    let size = 16;
+    while (size < 2 * most) size *= 2;
+    const slots = new Int32Array(size).fill(-1), keys = new Uint32Array(3 * most);
+    let count = 0;
+    // The triple's number; -1 where it has none and `add` is false (or
+    // the table is full).
+    return (a, b, c, add) => {
+      a >>>= 0, b >>>= 0, c >>>= 0;
+      let h = Math.imul(a ^ (a >>> 16), 0x85ebca6b) ^ Math.imul(b ^ (b >>> 13), 0xc2b2ae35) ^ Math.imul(c ^ (c >>> 16), 0x9e3779b1);
+      h ^= h >>> 15;
+      for (let s = h & (size - 1); ; s = (s + 1) & (size - 1)) {
+        const n = slots[s];
+        if (n < 0) {
+          if (!add || count === most) return -1;
+          slots[s] = count, keys[3 * count] = a, keys[3 * count + 1] = b, keys[3 * count + 2] = c;
+          return count++;
+        }
+        if (keys[3 * n] === a && keys[3 * n + 1] === b && keys[3 * n + 2] === c) return n;
+      }
+    };
+  }
+
   // A surface's faces as a grid.  The program writes a face as the
   // triangles (a b c) (a c d) of its corners a b c d, in one turn for all,
   // and neighbours share corners; each corner is given its place (i, j) on
@@ -193,53 +219,67 @@
   // of a piece apart from the others counted from its own).  Null where the
   // triangles are not such a grid.
   function gridOf(a) {
-    const numberOf = new Map(), where = [];  // the corners, and their points
-    const quads = [];  // a b c d, and its first triangle
     if (!a.length || a.length % 18) return null;
+    const Q = a.length / 18;
     const bits = new Uint32Array(a.buffer, a.byteOffset, a.length);
+    const numbered = tripleTable(4 * Q + 2);  // a corner by its point's bits
+    const where = [];  // the corners' points
     const corner = (v) => {
-      const key = bits[3 * v] + "," + bits[3 * v + 1] + "," + bits[3 * v + 2];
-      let n = numberOf.get(key);
-      if (n === undefined) numberOf.set(key, (n = where.length / 3)), where.push(a[3 * v], a[3 * v + 1], a[3 * v + 2]);
+      const n = numbered(bits[3 * v], bits[3 * v + 1], bits[3 * v + 2], true);
+      if (3 * n === where.length) where.push(a[3 * v], a[3 * v + 1], a[3 * v + 2]);
       return n;
     };
-    for (let t = 0; 9 * t < a.length; t += 2) {
-      const c = [corner(3 * t), corner(3 * t + 1), corner(3 * t + 2), corner(3 * t + 5)];
-      if (corner(3 * t + 3) !== c[0] || corner(3 * t + 4) !== c[2] || new Set(c).size < 4) return null;
-      quads.push({ c, t });
+    const quads = new Int32Array(4 * Q);  // each face's a b c d (its triangles 2q, 2q + 1)
+    for (let q = 0; q < Q; q++) {
+      const t = 6 * q;
+      const c0 = corner(t), c1 = corner(t + 1), c2 = corner(t + 2), c3 = corner(t + 5);
+      if (corner(t + 3) !== c0 || corner(t + 4) !== c2 || c0 === c1 || c0 === c2 || c0 === c3 || c1 === c2 ||
+          c1 === c3 || c2 === c3) return null;
+      quads[4 * q] = c0, quads[4 * q + 1] = c1, quads[4 * q + 2] = c2, quads[4 * q + 3] = c3;
     }
     const V = where.length / 3;
-    const edges = new Map();  // a corner to the next, in a face's turn: that face
-    for (let n = 0; n < quads.length; n++)
+    // Each corner's edges to the next corner in a face's turn (at most
+    // four on a grid): that corner and the face.
+    const edges = new Int32Array(8 * V).fill(-1);
+    const faceAlong = (v, u) => {
+      for (let k = 0; k < 4; k++) if (edges[8 * v + 2 * k] === u) return edges[8 * v + 2 * k + 1];
+      return -1;
+    };
+    for (let q = 0; q < Q; q++)
       for (let e = 0; e < 4; e++) {
-        const key = quads[n].c[e] * V + quads[n].c[(e + 1) & 3];
-        if (edges.has(key)) return null;  // (two faces on one side of an edge)
-        edges.set(key, n);
+        const v = quads[4 * q + e], u = quads[4 * q + ((e + 1) & 3)];
+        if (faceAlong(v, u) >= 0) return null;  // (two faces on one side of an edge)
+        let k = 0;
+        while (k < 4 && edges[8 * v + 2 * k] >= 0) k++;
+        if (k === 4) return null;
+        edges[8 * v + 2 * k] = u, edges[8 * v + 2 * k + 1] = q;
       }
     const ij = new Int32Array(2 * V), piece = new Int32Array(V).fill(-1);
-    const reached = new Uint8Array(quads.length);
+    const reached = new Uint8Array(Q);
     let pieces = 0;
     const place = (v, i, j, p) => {
       if (piece[v] < 0) piece[v] = p, ij[2 * v] = i, ij[2 * v + 1] = j;
       return piece[v] === p && ij[2 * v] === i && ij[2 * v + 1] === j;
     };
-    for (let start = 0; start < quads.length; start++) {
+    const queue = [];
+    for (let start = 0; start < Q; start++) {
       if (reached[start]) continue;
-      const p = pieces++, c = quads[start].c;
+      const p = pieces++, c = quads.subarray(4 * start, 4 * start + 4);
       if (!place(c[0], 0, 0, p) || !place(c[1], 1, 0, p) || !place(c[2], 1, 1, p) || !place(c[3], 0, 1, p)) return null;
       reached[start] = 1;
-      for (const queue = [start]; queue.length;) {
-        const q = quads[queue.pop()].c;
+      for (queue.push(start); queue.length;) {
+        const q = queue.pop();
         for (let e = 0; e < 4; e++) {
-          const u = q[e], v = q[(e + 1) & 3], m = edges.get(v * V + u);
-          if (m === undefined || reached[m]) continue;
+          const u = quads[4 * q + e], v = quads[4 * q + ((e + 1) & 3)], m = faceAlong(v, u);
+          if (m < 0 || reached[m]) continue;
           // The neighbour goes along the edge the other way, and on in
           // the same turn: a quarter turn from the edge.
-          const r = quads[m].c, at = r.indexOf(v);
-          if (r[(at + 1) & 3] !== u) return null;
+          let at = 0;
+          while (quads[4 * m + at] !== v) at++;
+          if (quads[4 * m + ((at + 1) & 3)] !== u) return null;
           const di = ij[2 * u] - ij[2 * v], dj = ij[2 * u + 1] - ij[2 * v + 1];
-          if (!place(r[(at + 2) & 3], ij[2 * u] - dj, ij[2 * u + 1] + di, p) ||
-              !place(r[(at + 3) & 3], ij[2 * v] - dj, ij[2 * v + 1] + di, p)) return null;
+          if (!place(quads[4 * m + ((at + 2) & 3)], ij[2 * u] - dj, ij[2 * u + 1] + di, p) ||
+              !place(quads[4 * m + ((at + 3) & 3)], ij[2 * v] - dj, ij[2 * v + 1] + di, p)) return null;
           reached[m] = 1;
           queue.push(m);
         }
@@ -249,13 +289,20 @@
     const low = new Int32Array(2 * pieces).fill(0x7fffffff);
     for (let v = 0; v < V; v++)
       for (let c = 0; c < 2; c++) low[2 * piece[v] + c] = Math.min(low[2 * piece[v] + c], ij[2 * v + c]);
-    const cornerAt = new Map();
+    const placed = tripleTable(V);  // a corner by its piece and place
     for (let v = 0; v < V; v++) {
       ij[2 * v] -= low[2 * piece[v]], ij[2 * v + 1] -= low[2 * piece[v] + 1];
-      cornerAt.set(piece[v] + "," + ij[2 * v] + "," + ij[2 * v + 1], v);
+      placed(piece[v], ij[2 * v], ij[2 * v + 1], true);  // (numbered v: in this order)
     }
-    return { numberOf, where, quads, ij, piece, cornerAt, corners: V };
+    return {
+      where, quads, faces: Q, ij, piece, corners: V,
+      // The corner at this point (its coordinates' bits), or -1.
+      cornerOf: (bx, by, bz) => numbered(bx, by, bz, false),
+      // The corner at (i, j) of a piece, or -1.
+      at: (p, i, j) => placed(p, i, j, false),
+    };
   }
+
 
   // ---- WebGL ------------------------------------------------------------------
   const glCanvas = $("gl"), pageCanvas = $("page");
@@ -363,8 +410,8 @@
   function onward(v, alongI, grid) {
     const p = grid.piece[v], i = grid.ij[2 * v], j = grid.ij[2 * v + 1];
     for (let s = every; s > 0; s--) {
-      const w = grid.cornerAt.get(p + "," + (alongI ? i + s : i) + "," + (alongI ? j : j + s));
-      if (w !== undefined) return w;
+      const w = grid.at(p, alongI ? i + s : i, alongI ? j : j + s);
+      if (w >= 0) return w;
     }
     return -1;
   }
@@ -375,10 +422,7 @@
     const lightPoint = (x, y, z) => (lightPoints.push(x, y, z), lightPoints.length / 3 - 1);
     const corner = (v) => lightPoint(grid.where[3 * v], grid.where[3 * v + 1], grid.where[3 * v + 2]);
     const bits = new Uint32Array(points.buffer, points.byteOffset, points.length);
-    const gridCorner = (at) => {
-      const v = grid.numberOf.get(bits[3 * at] + "," + bits[3 * at + 1] + "," + bits[3 * at + 2]);
-      return v === undefined ? -1 : v;
-    };
+    const gridCorner = (at) => grid.cornerOf(bits[3 * at], bits[3 * at + 1], bits[3 * at + 2]);
     let n = 0;
     for (const g of groups.values()) {
       const from = n, lightFrom = lightIndices.length, k = step(segments);
@@ -397,7 +441,7 @@
             if (di < 0 || dj < 0) [a, b] = [b, a];
             const alongI = di !== 0, i0 = grid.ij[2 * a], j0 = grid.ij[2 * a + 1];
             // (a row or column at the mesh's edge is kept as well)
-            const edge = !grid.cornerAt.has(grid.piece[a] + "," + (alongI ? i0 : i0 + 1) + "," + (alongI ? j0 + 1 : j0));
+            const edge = grid.at(grid.piece[a], alongI ? i0 : i0 + 1, alongI ? j0 + 1 : j0) < 0;
             if (mod(alongI ? i0 : j0) || (mod(alongI ? j0 : i0) && !edge)) continue;
             const c = onward(a, alongI, grid);
             if (c < 0 || seen.has(a * grid.corners + c)) continue;
@@ -426,17 +470,19 @@
   // face at its first corner.
   function lighterFaces(grid, colours) {
     const out = [], rgba = [];
-    for (const q of grid.quads) {
-      let a = q.c[0];
-      for (const v of q.c)
+    for (let q = 0; q < grid.faces; q++) {
+      let a = grid.quads[4 * q];
+      for (let k = 1; k < 4; k++) {
+        const v = grid.quads[4 * q + k];
         if (grid.ij[2 * v] + grid.ij[2 * v + 1] < grid.ij[2 * a] + grid.ij[2 * a + 1]) a = v;
+      }
       if (mod(grid.ij[2 * a]) || mod(grid.ij[2 * a + 1])) continue;
       const b = onward(a, true, grid), d = onward(a, false, grid);
       if (b < 0 || d < 0) continue;
-      const c = grid.cornerAt.get(grid.piece[a] + "," + grid.ij[2 * b] + "," + grid.ij[2 * d + 1]);
-      if (c === undefined) continue;
+      const c = grid.at(grid.piece[a], grid.ij[2 * b], grid.ij[2 * d + 1]);
+      if (c < 0) continue;
       for (const v of [a, b, c, a, c, d]) out.push(grid.where[3 * v], grid.where[3 * v + 1], grid.where[3 * v + 2]);
-      if (colours) for (let i = 12 * q.t; i < 12 * q.t + 24; i++) rgba.push(colours[i]);
+      if (colours) for (let i = 24 * q; i < 24 * q + 24; i++) rgba.push(colours[i]);
     }
     return { corners: new Float32Array(out), colours: new Uint8Array(rgba) };
   }
