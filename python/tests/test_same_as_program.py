@@ -194,7 +194,10 @@ def test_many_points_give_the_programs_bytes(tmp_path, program_bytes):
     t = np.linspace(0, 600, n)
     x, y, z = np.cos(t) * (1 + t / 100), np.sin(t) * 3, t / 50
     x[(n + 1000) // 2] = np.nan
-    fig = zelk.plot(x, y, z).plot(x[:1000] + 2, y[:1000], z[:1000])
-    out = tmp_path / "module.png"
-    fig.save(out)
-    assert out.read_bytes() == program_bytes(fig, "png")
+    curves = zelk.plot(x, y, z).plot(x[:1000] + 2, y[:1000], z[:1000])
+    # A mesh's rows and columns: its grid found from the two halves' rows.
+    mesh = zelk.surface(*bump(rows=301, cols=450))
+    for name, fig in (("curves", curves), ("mesh", mesh)):
+        out = tmp_path / (name + ".png")
+        fig.save(out)
+        assert out.read_bytes() == program_bytes(fig, "png"), name
