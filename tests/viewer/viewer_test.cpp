@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "arrays.h"
 #include "core.h"
 #include "core_state.h"
 #include "device.h"
@@ -947,6 +949,57 @@ TEST_F(Keys, AScreenShowsEachFrameBeforeItWaitsForAKey) {
     }
     EXPECT_GT(help_text, 0u);
     EXPECT_GT(first_flush, help_text) << "the status screen is shown before its key is read";
+}
+
+// Many points handed over as arrays are measured in two halves side by
+// side, and a large file is read in halves side by side: both draw the
+// lines one reading draws, those of the same numbers in a file.
+TEST_F(Viewer, ManyPointsFromArraysDrawAsTheirFile) {
+    scratch_dir dir;
+    const int n = 300000;
+    std::vector<double> x(n), y(n), z(n);
+    std::string text;
+    char line[128];
+    for (int i = 0; i < n; i++) {
+        const double t = i * 0.002;
+        x[i] = std::cos(t) * (1 + t / 100), y[i] = std::sin(t) * 3, z[i] = t / 50;
+        if (i == n / 2 || i == n / 3) x[i] = NAN;  // holes, one where the halves meet
+        snprintf(line, sizeof line, "%.17g %.17g %.17g\n", x[i], y[i], z[i]);
+        text += line;
+    }
+    write_file("many.dat", text);
+    read({"--table", "many.dat"});
+    started().draw_frame();
+    dw->finish();
+    const std::vector<device_call> from_file = rec.lines();
+
+    recording_reset();
+    array_piece piece;
+    piece.rows = 1, piece.cols = n;
+    array_values* axis[3] = {&piece.x, &piece.y, &piece.z};
+    const std::vector<double>* values[3] = {&x, &y, &z};
+    for (int k = 0; k < 3; k++) {
+        axis[k]->data = values[k]->data();
+        axis[k]->row_step = static_cast<ptrdiff_t>(n * sizeof(double));
+        axis[k]->col_step = sizeof(double);
+    }
+    const array_data arrays{&piece, 1};
+    request r = parse({"--table"});
+    r.files.clear();
+    r.arrays = &arrays;
+    check_request(r, recording());
+    dw.reset();
+    p = plot_of(std::move(r), recording());
+    started().draw_frame();
+    dw->finish();
+    const std::vector<device_call> from_arrays = rec.lines();
+
+    ASSERT_GT(from_file.size(), static_cast<size_t>(n) / 2);
+    ASSERT_EQ(from_arrays.size(), from_file.size());
+    for (size_t i = 0; i < from_file.size(); i++) {
+        const device_call &a = from_arrays[i], &f = from_file[i];
+        ASSERT_TRUE(a.a == f.a && a.b == f.b && a.c == f.c && a.d == f.d) << "line " << i;
+    }
 }
 
 }  // namespace
