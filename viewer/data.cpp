@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "arrays.h"
@@ -26,6 +25,7 @@
 #include "function.h"
 #include "numbers.h"
 #include "plot_data.h"
+#include "side_by_side.h"
 #include "surface.h"
 #include "table.h"
 
@@ -508,22 +508,8 @@ void feed_streamed_arrays(const request& req, plot_data& v, const table_options&
     running_ranges later_ranges;
     table_collector later(req, v, later_ranges, false);
     table_summary later_summary;
-    std::exception_ptr failure;
-    std::thread other([&] {
-        try {
-            feed_arrays(*req.arrays, options, later, later_summary, n / 2, n);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    });
-    try {
-        feed_arrays(*req.arrays, options, collect, summary, 0, n / 2);
-    } catch (...) {
-        other.join();
-        throw;
-    }
-    other.join();
-    if (failure) std::rethrow_exception(failure);
+    side_by_side([&] { feed_arrays(*req.arrays, options, collect, summary, 0, n / 2); },
+                 [&] { feed_arrays(*req.arrays, options, later, later_summary, n / 2, n); });
     collect.merge(later, later_ranges);
     summary.points += later_summary.points;
     summary.holes += later_summary.holes;

@@ -7,10 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <thread>
 
 #include "core.h"
+#include "side_by_side.h"
 #include "table.h"
 
 namespace {
@@ -938,23 +937,8 @@ void hidden_surface::segments(const std::vector<mesh_edge>& edges) {
         const size_t end = std::min(edges.size(), at + CHUNK);
         by[0].lines.clear(), by[1].lines.clear();
         next = at;
-        std::exception_ptr failure;
-        std::thread other([&] {
-            try {
-                work_out(at, end, 1);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
-        try {
-            work_out(at, end, 0);
-        } catch (...) {
-            next = end;  // (the other stops at its next few)
-            other.join();
-            throw;
-        }
-        other.join();
-        if (failure) std::rethrow_exception(failure);
+        side_by_side([&] { work_out(at, end, 0); }, [&] { work_out(at, end, 1); },
+                     [&] { next = end; });  // (the other stops at its next few)
         for (size_t k = at; k < end; k++) {
             if (!report_segment()) return;
             const result& r = results[k - at];

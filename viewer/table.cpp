@@ -17,6 +17,7 @@
 
 #include "fast_float/fast_float.h"
 #include "numbers.h"
+#include "side_by_side.h"
 #include "error.h"
 
 namespace {
@@ -936,31 +937,23 @@ bool read_table_in_halves(FILE* f, const char* name, const table_options& option
     const uint8_t second_starts = first_point_end < 0 || first_point_end > split_at ? MARK_SET | MARK_BREAK : 0;
     // The second half on a thread of its own, from its line on, in the
     // format of the first, through the same descriptor.
+    // (Should the first half fail, the second ends at its own end: it is
+    // not long.)
     table_summary later;
-    read_result later_result;
-    std::exception_ptr failure;
-    std::thread reader([&] {
-        try {
+    read_result later_result, result;
+    file_format own;
+    side_by_side(
+        [&] {
+            line_source lines(f, 0);
+            lines.stop_after(split_at);
+            progress shown(name);
+            read_lines(lines, name, options, first, summary, own, MARK_SET | MARK_BREAK, result, &shown);
+        },
+        [&] {
             line_source lines(f, split_at, format.line_end);
             file_format known = format;
             read_lines(lines, name, options, second, later, known, second_starts, later_result, nullptr);
-        } catch (...) {
-            failure = std::current_exception();  // (a fuzzer's end of the program)
-        }
-    });
-    read_result result;
-    file_format own;
-    try {
-        line_source lines(f, 0);
-        lines.stop_after(split_at);
-        progress shown(name);
-        read_lines(lines, name, options, first, summary, own, MARK_SET | MARK_BREAK, result, &shown);
-    } catch (...) {
-        reader.join();  // (the second half ends at its own end: it is not long)
-        throw;
-    }
-    reader.join();
-    if (failure) std::rethrow_exception(failure);
+        });
     summary.points += later.points;
     summary.holes += later.holes;
     summary.data_sets += later.data_sets;
