@@ -400,6 +400,7 @@
   }
   const triangles = (hiding.length + faces.length) / 9;
   const light = segments + triangles > LIGHT;
+  const lightens = light || scene.markers.some((m) => m[1] > LIGHT);  // (many markers alone too)
   // (the hiding faces and the coloured ones may be the same grid twice)
   const hidingGrid = light ? gridOf(hiding) : null, faceGrid = light ? gridOf(faces) : null;
   const grid = hidingGrid || faceGrid;  // the one the lines are on
@@ -751,7 +752,7 @@
   // A move of the mouse, the wheel or a pinch: the lighter copy while they
   // go on, the whole scene a fifth of a second after they stop.
   function moved() {
-    if (light || scene.markers.some((m) => m[1] > LIGHT)) {
+    if (lightens) {
       moving = true;
       clearTimeout(restTimer);
       restTimer = setTimeout(() => { moving = false; redraw(); }, 200);
@@ -837,7 +838,7 @@
     // A frame turned by `angle`, drawn to the end (whole, or as while the
     // view moves).
     turn: (angle, whileMoving = false) => {
-      moving = whileMoving && (light || scene.markers.some((m) => m[1] > LIGHT));
+      moving = whileMoving && lightens;
       turn(angle);
       draw();
       gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
@@ -851,7 +852,7 @@
     texts: () => drawnTexts.slice(),
     // The texts drawn, each with its box and whether it left its place.
     textBoxes: () => drawnBoxes.map((d) => ({ text: d.text, box: d.box.slice(), moved: d.moved })),
-    lightens: light || scene.markers.some((m) => m[1] > LIGHT),  // draws a lighter copy while moving
+    lightens,  // draws a lighter copy while moving
   };
   draw();
   document.body.dataset.drawn = "yes";
