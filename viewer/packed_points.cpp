@@ -6,6 +6,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr double TEN[10] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
@@ -18,6 +22,69 @@ bool as_integer(double v, int k, int32_t& m) {
     m = static_cast<int32_t>(s < 0 ? s - 0.5 : s + 0.5);
     return std::bit_cast<uint64_t>(static_cast<double>(m) / TEN[k]) == std::bit_cast<uint64_t>(v);
 }
+
+// A block's integers divided back, vectorised where the processor can
+// (AVX2, four at a time, chosen when the program starts): every drawing of
+// many points does it.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define VECTOR_CLONES [[gnu::target_clones("avx2", "default"), gnu::optimize("O3")]]
+#else
+#define VECTOR_CLONES
+#endif
+
+// m / 10^k for each of n integers, as the packing checked them.
+VECTOR_CLONES void divided(const int32_t* m, size_t n, int k, double* out) {
+    const double ten = TEN[k];
+    for (size_t i = 0; i < n; i++) out[i] = static_cast<double>(m[i]) / ten;
+}
+
+// as_integer for each of n values (a hole's integer is 0): whether every
+// value that is not a hole is given back.  `from`: the values done already
+// (as_integers_avx2's).
+bool as_integers(const double* v, const uint8_t* marks, size_t n, int k, int32_t* m, size_t from = 0) {
+    bool exact = true;
+    for (size_t i = from; i < n; i++) {
+        if (marks[i] & MARK_HOLE)
+            m[i] = 0;
+        else
+            exact &= as_integer(v[i], k, m[i]);
+    }
+    return exact;
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define AS_INTEGERS_AVX2 1
+// The same four at a time; the few left over by as_integers.
+[[gnu::target("avx2")]] bool as_integers_avx2(const double* v, const uint8_t* marks, size_t n, int k, int32_t* m) {
+    const __m256d ten = _mm256_set1_pd(TEN[k]);
+    const __m256d lo = _mm256_set1_pd(-2147483647.5), hi = _mm256_set1_pd(2147483647.5);
+    const __m256d half = _mm256_set1_pd(0.5), sign = _mm256_set1_pd(-0.0);
+    const __m128i hole_bit = _mm_set1_epi32(MARK_HOLE);
+    __m256i exact = _mm256_set1_epi64x(-1);
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d x = _mm256_loadu_pd(v + i);
+        const __m256d s = _mm256_mul_pd(x, ten);
+        // In range (NaN is not); out of range, 0 is converted instead,
+        // which then does not give the value back.
+        const __m256d in = _mm256_and_pd(_mm256_cmp_pd(s, lo, _CMP_GT_OQ), _mm256_cmp_pd(s, hi, _CMP_LT_OQ));
+        const __m256d c = _mm256_and_pd(s, in);
+        // Half away from zero, as as_integer rounds: c + 0.5 or c - 0.5.
+        const __m256d r = _mm256_add_pd(c, _mm256_or_pd(half, _mm256_and_pd(c, sign)));
+        const __m128i q = _mm256_cvttpd_epi32(r);
+        const __m256d back = _mm256_div_pd(_mm256_cvtepi32_pd(q), ten);
+        const __m256i same = _mm256_cmpeq_epi64(_mm256_castpd_si256(back), _mm256_castpd_si256(x));
+        int32_t four;
+        memcpy(&four, marks + i, 4);
+        const __m128i hole = _mm_cmpeq_epi32(_mm_and_si128(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(four)), hole_bit), hole_bit);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m + i), _mm_andnot_si128(hole, q));
+        const __m256i ok = _mm256_or_si256(_mm256_cvtepi32_epi64(hole), _mm256_and_si256(same, _mm256_castpd_si256(in)));
+        exact = _mm256_and_si256(exact, ok);
+    }
+    const bool all = _mm256_movemask_pd(_mm256_castsi256_pd(exact)) == 15;
+    return as_integers(v, marks, n, k, m, i) && all;
+}
+#endif
 
 // The fewest decimals that give v back, or -1.
 int decimals(double v) {
@@ -83,13 +150,12 @@ void packed_points::pack() {
         for (int a = 0; a < 3; a++) {
             if (b.power[a] >= 0) {
                 int32_t* m = reinterpret_cast<int32_t*>(out);  // (new[] aligns for any type)
-                bool exact = true;
-                for (size_t i = 0; i < n; i++) {
-                    if (marks[i] & MARK_HOLE)
-                        m[i] = 0;
-                    else
-                        exact &= as_integer(axis[a][i], b.power[a], m[i]);
-                }
+#ifdef AS_INTEGERS_AVX2
+                const bool exact = __builtin_cpu_supports("avx2") ? as_integers_avx2(axis[a], marks, n, b.power[a], m)
+                                                                  : as_integers(axis[a], marks, n, b.power[a], m);
+#else
+                const bool exact = as_integers(axis[a], marks, n, b.power[a], m);
+#endif
                 if (exact) {
                     out += n * sizeof(int32_t);
                     continue;
@@ -165,8 +231,7 @@ void packed_points::replay(table_sink& sink) const {
                 memcpy(m, in[a] + from * sizeof(int32_t), n * sizeof(int32_t));
                 // (Divided, as the packing checked: a product by 1e-k is
                 // not always the same double.)
-                const double ten = TEN[b.power[a]];
-                for (size_t i = 0; i < n; i++) values[a][i] = static_cast<double>(m[i]) / ten;
+                divided(m, n, b.power[a], values[a]);
             }
             for (size_t i = 0; i < n; i++) {
                 table_point& p = batch[i];
