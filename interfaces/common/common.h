@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -200,6 +201,13 @@ public:
         if (used_ && file) fwrite_unlocked(buf_, 1, used_, file);
         used_ = 0;
     }
+    // Room for a line of at most n bytes (n well below the block's size),
+    // written in place; took() says where it ended.
+    char* room(size_t n) {
+        if (used_ + n > sizeof buf_) flush();
+        return buf_ + used_;
+    }
+    void took(const char* end) { used_ = static_cast<size_t>(end - buf_); }
 
 private:
     char buf_[1 << 16];
@@ -210,9 +218,28 @@ private:
 // printf's %d gives) and literal text, written in one piece: the per-segment
 // output of the interfaces, without stdio's formatting.
 //     out_line().num(x).text(" ").num(y).text(" l \n").write(out);
+// Made for a line_block, it is built in the block's own buffer, and its
+// write() to that block copies nothing (nothing else may be added to the
+// block before it).
 class out_line {
 public:
+    out_line() = default;
+    explicit out_line(line_block& b) : start_(b.room(LONGEST)), p_(start_), end_(start_ + LONGEST), block_(&b) {}
+    out_line(const out_line&) = delete;
+    out_line& operator=(const out_line&) = delete;
     out_line& num(long long v) {
+        // Most numbers of a picture have four digits or fewer: those
+        // written as two pairs of digits with their leading zeros shifted
+        // out, with no branch on how many there are.
+        if (std::endian::native == std::endian::little && v >= 0 && v < 10000 && end_ - p_ >= 4) {
+            const unsigned u = static_cast<unsigned>(v);
+            const unsigned digits = 1 + (u >= 10) + (u >= 100) + (u >= 1000);
+            uint32_t four = static_cast<uint32_t>(pair(u / 100)) | static_cast<uint32_t>(pair(u % 100)) << 16;
+            four >>= 8 * (4 - digits);  // (the first character is the lowest byte)
+            memcpy(p_, &four, 4);
+            p_ += digits;
+            return *this;
+        }
         p_ = std::to_chars(p_, end_, v).ptr;
         return *this;
     }
@@ -228,13 +255,30 @@ public:
         }
         return *this;
     }
-    void write(FILE* f) const { fwrite_unlocked(buf_, 1, static_cast<size_t>(p_ - buf_), f); }
-    void write(line_block& b) const { b.add(buf_, static_cast<size_t>(p_ - buf_)); }
+    void write(FILE* f) const { fwrite_unlocked(start_, 1, static_cast<size_t>(p_ - start_), f); }
+    void write(line_block& b) const {
+        if (&b == block_)
+            b.took(p_);
+        else
+            b.add(start_, static_cast<size_t>(p_ - start_));
+    }
 
 private:
-    char buf_[128];
+    // The two characters of 0..99 as they lie in memory.
+    static uint16_t pair(unsigned v) {
+        static constexpr char pairs[] =
+            "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+            "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+        uint16_t bytes;
+        memcpy(&bytes, pairs + 2 * v, 2);
+        return bytes;
+    }
+    static constexpr size_t LONGEST = 128;
+    char buf_[LONGEST];
+    char* const start_ = buf_;
     char* p_ = buf_;
-    char* const end_ = buf_ + sizeof buf_;
+    char* const end_ = buf_ + LONGEST;
+    line_block* const block_ = nullptr;
 };
 
 // ---- strings ---------------------------------------------------------------

@@ -304,7 +304,7 @@ static void ps_line(device& d, int x0, int y0, int x1, int y1) {
     const int64_t d0 = nearer_end(st.pen_x, st.pen_y, x0, y0, x1, y1);
     st.page_dirty = 1;
     st.segment_count++;
-    out_line line;
+    out_line line(st.lines);
     if (d0 != 0) {
         if (st.segment_count > 100) {
             line.text("st \n");
@@ -328,7 +328,7 @@ static void ps_move(device& d, int x, int y) {
     ps_state& st = state(d);
     if (!move_target(d, x, y, true, st.pen_x, st.pen_y)) return;
     st.page_dirty = 1;
-    out_line().num(thousandths(x)).text(" ").num(thousandths(y)).text(" m \n").write(st.lines);
+    out_line(st.lines).num(thousandths(x)).text(" ").num(thousandths(y)).text(" m \n").write(st.lines);
     st.pen_x = x;
     st.pen_y = y;
 }

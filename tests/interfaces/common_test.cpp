@@ -91,6 +91,36 @@ TEST(NearerEnd, StartsAtTheEndNearerThePen) {
     EXPECT_EQ(nearer_end(INT_MIN, INT_MAX, m, n, o, p, false), 4294967295LL);
 }
 
+// A segment's line: every integer written as printf's %lld writes it, and
+// a line built in a block's own buffer lands in the file as one copied in.
+TEST(OutLine, NumbersAsPrintfAndLinesInPlace) {
+    std::vector<long long> numbers = {LLONG_MIN, LLONG_MIN + 1, -100000, -10000, -9999, -1000, -1, 10000,
+                                      10001, 99999, 123456789, LLONG_MAX};
+    for (long long v = 0; v <= 10000; v++) numbers.push_back(v);
+    FILE* in_place = tmpfile();
+    FILE* copied = tmpfile();
+    ASSERT_TRUE(in_place && copied);
+    line_block a, b;
+    a.file = in_place, b.file = copied;
+    std::string want;
+    char text[64];
+    for (long long v : numbers) {
+        snprintf(text, sizeof text, "%lld", v);
+        out_line one;
+        one.num(v).text(" ").num(v).ch('\n').write(b);
+        out_line(a).num(v).text(" ").num(v).ch('\n').write(a);
+        want += std::string(text) + " " + text + "\n";
+    }
+    a.flush(), b.flush();
+    for (FILE* f : {in_place, copied}) {
+        rewind(f);
+        std::string got;
+        for (int c; (c = fgetc(f)) != EOF;) got.push_back(static_cast<char>(c));
+        EXPECT_EQ(got, want);
+        fclose(f);
+    }
+}
+
 TEST(OutputName, CutAtFirstDotOfTheFileName) {
     struct {
         const char* viewer_name;
