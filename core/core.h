@@ -160,6 +160,10 @@ public:
     // Line pipeline.
     stage_fn chain[4] = {};  // chain[0] is the entry; the last is the device stage
     int chain_length = 0;
+    // The chain is the viewport's clipping, then the device (1), or the
+    // device alone (2): a polyline's segments may then be clipped and
+    // handed to the device many at once; 0 otherwise.
+    int plain_chain = 0;
     int hardware_dashes = 0;
     int swapped = 0;
     int aspect10 = 10;
@@ -199,6 +203,9 @@ private:
     // line_abs_3's line to a point in front of the eye, from one (p0, and
     // its device point when p0_projected), given the point's projection.
     void line_to_projected(const hpoint& p0, int i0x, int i0y, bool p0_projected, double qx, double qy);
+    // Device segments (x0 y0 x1 y1 each) to the device's line entry, many
+    // in one call where it takes them so.
+    void lines_to_device(const int* xy, size_t n);
     // Its line where one end is at or behind the eye.
     void line_near_eye(hpoint p0, hpoint p1);
     void marker_strokes(int dx, int dy);

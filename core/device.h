@@ -59,6 +59,7 @@
 //   text_box       null: the viewer estimates a text's size.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct config_param;
@@ -252,6 +253,10 @@ struct device_class {
     // nothing but the device's own state and output, and every other entry
     // is called only once the lines before it are drawn.
     int defer_lines = 0;
+    // Optional: n segments at once, x0 y0 x1 y1 each, drawn as n calls of
+    // `line` would draw them (the core hands over a run of a polyline's
+    // segments in one call).
+    void (*lines)(device& d, const int* xy, size_t n) = nullptr;
 };
 
 // What the drawing that follows is, for a device that draws the scene from

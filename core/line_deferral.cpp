@@ -1,5 +1,7 @@
 #include "line_deferral.h"
 
+#include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 // The class that stands in for the device's: its own entries first, so that
@@ -44,6 +46,7 @@ void forward(device_class& to, const device_class& from) {
 }
 
 void deferred_line(device& d, int x0, int y0, int x1, int y1) { owner_of(d).push(x0, y0, x1, y1); }
+void deferred_lines(device& d, const int* xy, size_t n) { owner_of(d).push(xy, n); }
 
 }  // namespace
 
@@ -75,7 +78,7 @@ line_deferral::line_deferral(device& d, bool on) : d_(d) {
     forward<&device_class::world_face>(c, *real_);
     forward<&device_class::world_part>(c, *real_);
     forward<&device_class::set_rgb>(c, *real_);
-    if (real_->line) c.line = deferred_line;
+    if (real_->line) c.line = deferred_line, c.lines = deferred_lines;
     batch_.reserve(BATCH);
     d.cls = &proxy_->cls;
 }
@@ -111,6 +114,18 @@ void line_deferral::hand_over() {
     worker_.hand_over(batch_, [line = real_->line, &d = d_](const std::vector<queued>& taken) {
         for (const queued& q : taken) line(d, q.x0, q.y0, q.x1, q.y1);
     });
+}
+
+void line_deferral::push(const int* xy, size_t n) {
+    while (n) {
+        const size_t take = std::min(n, BATCH - batch_.size());
+        static_assert(sizeof(queued) == 4 * sizeof(int));
+        const size_t at = batch_.size();
+        batch_.resize(at + take);
+        memcpy(batch_.data() + at, xy, take * sizeof(queued));
+        if (batch_.size() == BATCH) hand_over();
+        xy += 4 * take, n -= take;
+    }
 }
 
 void line_deferral::drain() {

@@ -32,6 +32,7 @@ public:
         batch_.push_back({x0, y0, x1, y1});
         if (batch_.size() == BATCH) hand_over();
     }
+    void push(const int* xy, size_t n);
     void drain();
     const device_class* real() const { return real_; }
     struct proxy;

@@ -35,42 +35,7 @@ int64_t graphics_core::approx_length(int64_t dx, int64_t dy) const {
 }
 
 static void clip_stage(graphics_core& c, int at, int x0, int y0, int x1, int y1) {
-    const int64_t x_lo = c.device_viewport[0], x_hi = c.device_viewport[1];
-    const int64_t y_lo = c.device_viewport[2], y_hi = c.device_viewport[3];
-    int64_t ax = x0, ay = y0, bx = x1, by = y1, t;
-    c.swapped = 0;
-    if (ax > bx) {
-        t = ax, ax = bx, bx = t;
-        t = ay, ay = by, by = t;
-        c.swapped = 1;
-    }
-    if (ax < x_lo) {
-        if (bx < x_lo) return;
-        ay = ((x_lo - bx) * ay + (ax - x_lo) * by) / (ax - bx);
-        ax = x_lo;
-    }
-    if (bx > x_hi) {
-        if (ax > x_hi) return;
-        by = ((x_hi - ax) * by + (bx - x_hi) * ay) / (bx - ax);
-        bx = x_hi;
-    }
-    if (ay > by) {
-        t = ax, ax = bx, bx = t;
-        t = ay, ay = by, by = t;
-        c.swapped ^= 1;
-    }
-    if (ay < y_lo) {
-        if (by < y_lo) return;
-        ax = ((y_lo - by) * ax + (ay - y_lo) * bx) / (ay - by);
-        ay = y_lo;
-    }
-    if (by > y_hi) {
-        if (ay > y_hi) return;
-        bx = ((y_hi - ay) * bx + (by - y_hi) * ax) / (by - ay);
-        by = y_hi;
-    }
-    next_stage(c, at, static_cast<int>(ax), static_cast<int>(ay), static_cast<int>(bx),
-               static_cast<int>(by));
+    if (clip_to_viewport(c.device_viewport, x0, y0, x1, y1, c.swapped)) next_stage(c, at, x0, y0, x1, y1);
 }
 
 static void dash_stage(graphics_core& c, int at, int x0, int y0, int x1, int y1) {
@@ -202,6 +167,9 @@ void graphics_core::setup_pipeline() {
         hardware_dashes = 0;
     }
     chain_length = k;
+    plain_chain = 0;
+    if (k == 1 && chain[0] == device_stage) plain_chain = 2;
+    if (k == 2 && chain[0] == clip_stage && chain[1] == device_stage) plain_chain = 1;
 }
 
 void graphics_core::pipeline_entry(int x0, int y0, int x1, int y1) {

@@ -159,20 +159,60 @@ void graphics_core::polyline_abs_3(const double* xyz, size_t n) {
             const pair q = pair{p.X, p.Y} / pair{d, d};
             Q[i][0] = q[0], Q[i][1] = q[1];
         }
+        if (!(plain_chain && device_open && chain_length)) {
+            for (size_t i = 0; i < m; i++) {
+                swapped = 0;
+                const hpoint p0 = current;
+                const int i0x = device_position[0], i0y = device_position[1];
+                const bool p0_projected = projected;
+                current_position = {w[3 * i], w[3 * i + 1], w[3 * i + 2]};
+                projected = false;
+                current = P[i];
+                if (p0.Z > 0 && P[i].Z > 0)
+                    line_to_projected(p0, i0x, i0y, p0_projected, Q[i][0], Q[i][1]);
+                else
+                    line_near_eye(p0, P[i]);
+            }
+            continue;
+        }
+        // The chain is the viewport's clipping and the device: the block's
+        // segments clipped here, as line_to_projected's pipeline would clip
+        // them, and handed to the device together (before anything else
+        // reaches it).
+        int segments[4 * BLOCK];
+        size_t k = 0;
         for (size_t i = 0; i < m; i++) {
             swapped = 0;
             const hpoint p0 = current;
-            const int i0x = device_position[0], i0y = device_position[1];
-            const bool p0_projected = projected;
             current_position = {w[3 * i], w[3 * i + 1], w[3 * i + 2]};
-            projected = false;
             current = P[i];
-            if (p0.Z > 0 && P[i].Z > 0)
-                line_to_projected(p0, i0x, i0y, p0_projected, Q[i][0], Q[i][1]);
-            else
-                line_near_eye(p0, P[i]);
+            if (p0.Z > 0 && P[i].Z > 0) {
+                int* s = segments + 4 * k;
+                s[0] = projected ? device_position[0] : edge_noted(p0.X / p0.Z);
+                s[1] = projected ? device_position[1] : edge_noted(p0.Y / p0.Z);
+                s[2] = device_position[0] = edge_noted(Q[i][0]);
+                s[3] = device_position[1] = edge_noted(Q[i][1]);
+                projected = true;
+                k += plain_chain == 2 || clip_to_viewport(device_viewport, s[0], s[1], s[2], s[3], swapped);
+                continue;
+            }
+            lines_to_device(segments, k);
+            k = 0;
+            projected = false;
+            line_near_eye(p0, P[i]);
         }
+        lines_to_device(segments, k);
     }
+}
+
+void graphics_core::lines_to_device(const int* xy, size_t n) {
+    if (n == 0) return;
+    const device_class& c = dev_class();
+    if (c.lines) {
+        c.lines(*dev, xy, n);
+        return;
+    }
+    for (size_t i = 0; i < n; i++, xy += 4) c.line(*dev, xy[0], xy[1], xy[2], xy[3]);
 }
 
 // The device point of the current position for markers and text; false

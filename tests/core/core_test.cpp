@@ -399,8 +399,9 @@ TEST_F(Core, LineThroughTheEyeIsCutByTheViewingPyramid) {
 // A polyline given at once is drawn as its lines one by one: the same
 // device lines, the same current point and projection after it, the same
 // note of how near a unit's edge it came; in parallel and in perspective,
-// through and behind the eye, with and without the viewing pyramid, and
-// over more points than the core projects in one block.
+// through and behind the eye, with and without the viewing pyramid, solid
+// (whose segments the core clips and hands over many at once) and dashed,
+// and over more points than the core projects in one block.
 TEST_F(Core, APolylineIsDrawnAsItsLinesOneByOne) {
     std::vector<double> points;
     for (int i = 0; i < 300; i++) {
@@ -408,7 +409,9 @@ TEST_F(Core, APolylineIsDrawnAsItsLinesOneByOne) {
         // A spiral that comes toward the eye (at z = 10) and passes it.
         points.insert(points.end(), {0.8 * std::cos(t * 3), 0.7 * std::sin(t * 2.3), -5 + 0.06 * i});
     }
+    for (const int style : {0, 2})
     for (const int setting : {0, 1, 2}) {  // parallel; perspective with and without the pyramid
+        SCOPED_TRACE("style " + std::to_string(style));
         std::vector<line_t> lines[2];
         std::pair<int, int> after[2];
         double nearest[2];
@@ -418,7 +421,7 @@ TEST_F(Core, APolylineIsDrawnAsItsLinesOneByOne) {
                 initial_parallel_segment();
             else
                 perspective_example(setting == 1);
-            core.set_linestyle(2);  // (dashes: the pipeline's state runs on from line to line)
+            core.set_linestyle(style);  // (dashes: the pipeline's state runs on from line to line)
             core.move_abs_3(points[0], points[1], points[2]);
             if (batch) {
                 core.polyline_abs_3(points.data() + 3, points.size() / 3 - 1);

@@ -60,10 +60,21 @@ constexpr device_class immediate = [] {
 const device_kind immediate_kind{"log", ".log", "LOG.CFG", &immediate};
 
 // A picture's calls: runs of lines, with colours, texts and a text's box
-// between them; the same calls made straight to the device's class.
+// between them; the same calls made straight to the device's class.  Some
+// of the lines are handed over many at once where the class takes them so
+// (runs of one, of more than a batch of the deferral, and between).
 std::vector<std::string> draw(device& d, std::vector<std::string>* expected) {
     std::vector<std::string> want;
+    std::vector<int> run;
+    size_t runs = 0;
+    auto hand_over = [&] {
+        if (run.empty()) return;
+        d.cls->lines(d, run.data(), run.size() / 4);
+        run.clear();
+        runs++;
+    };
     for (int i = 0; i < 200000; i++) {
+        if (i % 30000 == 0 || i % 70001 == 5) hand_over();  // (the lines before them first)
         if (i % 30000 == 0) {
             d.cls->set_color(d, i / 30000);
             want.push_back("c " + std::to_string(i / 30000));
@@ -76,10 +87,18 @@ std::vector<std::string> draw(device& d, std::vector<std::string>* expected) {
             d.cls->text(d, "label");
             want.insert(want.end(), {"b x", "m " + std::to_string(i) + " 1", "t label"});
         }
-        d.cls->line(d, i, i + 1, i + 2, i + 3);
+        if (d.cls->lines && (i / 20000) % 2) {
+            run.insert(run.end(), {i, i + 1, i + 2, i + 3});
+            static constexpr size_t sizes[] = {1, 37, 5000, 4095};
+            if (run.size() / 4 == sizes[runs % 4]) hand_over();
+        } else {
+            hand_over();
+            d.cls->line(d, i, i + 1, i + 2, i + 3);
+        }
         want.push_back("l " + std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(i + 2) + " " +
                        std::to_string(i + 3));
     }
+    hand_over();
     if (expected) *expected = want;
     return want;
 }
@@ -92,6 +111,7 @@ TEST(LineDeferral, EveryCallInItsOrderTheLinesElsewhere) {
         EXPECT_NE(d.cls, &deferring);
         EXPECT_EQ(d.cls->fill, nullptr) << "an entry the device lacks must stay missing";
         EXPECT_NE(d.cls->text_box, nullptr);
+        EXPECT_NE(d.cls->lines, nullptr) << "the lines are taken many at once too";
         draw(d, &want);
         deferred.finish();
         EXPECT_EQ(d.cls, &deferring);
