@@ -137,27 +137,33 @@ void check_reader(const std::string& text, const table_options& o, size_t fail_a
         fclose(g);
     }
 
-    // In halves, through one descriptor (any size is large enough here).
+    // In two to five parts, through one descriptor (any size is large
+    // enough here).
     if (o.max_points || o.auto_abscissa) return;
     write_text("halves.dat", text);
     FILE* h = fopen("halves.dat", "r");
     if (!h) return;
     table_options small = o;
     small.halves_from = 1;
-    collect first, second;
-    table_summary both;
-    bool halves = false;
-    if (run_to_end([&] { halves = read_table_in_halves(h, "t.dat", small, first, second, both); }) == -1 && halves) {
-        std::vector<entry> joined = first.entries;
-        joined.insert(joined.end(), second.entries.begin(), second.entries.end());
-        if (both.read_error) broken("a file on disk gave a read error");
-        if (!(joined == whole.entries)) broken("two halves did not give what one reading gives");
-        if (both.points != summary.points || both.holes != summary.holes || both.data_sets != summary.data_sets)
-            broken("two halves did not count what one reading counts");
+    std::vector<collect> sinks(2 + text.size() % 4);
+    std::vector<table_sink*> to;
+    for (collect& c : sinks) to.push_back(&c);
+    table_summary all;
+    int parts = 0;
+    if (run_to_end([&] { parts = read_table_in_parts(h, "t.dat", small, to, all); }) == -1 && parts) {
+        std::vector<entry> joined;
+        for (int k = 0; k < parts; k++) {
+            joined.insert(joined.end(), sinks[static_cast<size_t>(k)].entries.begin(),
+                          sinks[static_cast<size_t>(k)].entries.end());
+            if (k) sinks[0].runs.join(sinks[static_cast<size_t>(k)].runs);
+        }
+        if (all.read_error) broken("a file on disk gave a read error");
+        if (!(joined == whole.entries)) broken("the parts did not give what one reading gives");
+        if (all.points != summary.points || all.holes != summary.holes || all.data_sets != summary.data_sets)
+            broken("the parts did not count what one reading counts");
         int64_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
-        first.runs.join(second.runs);
-        const bool g1 = whole.runs.grid(r1, c1), g2 = first.runs.grid(r2, c2);
-        if (g1 != g2 || r1 != r2 || c1 != c2) broken("two halves did not find one reading's grid");
+        const bool g1 = whole.runs.grid(r1, c1), g2 = sinks[0].runs.grid(r2, c2);
+        if (g1 != g2 || r1 != r2 || c1 != c2) broken("the parts did not find one reading's grid");
     }
     fclose(h);
 }
@@ -247,7 +253,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (run_to_end([&] {
             request r = parse_request(args.argc(), args.argv.data(), recording());
             check_request(r, recording());
-            r.halves_from = 64;  // (files past the size read in two halves: any but the smallest here)
+            // (Files past the size read in parts of some 64 bytes, two to
+            // sixteen: any but the smallest here.)
+            r.halves_from = 64;
+            r.part_bytes = 64;
             p = plot_of(std::move(r), recording());
         }) != -1)
         return 0;

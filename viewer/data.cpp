@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "arrays.h"
@@ -870,6 +871,15 @@ void reader::read_formula(table_collector& collect, table_summary& summary, cons
 
 // The lines a regular file holds, foreseen from its first 64 KB (a tenth
 // more, for lines that grow longer); 0 for anything else.
+// How many parts a large file is read in (read_table_in_parts): some 2 MB
+// each, so that the part one thread may be left to read alone at the end
+// is short, from two to sixteen.
+size_t reading_parts(FILE* f, int64_t part_bytes) {
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return 2;
+    return static_cast<size_t>(std::clamp<int64_t>(st.st_size / std::max<int64_t>(part_bytes, 1), 2, 16));
+}
+
 int64_t foreseen_lines(FILE* f) {
     struct stat st;
     const int fd = fileno(f);
@@ -959,30 +969,44 @@ void reader::read_table_files() {
         set_output_name(name);
         held_file h{name, f.f, nullptr, {}, 0, 0, false};
         if (v.streamed && fstat(fileno(f.f), &h.first) != 0) h.first = {};
-        // A large file: its halves read side by side (the second half's
-        // points, when held, apart until the first half's are in).
-        running_ranges later_ranges;
-        plot_data tail;
-        tail.table = true;
-        packed_points later_packed;
-        if (pack && v.packed.holding()) later_packed.hold(pack_budget);
-        table_collector later(req, v.streamed ? v : tail, later_ranges, !v.streamed, pack ? &later_packed : nullptr);
+        // A large file: its parts read side by side (the later parts'
+        // points, when held, apart until the first part's are in).
+        struct later_part {
+            running_ranges ranges;
+            plot_data tail;
+            packed_points packed;
+            std::optional<table_collector> collect;
+        };
+        std::vector<later_part> later(reading_parts(f.f, req.part_bytes) - 1);
+        std::vector<table_sink*> sinks = {&collect};
+        for (later_part& part : later) {
+            part.tail.table = true;
+            if (pack && v.packed.holding()) part.packed.hold(pack_budget);
+            part.collect.emplace(req, v.streamed ? v : part.tail, part.ranges, !v.streamed, pack ? &part.packed : nullptr);
+            sinks.push_back(&*part.collect);
+        }
         if (!v.streamed) {
-            // Room for the file's points at once (the second half's apart,
-            // should it be read beside the first).
+            // Room for the file's points at once (the later parts' apart,
+            // should it be read in parts).
             const int64_t lines = foreseen_lines(f.f);
             v.room_for(v.n + lines, false);
-            if (lines >= 2 * 65536) tail.room_for(lines / 2 + lines / 16, false);
-        }
-        if (read_table_in_halves(f.f, name, options, collect, later, summary)) {
-            collect.merge(later, later_ranges);
-            if (summary.read_error) read_failed(name, summary.error_line, summary.read_error);
-            if (!v.streamed) append_held(v, tail);
-            if (pack) {
-                v.packed.finish();
-                later_packed.finish();
-                v.packed.append(later_packed);
+            if (lines >= 2 * 65536) {
+                const int64_t share = lines / static_cast<int64_t>(sinks.size());
+                for (later_part& part : later) part.tail.room_for(share + share / 8, false);
             }
+        }
+        if (const int parts = read_table_in_parts(f.f, name, options, sinks, summary)) {
+            if (pack) v.packed.finish();
+            for (size_t k = 0; k + 1 < static_cast<size_t>(parts); k++) {
+                later_part& part = later[k];
+                collect.merge(*part.collect, part.ranges);
+                if (!v.streamed) append_held(v, part.tail);
+                if (pack) {
+                    part.packed.finish();
+                    v.packed.append(part.packed);
+                }
+            }
+            if (summary.read_error) read_failed(name, summary.error_line, summary.read_error);
         } else if (!read_table(f.f, name, options, collect, summary, false)) {
             read_failed(name, summary.error_line, summary.read_error);
         }

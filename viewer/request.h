@@ -109,10 +109,12 @@ struct request {
     std::vector<look> looks;  // --style: the data sets' (or files') looks, in order
 
     // How tables are read, beyond the options (tests and fuzzers make these
-    // small): files from this many bytes on are read in halves, and a grid
-    // found while a hard copy's table is read is held, for its lines across
-    // the scans, up to this many points.
+    // small): files from this many bytes on are read in parts of some this
+    // many bytes (two at the least, sixteen at the most), and a grid found
+    // while a hard copy's table is read is held, for its lines across the
+    // scans, up to this many points.
     int64_t halves_from = int64_t(8) << 20;
+    int64_t part_bytes = int64_t(2) << 20;
     int64_t hold_budget = 4000000;
 };
 

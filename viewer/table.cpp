@@ -524,8 +524,11 @@ public:
     ~progress() {
         if (shown_) fputs("\r\033[K", stderr);
     }
+    // The reading that follows starts this far into the file (a part of it).
+    void from(uint64_t offset) { base_ = offset; }
     void at(uint64_t done, uint64_t size) {
         if (!on_terminal_ || !size) return;
+        done += base_;
         timespec now;
         clock_gettime(CLOCK_MONOTONIC, &now);
         const double seconds = static_cast<double>(now.tv_sec - start_.tv_sec) + (now.tv_nsec - start_.tv_nsec) / 1e9;
@@ -539,6 +542,7 @@ private:
     const char* name_;
     bool shown_, on_terminal_;
     timespec start_;
+    uint64_t base_ = 0;
 };
 
 }  // namespace
@@ -854,11 +858,10 @@ private:
     const line_source& lines_;
 };
 
-// Where the second half of a file may start: the start of a line after a
-// data line near the middle (so that no run of blank lines, and no header,
+// Where a part of a file may start near `middle`: the start of a line after
+// a data line at or after it (so that no run of blank lines, and no header,
 // is cut in two).  -1 when there is none near it.
-long second_half(int fd, uint64_t size, char line_end) {
-    const long middle = static_cast<long>(size / 2);
+long part_start(int fd, long middle, char line_end) {
     std::string window(1 << 16, '\0');
     ssize_t got;
     do got = pread(fd, window.data(), window.size(), middle);
@@ -903,16 +906,16 @@ bool read_table(FILE* f, const char* name, const table_options& options, table_s
     return true;
 }
 
-bool read_table_in_halves(FILE* f, const char* name, const table_options& options, table_sink& first,
-                          table_sink& second, table_summary& summary) {
+int read_table_in_parts(FILE* f, const char* name, const table_options& options, const std::vector<table_sink*>& sinks,
+                        table_summary& summary) {
     struct stat st;
     const int fd = fileno(f);
-    if (options.max_points || options.auto_abscissa || !options.value_columns[0].empty() ||
+    if (sinks.size() < 2 || options.max_points || options.auto_abscissa || !options.value_columns[0].empty() ||
         !options.value_columns[1].empty() || fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
         st.st_size < options.halves_from)
-        return false;
+        return 0;
     const off_t start = lseek(fd, 0, SEEK_CUR);
-    if (start != 0) return false;  // (the halves are the whole file's)
+    if (start != 0) return 0;  // (the parts are the whole file's)
     // The file's format (and line end), from its first data line.
     file_format format;
     long first_point_end = -1;
@@ -925,62 +928,96 @@ bool read_table_in_halves(FILE* f, const char* name, const table_options& option
         if (ignored.read_error) {
             summary.read_error = ignored.read_error;
             summary.error_line = ignored.error_line;
-            return true;
+            return 1;
         }
         first_point_end = probe.first_end;
     }
-    const long split_at =
-        format.known && format.line_end ? second_half(fd, static_cast<uint64_t>(st.st_size), format.line_end) : -1;
-    if (split_at <= 0) return false;
-    // A first half with no point in it (a long header): the second half's
-    // first point starts the data, its first set, as it does read whole.
-    const uint8_t second_starts = first_point_end < 0 || first_point_end > split_at ? MARK_SET | MARK_BREAK : 0;
-    // The second half on a thread of its own, from its line on, in the
-    // format of the first, through the same descriptor.
-    // (Should the first half fail, the second ends at its own end: it is
-    // not long.)
-    table_summary later;
-    read_result later_result, result;
+    if (!format.known || !format.line_end) return 0;
+    // Where the parts start: near equal shares of the file, each after the
+    // one before (a share whose start falls in the next is left out).
+    const long size = static_cast<long>(st.st_size);
+    std::vector<long> starts = {0};
+    for (size_t k = 1; k < sinks.size(); k++) {
+        const long at = part_start(fd, static_cast<long>(static_cast<int64_t>(size) * static_cast<int64_t>(k) /
+                                                         static_cast<int64_t>(sinks.size())),
+                                   format.line_end);
+        if (at > starts.back() && at < size) starts.push_back(at);
+    }
+    const size_t parts = starts.size();
+    if (parts < 2) return 0;
+    starts.push_back(size);
+    // Each part from its line on, in the format of the first, through the
+    // same descriptor; the two threads take the parts in turn as they come
+    // free, so that neither waits long for the other whatever slows one of
+    // them.  A part with no point before it (a long header before) starts
+    // the data, its first set, as it does read whole.
+    std::vector<table_summary> counted(parts);
+    std::vector<read_result> results(parts);
     file_format own;
+    std::atomic<size_t> next{2};
+    auto read_part = [&](size_t k, progress* shown) {
+        if (k == 0) {
+            line_source lines(f, 0);
+            lines.stop_after(starts[1]);
+            read_lines(lines, name, options, *sinks[0], summary, own, MARK_SET | MARK_BREAK, results[0], shown);
+            return;
+        }
+        line_source lines(f, starts[k], format.line_end);
+        if (k + 1 < parts) lines.stop_after(starts[k + 1] - starts[k]);
+        file_format known = format;
+        const uint8_t marks = first_point_end < 0 || first_point_end > starts[k] ? MARK_SET | MARK_BREAK : 0;
+        if (shown) shown->from(static_cast<uint64_t>(starts[k]));
+        read_lines(lines, name, options, *sinks[k], counted[k], known, marks, results[k], shown);
+    };
+    // (Should one part fail, the others end at their own ends: they are
+    // not long; once this thread fails, the other takes no new part.)
     side_by_side(
         [&] {
-            line_source lines(f, 0);
-            lines.stop_after(split_at);
             progress shown(name);
-            read_lines(lines, name, options, first, summary, own, MARK_SET | MARK_BREAK, result, &shown);
+            read_part(0, &shown);
+            for (size_t k; (k = next.fetch_add(1)) < parts;) read_part(k, &shown);
         },
         [&] {
-            line_source lines(f, split_at, format.line_end);
-            file_format known = format;
-            read_lines(lines, name, options, second, later, known, second_starts, later_result, nullptr);
-        });
-    summary.points += later.points;
-    summary.holes += later.holes;
-    summary.data_sets += later.data_sets;
-    if (!summary.read_error && later.read_error) {
-        summary.read_error = later.read_error;
-        summary.error_line = result.lines + later.error_line;
+            read_part(1, nullptr);
+            for (size_t k; (k = next.fetch_add(1)) < parts;) read_part(k, nullptr);
+        },
+        [&] { next = parts; });
+    // What each part found, counted on from the parts before it.
+    read_result& result = results[0];
+    for (size_t k = 1; k < parts; k++) {
+        const table_summary& later = counted[k];
+        const read_result& r = results[k];
+        summary.points += later.points;
+        summary.holes += later.holes;
+        summary.data_sets += later.data_sets;
+        if (!summary.read_error && later.read_error) {
+            summary.read_error = later.read_error;
+            summary.error_line = result.lines + later.error_line;
+        }
+        if (!result.not_numbers.count && r.not_numbers.count) {
+            result.not_numbers = r.not_numbers;
+            result.not_numbers.line += result.lines;
+        } else {
+            result.not_numbers.count += r.not_numbers.count;
+        }
+        if (!result.not_positive.count && r.not_positive.count) {
+            result.not_positive = r.not_positive;
+            result.not_positive.line += result.lines;
+        } else {
+            result.not_positive.count += r.not_positive.count;
+        }
+        result.lines += r.lines;
+        result.widest = std::max(result.widest, r.widest);
     }
-    if (summary.read_error) return true;
-    // What the second half found to say, with its lines counted on from
-    // the first's.
-    if (!result.not_numbers.count && later_result.not_numbers.count) {
-        result.not_numbers = later_result.not_numbers;
-        result.not_numbers.line += result.lines;
-    } else {
-        result.not_numbers.count += later_result.not_numbers.count;
-    }
-    if (!result.not_positive.count && later_result.not_positive.count) {
-        result.not_positive = later_result.not_positive;
-        result.not_positive.line += result.lines;
-    } else {
-        result.not_positive.count += later_result.not_positive.count;
-    }
-    result.lines += later_result.lines;
-    result.widest = std::max(result.widest, later_result.widest);
+    if (summary.read_error) return static_cast<int>(parts);
     say(name, options, result);
     check_columns_reached(name, own, result);
-    return true;
+    return static_cast<int>(parts);
+}
+
+bool read_table_in_halves(FILE* f, const char* name, const table_options& options, table_sink& first,
+                          table_sink& second, table_summary& summary) {
+    return read_table_in_parts(f, name, options, {&first, &second}, summary) != 0;
 }
 
 // ---- the scans of a grid --------------------------------------------------------

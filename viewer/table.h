@@ -127,6 +127,13 @@ bool read_table(FILE* f, const char* name, const table_options& options, table_s
 // the second half at).  A read error is in summary.read_error.
 bool read_table_in_halves(FILE* f, const char* name, const table_options& options, table_sink& first,
                           table_sink& second, table_summary& summary);
+// The same in up to sinks.size() parts of about equal size, each into its
+// sink, the two threads taking the parts in turn as they come free (so
+// that a thread slowed by the machine holds the other up for no more than
+// a part).  How many parts were read (the first sinks, as many), or 0 with
+// nothing read where read_table_in_halves would refuse.
+int read_table_in_parts(FILE* f, const char* name, const table_options& options, const std::vector<table_sink*>& sinks,
+                        table_summary& summary);
 
 // Files to read one after the other (a second reading): their names, and
 // each opened when its turn comes, so that no more than one need be open

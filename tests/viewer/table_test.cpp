@@ -233,22 +233,29 @@ TEST(Table, AReadErrorIsNoEnd) {
     EXPECT_EQ(sink.points.size(), 3u);
 }
 
-// ---- halves ---------------------------------------------------------------------------
+// ---- halves and parts ---------------------------------------------------------------
 
-// A file read in two halves at once gives what one reading gives: its
-// points (in two sinks), its holes, and its grid's scans joined across the
-// cut, wherever the cut falls.
-TEST(Table, TwoHalvesReadAsOne) {
-    // (A comment of every length first, so that the middle, where the
-    // second half starts, falls on every line of a scan.)
+// A file read in two halves, or in more parts, at once gives what one
+// reading gives: its points (in a sink for each part), its holes, its
+// grid's scans joined across the cuts, and what it says of a line that is
+// not numbers (with that line's number in the whole file), wherever the
+// cuts fall.
+TEST(Table, PartsReadAsOne) {
+    // (A comment of every length first, so that the cuts fall on every
+    // line of a scan.)
+    for (const size_t parts : {2, 3, 5, 8})
+    for (const bool bad_line : {false, true})
     for (const std::string end : {"\n", "\r\n", "\r"})
-    for (int pad = 0; pad < 80; pad++) {
-        SCOPED_TRACE((end == "\n" ? "LF" : end == "\r" ? "CR" : "CRLF") + std::string(" pad ") + std::to_string(pad));
+    for (int pad = 0; pad < 40; pad++) {
+        SCOPED_TRACE(std::to_string(parts) + " parts, " + (end == "\n" ? "LF" : end == "\r" ? "CR" : "CRLF") +
+                     " pad " + std::to_string(pad) + (bad_line ? ", a bad line" : ""));
         std::string text = "#" + std::string(static_cast<size_t>(pad), '-') + end;
         for (int r = 0; r < 12; r++) {
             for (int c = 0; c < 9; c++) {
                 if (r == 6 && c == 4)
                     text += "6 4 NaN" + end;
+                else if (bad_line && r == 9 && c == 2)
+                    text += "9 two 18" + end;
                 else
                     text += std::to_string(r) + " " + std::to_string(c) + " " + std::to_string(r * c) + end;
             }
@@ -267,28 +274,45 @@ TEST(Table, TwoHalvesReadAsOne) {
                 collect::point(p);
                 runs.add(p.marks);
             }
-        } first, second;
+        };
+        std::vector<runs_sink> sinks(parts);
+        std::vector<table_sink*> to;
+        for (runs_sink& k : sinks) to.push_back(&k);
         table_summary summary;
-        ASSERT_TRUE(read_table_in_halves(f, "t.dat", o, first, second, summary));
+        testing::internal::CaptureStderr();
+        int read = 0;
+        if (parts == 2)
+            read = read_table_in_halves(f, "t.dat", o, sinks[0], sinks[1], summary) ? 2 : 0;
+        else
+            read = read_table_in_parts(f, "t.dat", o, to, summary);
+        const std::string said_in_parts = testing::internal::GetCapturedStderr();
+        ASSERT_GE(read, 2);
+        EXPECT_EQ(read, static_cast<int>(parts));
         EXPECT_EQ(summary.read_error, 0);
-        EXPECT_GT(first.points.size(), 0u);
-        EXPECT_GT(second.points.size(), 0u);
-        EXPECT_EQ(first.points.size() + second.points.size(), 12u * 9);
-        EXPECT_EQ(summary.points, 12 * 9 - 1);
-        EXPECT_EQ(summary.holes, 1);
-        first.runs.join(second.runs);
+        std::vector<got_point> joined;
+        for (int k = 0; k < read; k++) {
+            EXPECT_GT(sinks[static_cast<size_t>(k)].points.size(), 0u) << "part " << k;
+            joined.insert(joined.end(), sinks[static_cast<size_t>(k)].points.begin(),
+                          sinks[static_cast<size_t>(k)].points.end());
+            if (k) sinks[0].runs.join(sinks[static_cast<size_t>(k)].runs);
+        }
+        EXPECT_EQ(joined.size(), 12u * 9);
+        EXPECT_EQ(summary.points, 12 * 9 - 1 - bad_line);
+        EXPECT_EQ(summary.holes, 1 + bad_line);
         int64_t rows = 0, cols = 0;
-        EXPECT_TRUE(first.runs.grid(rows, cols));
+        EXPECT_TRUE(sinks[0].runs.grid(rows, cols));
         EXPECT_EQ(rows, 12);
         EXPECT_EQ(cols, 9);
         // The one reading, from the same FILE again (its descriptor's place
-        // left where it was), gives the same points.
+        // left where it was), gives the same points and says the same.
         collect whole;
         table_summary one;
-        ASSERT_TRUE(read_table(f, "t.dat", o, whole, one, true));
-        std::vector<got_point> joined = first.points;
-        joined.insert(joined.end(), second.points.begin(), second.points.end());
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(read_table(f, "t.dat", o, whole, one, false));
+        const std::string said_whole = testing::internal::GetCapturedStderr();
         EXPECT_EQ(shape(reading{joined, summary, true}), shape(reading{whole.points, one, true}));
+        EXPECT_EQ(said_in_parts, said_whole);
+        EXPECT_EQ(said_whole.find("line " + std::to_string(2 + 9 * 10 + 2)) != std::string::npos, bad_line) << said_whole;
         fclose(f);
     }
 }
