@@ -100,7 +100,17 @@ void packed_points::hold(size_t budget) {
     drop();
     holding_ = true;
     budget_ = budget;
-    pack();  // the pending arrays
+}
+
+bool packed_points::make_pending() {
+    try {
+        pending_x_.reset(new double[BLOCK]), pending_y_.reset(new double[BLOCK]);
+        pending_z_.reset(new double[BLOCK]), pending_marks_.reset(new uint8_t[BLOCK]);
+    } catch (const std::bad_alloc&) {
+        drop();  // read again instead
+        return false;
+    }
+    return true;
 }
 
 void packed_points::drop() {
@@ -118,10 +128,6 @@ void packed_points::drop() {
 // the pending arrays: add() then writes into them.)
 void packed_points::pack() {
     try {
-        if (!pending_x_) {
-            pending_x_.reset(new double[BLOCK]), pending_y_.reset(new double[BLOCK]);
-            pending_z_.reset(new double[BLOCK]), pending_marks_.reset(new uint8_t[BLOCK]);
-        }
         const size_t n = pending_;
         if (n == 0) return;
         pending_ = 0;
@@ -185,7 +191,9 @@ void packed_points::pack() {
 }
 
 void packed_points::finish() {
-    if (holding_) pack();  // (the pending arrays kept: a next file's points may follow)
+    if (holding_) pack();
+    pending_x_.reset(), pending_y_.reset(), pending_z_.reset();
+    pending_marks_.reset();
 }
 
 void packed_points::append(packed_points& later) {

@@ -30,11 +30,13 @@ public:
             return;
         }
         const size_t k = pending_;
+        if (k == 0 && !pending_x_ && !make_pending()) return;
         pending_x_[k] = p.x, pending_y_[k] = p.y, pending_z_[k] = p.z;
         pending_marks_[k] = p.marks;
         if (++pending_ == BLOCK) pack();
     }
-    // A reading is over: its last points packed (more may follow).
+    // A reading is over: its last points packed (more may follow; the
+    // arrays they wait in are made again then).
     void finish();
     // `later`'s points after these (a file's second half, read beside its
     // first); both finished.  Either not holding (or the two over the
@@ -59,6 +61,11 @@ private:
         std::unique_ptr<unsigned char[]> bytes;
     };
     void pack();
+    // The arrays points wait in until a block is packed, made when the
+    // first point comes (each part of a file read in parts holds points,
+    // but only two parts are read at a time); false, holding nothing, when
+    // they cannot be.
+    bool make_pending();
     bool holding_ = false;
     size_t budget_ = 0, bytes_ = 0;
     int64_t count_ = 0;

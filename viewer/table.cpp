@@ -40,7 +40,12 @@ public:
     static constexpr size_t PADDING = 16;
     // From `start` in a regular file (-1: where the descriptor is), or on
     // from where the stream is.  `line_end` the file's, when known.
-    explicit line_source(FILE* f, int64_t start = -1, char line_end = 0) : file_(f), eol_(line_end) {
+    // `spare`: a block to read into, if of the size, given back when done
+    // (a thread that reads one part of a file after another reuses one);
+    // `most`: the largest block.
+    explicit line_source(FILE* f, int64_t start = -1, char line_end = 0, std::vector<char>* spare = nullptr,
+                         uint64_t most = uint64_t(1) << 20)
+        : file_(f), eol_(line_end), spare_(spare) {
         const int fd = fileno(f);
         struct stat st;
         // Blocks of a megabyte, or the whole of a smaller file (a small
@@ -51,10 +56,18 @@ public:
             const off_t here = start >= 0 ? static_cast<off_t>(start) : lseek(fd, 0, SEEK_CUR);
             if (here >= 0) fd_ = fd, offset_ = static_cast<uint64_t>(here);
             at_file_start = here == 0;
-            block = static_cast<size_t>(std::min<uint64_t>(uint64_t(1) << 20, std::max<uint64_t>(size_, 4096)));
+            block = static_cast<size_t>(std::min<uint64_t>(most, std::max<uint64_t>(size_, 4096)));
         }
-        block_.resize(block + PADDING);
+        if (spare_ && spare_->size() == block + PADDING)
+            block_.swap(*spare_);
+        else
+            block_.resize(block + PADDING);
     }
+    ~line_source() {
+        if (spare_) spare_->swap(block_);
+    }
+    line_source(const line_source&) = delete;
+    line_source& operator=(const line_source&) = delete;
     // The next line without its line end (and without a \r before it);
     // false at the end of the source, or at a read error.
     bool next(std::string_view& line) {
@@ -216,6 +229,7 @@ private:
     long given_ = 0, limit_ = -1;
     uint64_t read_ = 0, size_ = 0;
     char eol_;
+    std::vector<char>* spare_;
     bool skip_lf_ = false;
 };
 
@@ -955,14 +969,17 @@ int read_table_in_parts(FILE* f, const char* name, const table_options& options,
     std::vector<read_result> results(parts);
     file_format own;
     std::atomic<size_t> next{2};
-    auto read_part = [&](size_t k, progress* shown) {
+    // (Blocks of a quarter of a megabyte: the two threads keep theirs to
+    // the end, while the points packed so far grow.)
+    constexpr uint64_t block = uint64_t(1) << 18;
+    auto read_part = [&](size_t k, progress* shown, std::vector<char>& spare) {
         if (k == 0) {
-            line_source lines(f, 0);
+            line_source lines(f, 0, 0, &spare, block);
             lines.stop_after(starts[1]);
             read_lines(lines, name, options, *sinks[0], summary, own, MARK_SET | MARK_BREAK, results[0], shown);
             return;
         }
-        line_source lines(f, starts[k], format.line_end);
+        line_source lines(f, starts[k], format.line_end, &spare, block);
         if (k + 1 < parts) lines.stop_after(starts[k + 1] - starts[k]);
         file_format known = format;
         const uint8_t marks = first_point_end < 0 || first_point_end > starts[k] ? MARK_SET | MARK_BREAK : 0;
@@ -974,12 +991,14 @@ int read_table_in_parts(FILE* f, const char* name, const table_options& options,
     side_by_side(
         [&] {
             progress shown(name);
-            read_part(0, &shown);
-            for (size_t k; (k = next.fetch_add(1)) < parts;) read_part(k, &shown);
+            std::vector<char> spare;
+            read_part(0, &shown, spare);
+            for (size_t k; (k = next.fetch_add(1)) < parts;) read_part(k, &shown, spare);
         },
         [&] {
-            read_part(1, nullptr);
-            for (size_t k; (k = next.fetch_add(1)) < parts;) read_part(k, nullptr);
+            std::vector<char> spare;
+            read_part(1, nullptr, spare);
+            for (size_t k; (k = next.fetch_add(1)) < parts;) read_part(k, nullptr, spare);
         },
         [&] { next = parts; });
     // What each part found, counted on from the parts before it.
