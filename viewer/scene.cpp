@@ -610,15 +610,27 @@ void draw_table_data(frame& f) {
         size_t grid = 0;
         const size_t grids = f.sc.surfaces.size();
         int64_t next_label = lab < labels ? v.labels[lab].point : n;  // the next labelled point
+        // The points go to the drawer in batches, as a streamed table's do
+        // (a plain line's runs of them go to the core together).
+        constexpr size_t BATCH = 128;
+        table_point batch[BATCH];
+        size_t held = 0;
+        auto hand_over = [&] {
+            if (held) drawer.points(batch, held);
+            held = 0;
+        };
         for (int64_t i = 0; i < n && !drawer.interrupted(); i++) {
             if (grid < grids && f.sc.surfaces[grid].first == i) {
                 // A grid: its mesh (and its labels), then on after it.
+                hand_over();
+                if (drawer.interrupted()) break;
                 i = draw_grid(f, drawer, grid++) - 1;
                 while (lab < labels && v.labels[lab].point <= i) lab++;
                 next_label = lab < labels ? v.labels[lab].point : n;
                 continue;
             }
-            table_point p{v.x[i], v.y[i], v.z[i], v.marks[i], nullptr, 0};
+            table_point& p = batch[held++];
+            p = table_point{v.x[i], v.y[i], v.z[i], v.marks[i], nullptr, 0};
             for (int k = 0; k < 2; k++)
                 if (!v.values[k].empty()) p.values[k] = v.values[k][static_cast<size_t>(i)];
             if (i == next_label) {
@@ -629,8 +641,9 @@ void draw_table_data(frame& f) {
                 while (lab < labels && v.labels[lab].point <= i) lab++;
                 next_label = lab < labels ? v.labels[lab].point : n;
             }
-            drawer.point(p);
+            if (held == BATCH) hand_over();
         }
+        hand_over();
     }
     f.core.set_linewidth(1);
     f.core.set_linestyle(0);
