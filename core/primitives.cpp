@@ -178,29 +178,56 @@ void graphics_core::polyline_abs_3(const double* xyz, size_t n) {
         // The chain is the viewport's clipping and the device: the block's
         // segments clipped here, as line_to_projected's pipeline would clip
         // them, and handed to the device together (before anything else
-        // reaches it).
+        // reaches it).  The state the points run through is kept in
+        // registers, and stored back before anything else is called.
         int segments[4 * BLOCK];
         size_t k = 0;
-        for (size_t i = 0; i < m; i++) {
-            swapped = 0;
-            const hpoint p0 = current;
+        hpoint p0 = current;
+        int px = device_position[0], py = device_position[1];
+        bool was_projected = projected;
+        double near = nearest_edge;
+        int turned = swapped;
+        auto noted = [&near](double v) {  // edge_noted's
+            if (!(std::fabs(v) < DEV_COORD_LIMIT)) {
+                near = 0;
+                return to_device(v);
+            }
+            const int i = static_cast<int>(v);
+            const double f = std::fabs(v - i), d = std::min(f, 1 - f);
+            near = std::min(near, d);
+            return i;
+        };
+        auto store = [&](size_t i) {
+            device_position[0] = px, device_position[1] = py;
+            projected = was_projected;
+            nearest_edge = near;
+            swapped = turned;
+            current = p0;
             current_position = {w[3 * i], w[3 * i + 1], w[3 * i + 2]};
-            current = P[i];
-            if (p0.Z > 0 && P[i].Z > 0) {
+        };
+        for (size_t i = 0; i < m; i++) {
+            const hpoint& p1 = P[i];
+            if (p0.Z > 0 && p1.Z > 0) {
                 int* s = segments + 4 * k;
-                s[0] = projected ? device_position[0] : edge_noted(p0.X / p0.Z);
-                s[1] = projected ? device_position[1] : edge_noted(p0.Y / p0.Z);
-                s[2] = device_position[0] = edge_noted(Q[i][0]);
-                s[3] = device_position[1] = edge_noted(Q[i][1]);
-                projected = true;
-                k += plain_chain == 2 || clip_to_viewport(device_viewport, s[0], s[1], s[2], s[3], swapped);
+                s[0] = was_projected ? px : noted(p0.X / p0.Z);
+                s[1] = was_projected ? py : noted(p0.Y / p0.Z);
+                s[2] = px = noted(Q[i][0]);
+                s[3] = py = noted(Q[i][1]);
+                was_projected = true;
+                turned = 0;
+                k += plain_chain == 2 || clip_to_viewport(device_viewport, s[0], s[1], s[2], s[3], turned);
+                p0 = p1;
                 continue;
             }
+            const hpoint from = p0;
+            p0 = p1, was_projected = false, turned = 0;
+            store(i);
             lines_to_device(segments, k);
             k = 0;
-            projected = false;
-            line_near_eye(p0, P[i]);
+            line_near_eye(from, p1);
+            turned = swapped;  // (what its pipeline left)
         }
+        store(m - 1);
         lines_to_device(segments, k);
     }
 }

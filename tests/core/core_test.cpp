@@ -409,6 +409,9 @@ TEST_F(Core, APolylineIsDrawnAsItsLinesOneByOne) {
         // A spiral that comes toward the eye (at z = 10) and passes it.
         points.insert(points.end(), {0.8 * std::cos(t * 3), 0.7 * std::sin(t * 2.3), -5 + 0.06 * i});
     }
+    // Back in front, and a line that ends behind the eye whose near part
+    // is in sight (as in the test above), then on from in front.
+    points.insert(points.end(), {0, 0, 0, 5, 0, 20, 0.3, 0.2, 0.1, 0, 0, 0});
     for (const int style : {0, 2})
     for (const int setting : {0, 1, 2}) {  // parallel; perspective with and without the pyramid
         SCOPED_TRACE("style " + std::to_string(style));
