@@ -977,7 +977,9 @@ void reader::read_table_files() {
             packed_points packed;
             std::optional<table_collector> collect;
         };
-        std::vector<later_part> later(reading_parts(f.f, req.part_bytes) - 1);
+        // (Points held whole are read in halves: a later part's points wait
+        // apart until all are read, and the halves keep that to a half.)
+        std::vector<later_part> later(v.streamed ? reading_parts(f.f, req.part_bytes) - 1 : 1);
         std::vector<table_sink*> sinks = {&collect};
         for (later_part& part : later) {
             part.tail.table = true;

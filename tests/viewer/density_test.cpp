@@ -220,41 +220,36 @@ TEST(DensityFrame, TheColourBarRunsFromNoneToTheMostOrFromOneOnALogScale) {
 }
 
 // Held points (a density's, a screen's) of a large file are read in two
-// halves, or more parts, side by side: the same points, marks and labels
-// as read whole.
-TEST(DensityReading, AFileReadInPartsHoldsWhatItHoldsReadWhole) {
+// halves side by side: the same points, marks and labels as read whole.
+TEST(DensityReading, AFileReadInHalvesHoldsWhatItHoldsReadWhole) {
     scratch_dir dir;
     std::string text = "# x y z\n" + cloud(700);
     text += "\n1 2 3 first\n\n";  // a break and a labelled point near the middle
     text += cloud(900) + "4 5 6 last\n";
     write_file("t.txt", text);
     recording_reset();
-    std::unique_ptr<plot> held[3];
-    for (int parts = 0; parts < 3; parts++) {  // whole, halves, sixteen parts
+    std::unique_ptr<plot> held[2];
+    for (int halves = 0; halves < 2; halves++) {
         args a{"--density", "t.txt"};
         request r = checked_request(a, recording());
-        r.halves_from = parts ? 1 : int64_t(1) << 40;
-        if (parts == 2) r.part_bytes = 1024;
-        held[parts] = plot_of(std::move(r), recording());
+        r.halves_from = halves ? 1 : int64_t(1) << 40;
+        held[halves] = plot_of(std::move(r), recording());
     }
-    for (int parts = 1; parts < 3; parts++) {
-        SCOPED_TRACE(parts == 1 ? "halves" : "sixteen parts");
-        const plot_data &whole = held[0]->data, &split = held[parts]->data;
-        ASSERT_EQ(whole.n, 1602);
-        ASSERT_EQ(split.n, whole.n);
-        for (int64_t i = 0; i < whole.n; i++) {
-            ASSERT_EQ(split.x[i], whole.x[i]) << i;
-            ASSERT_EQ(split.y[i], whole.y[i]) << i;
-            ASSERT_EQ(split.z[i], whole.z[i]) << i;
-            ASSERT_EQ(split.marks[i], whole.marks[i]) << i;
-        }
-        ASSERT_EQ(split.labels.size(), whole.labels.size());
-        for (size_t i = 0; i < whole.labels.size(); i++) {
-            EXPECT_EQ(split.labels[i].point, whole.labels[i].point);
-            EXPECT_STREQ(split.labels[i].text, whole.labels[i].text);
-        }
-        EXPECT_FALSE(whole.labels.empty());
+    const plot_data &whole = held[0]->data, &split = held[1]->data;
+    ASSERT_EQ(whole.n, 1602);
+    ASSERT_EQ(split.n, whole.n);
+    for (int64_t i = 0; i < whole.n; i++) {
+        ASSERT_EQ(split.x[i], whole.x[i]) << i;
+        ASSERT_EQ(split.y[i], whole.y[i]) << i;
+        ASSERT_EQ(split.z[i], whole.z[i]) << i;
+        ASSERT_EQ(split.marks[i], whole.marks[i]) << i;
     }
+    ASSERT_EQ(split.labels.size(), whole.labels.size());
+    for (size_t i = 0; i < whole.labels.size(); i++) {
+        EXPECT_EQ(split.labels[i].point, whole.labels[i].point);
+        EXPECT_STREQ(split.labels[i].text, whole.labels[i].text);
+    }
+    EXPECT_FALSE(whole.labels.empty());
 }
 
 TEST(DensityOptions, OnlyLinearOrLogAreTakenAfterItOrAfterAnEqualsSign) {
