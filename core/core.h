@@ -183,20 +183,22 @@ public:
     const device_class& dev_class() const { return *dev->cls; }
 
 private:
-    // A projected coordinate as a device coordinate (to_device), noting how
-    // near an edge between units it lies.
-    int edge_noted(double v) {
+    // A projected coordinate as a device coordinate (to_device), noting in
+    // `nearest` how near an edge between units it lies (nearest_edge, or a
+    // copy of it a loop keeps in a register).
+    static int edge_noted(double v, double& nearest) {
         if (!(std::fabs(v) < DEV_COORD_LIMIT)) {  // (clamped, or NaN: no telling)
-            nearest_edge = 0;
+            nearest = 0;
             return to_device(v);
         }
         // (Without a branch: the fractions come in no order a branch
         // could foresee.)
         const int i = static_cast<int>(v);
         const double f = std::fabs(v - i), d = std::min(f, 1 - f);
-        nearest_edge = std::min(nearest_edge, d);
+        nearest = std::min(nearest, d);
         return i;
     }
+    int edge_noted(double v) { return edge_noted(v, nearest_edge); }
     hpoint viewed(double x, double y, double z) const;
     hpoint transform_to_current(double x, double y, double z);
     void draw_projected(const hpoint& p0, const hpoint& p1);

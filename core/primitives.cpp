@@ -187,16 +187,7 @@ void graphics_core::polyline_abs_3(const double* xyz, size_t n) {
         bool was_projected = projected;
         double near = nearest_edge;
         int turned = swapped;
-        auto noted = [&near](double v) {  // edge_noted's
-            if (!(std::fabs(v) < DEV_COORD_LIMIT)) {
-                near = 0;
-                return to_device(v);
-            }
-            const int i = static_cast<int>(v);
-            const double f = std::fabs(v - i), d = std::min(f, 1 - f);
-            near = std::min(near, d);
-            return i;
-        };
+        auto noted = [&near](double v) { return edge_noted(v, near); };
         auto store = [&](size_t i) {
             device_position[0] = px, device_position[1] = py;
             projected = was_projected;
