@@ -869,8 +869,6 @@ void reader::read_formula(table_collector& collect, table_summary& summary, cons
     summary.data_sets = 1;
 }
 
-// The lines a regular file holds, foreseen from its first 64 KB (a tenth
-// more, for lines that grow longer); 0 for anything else.
 // How many parts a large file is read in (read_table_in_parts): some 2 MB
 // each, so that the part one thread may be left to read alone at the end
 // is short, from two to sixteen.
@@ -880,6 +878,8 @@ size_t reading_parts(FILE* f, int64_t part_bytes) {
     return static_cast<size_t>(std::clamp<int64_t>(st.st_size / std::max<int64_t>(part_bytes, 1), 2, 16));
 }
 
+// The lines a regular file holds, foreseen from its first 64 KB (a tenth
+// more, for lines that grow longer); 0 for anything else.
 int64_t foreseen_lines(FILE* f) {
     struct stat st;
     const int fd = fileno(f);
