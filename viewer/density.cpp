@@ -10,6 +10,7 @@
 #include "plot.h"
 #include "plot_data.h"
 #include "scene.h"
+#include "vector_clones.h"
 
 uint64_t density_counts::most() const {
     uint64_t m = 0;
@@ -83,11 +84,6 @@ struct folded {
 
 // (Vectorised where the processor can: the cells of a chunk are worked out
 // four at a time with AVX2, chosen when the program starts.)
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define VECTOR_CLONES [[gnu::target_clones("avx2", "default"), gnu::optimize("O3")]]
-#else
-#define VECTOR_CLONES
-#endif
 template <bool Perspective, int Stride, typename T>
 VECTOR_CLONES void count_chunks(
     const folded& f, const T* xs, const T* ys, const T* zs, int64_t stride, int64_t n, uint64_t* counts) {

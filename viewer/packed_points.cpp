@@ -10,6 +10,8 @@
 #include <immintrin.h>
 #endif
 
+#include "vector_clones.h"
+
 namespace {
 
 constexpr double TEN[10] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
@@ -26,11 +28,6 @@ bool as_integer(double v, int k, int32_t& m) {
 // A block's integers divided back, vectorised where the processor can
 // (AVX2, four at a time, chosen when the program starts): every drawing of
 // many points does it.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define VECTOR_CLONES [[gnu::target_clones("avx2", "default"), gnu::optimize("O3")]]
-#else
-#define VECTOR_CLONES
-#endif
 
 // m / 10^k for each of n integers, as the packing checked them.
 VECTOR_CLONES void divided(const int32_t* m, size_t n, int k, double* out) {
@@ -124,8 +121,7 @@ void packed_points::drop() {
     count_ = 0;
 }
 
-// The pending points become a block.  (Called with none pending, it makes
-// the pending arrays: add() then writes into them.)
+// The pending points become a block (none pending: nothing).
 void packed_points::pack() {
     try {
         const size_t n = pending_;
